@@ -56,7 +56,7 @@ $(BUILD_FUZZ)/build.ninja:
 
 fuzz: deps $(BUILD_FUZZ)/build.ninja
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
-	@echo "fuzz harnesses are in $(BUILD_FUZZ)/fuzz; scripts/fuzz <name> <seconds> runs one"
+	@echo "fuzz harnesses are in $(BUILD_FUZZ)/fuzz; scripts/fuzz <name> [seconds] runs one"
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_BENCH) out
