@@ -23,6 +23,18 @@ function(orv_module target kind)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# The public conformance suites live beside the checkout; tests that need them skip when
+# they are absent.
+set(ORV_TESTDATA_DIR "" CACHE PATH "Folder of the public image conformance suites")
+if(NOT ORV_TESTDATA_DIR)
+  foreach(candidate ${PROJECT_SOURCE_DIR}/../shared/testdata /work/shared/testdata)
+    if(IS_DIRECTORY ${candidate})
+      get_filename_component(ORV_TESTDATA_DIR ${candidate} ABSOLUTE)
+      break()
+    endif()
+  endforeach()
+endif()
+
 # orv_test(<name> LABELS l1 [l2...] SOURCES s1... LIBS lib...): a GoogleTest program whose
 # cases CTest discovers one by one, carrying the given labels.
 function(orv_test name)
@@ -34,7 +46,7 @@ function(orv_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${T_LABELS}"
-               ENVIRONMENT "ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata"
+               ENVIRONMENT "ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_TESTDATA=${ORV_TESTDATA_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
