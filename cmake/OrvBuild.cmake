@@ -43,10 +43,13 @@ function(orv_test name)
   target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # gtest_discover_tests passes each item of a PROPERTIES value on as a separate word, so a
+  # two-variable ENVIRONMENT would keep only its first; the variables go through env instead.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_TESTDATA=${ORV_TESTDATA_DIR}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${T_LABELS}"
-               ENVIRONMENT "ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_TESTDATA=${ORV_TESTDATA_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
