@@ -1,0 +1,85 @@
+#include "engine/core/image_format_table.h"
+
+#include <cstring>
+
+#include "engine/core/image_read.h"
+#include "engine/core/names.h"
+#include "engine/core/paths.h"
+#include "engine/core/sgi_read.h"
+
+namespace {
+
+using ReadFn = int (*)(ImageHeader* header, Picture* picture, const char* path);
+
+int ReaderInfo(ReadFn read, std::uint32_t capabilities, const char* path, ImageFormatInfo* info) {
+  ImageHeader header{};
+  if (!read(&header, nullptr, path)) return 0;
+  info->capabilities = capabilities;
+  info->width = header.width;
+  info->height = header.height;
+  info->planes = header.planes;
+  return 1;
+}
+
+// The extension of the name's last component, or null when it has no '.'.
+const char* ExtensionOf(const char* path) {
+  const char* dot = std::strrchr(PathFilePart(path), '.');
+  return dot ? dot + 1 : nullptr;
+}
+
+bool RowHolds(const ImageFormatEntry& row, const char* extension) {
+  for (const char* e : row.extensions)
+    if (e && CompareNoCase(e, extension) == 0) return true;
+  return false;
+}
+
+constexpr std::uint32_t kGreyOrColour = IMAGE_FILLS_GREY | IMAGE_FILLS_COLOUR;
+constexpr std::uint32_t kColour = IMAGE_FILLS_COLOUR;
+constexpr std::uint32_t kAny = IMAGE_FILLS_GREY | IMAGE_FILLS_COLOUR | IMAGE_FILLS_ALPHA_ONLY;
+
+}  // namespace
+
+int JpegInfo(const char* path, ImageFormatInfo* info) { return ReaderInfo(JpegRead, kGreyOrColour, path, info); }
+int JpegLoad(const char* path, Picture* picture) { return JpegRead(nullptr, picture, path); }
+int BmpInfo(const char* path, ImageFormatInfo* info) { return ReaderInfo(BmpRead, kColour, path, info); }
+int BmpLoad(const char* path, Picture* picture) { return BmpRead(nullptr, picture, path); }
+int PpmInfo(const char* path, ImageFormatInfo* info) { return ReaderInfo(PpmRead, kColour, path, info); }
+int PpmLoad(const char* path, Picture* picture) { return PpmRead(nullptr, picture, path); }
+int TiffInfo(const char* path, ImageFormatInfo* info) { return ReaderInfo(TiffRead, kAny, path, info); }
+int TiffLoad(const char* path, Picture* picture) { return TiffRead(nullptr, picture, path); }
+int GifInfo(const char* path, ImageFormatInfo* info) { return ReaderInfo(GifRead, kGreyOrColour, path, info); }
+int GifLoad(const char* path, Picture* picture) { return GifRead(nullptr, picture, path); }
+int PngInfo(const char* path, ImageFormatInfo* info) { return ReaderInfo(PngRead, kColour, path, info); }
+int PngLoad(const char* path, Picture* picture) { return PngRead(nullptr, picture, path); }
+int MovieRowInfo(const char*, ImageFormatInfo*) { return 0; }
+int SgiInfo(const char* path, ImageFormatInfo* info) { return ReaderInfo(SgiRead, kGreyOrColour, path, info); }
+int SgiLoad(const char* path, Picture* picture) { return SgiRead(nullptr, picture, path); }
+int TgaInfo(const char* path, ImageFormatInfo* info) { return ReaderInfo(TgaRead, kGreyOrColour, path, info); }
+int TgaLoad(const char* path, Picture* picture) { return TgaRead(nullptr, picture, path); }
+
+const ImageFormatEntry ImageFormatTable[] = {
+    {JpegInfo, JpegLoad, "Jpeg-Image", IMAGE_FORMAT_STILL, {"jpg", "jpeg", "jpe"}},
+    {BmpInfo, BmpLoad, "Bmp-Image", IMAGE_FORMAT_STILL, {"bmp"}},
+    {PpmInfo, PpmLoad, "PPM-Image", IMAGE_FORMAT_STILL, {"ppm", "pgm"}},
+    {TiffInfo, TiffLoad, "Tiff-Image", IMAGE_FORMAT_STILL, {"tif", "tiff"}},
+    {GifInfo, GifLoad, "Gif-Image", IMAGE_FORMAT_STILL, {"gif"}},
+    {PngInfo, PngLoad, "Png-Image", IMAGE_FORMAT_STILL, {"png"}},
+    {MovieRowInfo, nullptr, "Avi Stream", 0, {"avi", "asf", "wmv", "mpg", "mpeg"}},
+    {SgiInfo, SgiLoad, "SGI-Image", IMAGE_FORMAT_STILL, {"sgi"}},
+    {TgaInfo, TgaLoad, "TGA-Image", IMAGE_FORMAT_STILL, {"tga"}},
+    {nullptr, nullptr, nullptr, 0, {}},
+};
+
+const ImageFormatEntry* ImageFormatFind(const char* path, ImageFormatInfo* info) {
+  if (!path || !*path) return nullptr;
+  const char* extension = ExtensionOf(path);
+  for (const ImageFormatEntry* row = ImageFormatTable; row->info; ++row) {
+    if (extension && !RowHolds(*row, extension)) continue;
+    ImageFormatInfo found{};
+    if (row->info(path, &found)) {
+      *info = found;
+      return row;
+    }
+  }
+  return nullptr;
+}

@@ -1,0 +1,56 @@
+// SgiRead over arbitrary bytes: the header alone, then a picture of the file's size with every
+// plane, so that each channel and row the file claims is decoded.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/picture.h"
+#include "engine/core/sgi_read.h"
+
+namespace {
+
+// Pictures above this many pixels are left to the header check: the reader refuses nothing
+// for its size, and the harness must not spend its memory on one.
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 22;
+
+std::string g_fs_path;
+std::string g_win_path;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("ORV_DRIVES", "C=/", 1);
+  char name[] = "/tmp/orv-sgi-fuzz-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) std::abort();
+  close(fd);
+  g_fs_path = name;
+  g_win_path = "C:" + g_fs_path;
+  std::atexit([] { unlink(g_fs_path.c_str()); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::FILE* f = std::fopen(g_fs_path.c_str(), "wb");
+  if (!f) std::abort();
+  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+
+  ImageHeader header{};
+  if (!SgiRead(&header, nullptr, g_win_path.c_str())) return 0;
+  if (std::uint64_t{header.width} * header.height > kMaxPixels) return 0;
+  std::vector<std::uint8_t> planes[4];
+  Picture picture{};
+  picture.width = static_cast<std::int32_t>(header.width);
+  picture.height = static_cast<std::int32_t>(header.height);
+  picture.kind = header.planes == 1 ? PICTURE_GREY : PICTURE_PLANES;
+  for (int i = 0; i < (header.planes == 1 ? 1 : 4); ++i) {
+    planes[i].resize(std::size_t{header.width} * header.height);
+    picture.planes[i] = planes[i].data();
+  }
+  SgiRead(nullptr, &picture, g_win_path.c_str());
+  return 0;
+}
