@@ -2,14 +2,18 @@
 // sentinel nodes: the head sentinel {head, tail} and the tail sentinel {tail, tailPred}.
 // The middle word is always null, so a forward walk ends at the node whose next is null and
 // a backward walk at the node whose prev is null.
+//
+// The sentinels are read as nodes while their words are written as header fields, so both
+// types are declared as aliasing anything: the optimiser must not assume that a write through
+// a node leaves the header's words unchanged.
 #pragma once
 
-struct ListNode {
+struct [[gnu::may_alias]] ListNode {
   ListNode* next;
   ListNode* prev;
 };
 
-struct ListHeader {
+struct [[gnu::may_alias]] ListHeader {
   ListNode* head;
   ListNode* tail;  // always null
   ListNode* tailPred;
