@@ -22,7 +22,7 @@ int ImageFileInfo(const char* path, ImageInfo* info) {
     info->height = Saturated(found.height);
     info->planes = found.planes;
     info->frames = 1;
-    std::strncpy(info->format_name, row->name, kImageInfoNameSize - 1);
+    std::strncpy(info->format_name, row->row->name, kImageInfoNameSize - 1);
     return 1;
   }
   if (!ImageFormatKnown(path)) return 0;

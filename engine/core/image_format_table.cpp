@@ -1,10 +1,6 @@
 #include "engine/core/image_format_table.h"
 
-#include <cstring>
-
 #include "engine/core/image_read.h"
-#include "engine/core/names.h"
-#include "engine/core/paths.h"
 #include "engine/core/sgi_read.h"
 
 namespace {
@@ -19,18 +15,6 @@ int ReaderInfo(ReadFn read, std::uint32_t capabilities, const char* path, ImageF
   info->height = header.height;
   info->planes = header.planes;
   return 1;
-}
-
-// The extension of the name's last component, or null when it has no '.'.
-const char* ExtensionOf(const char* path) {
-  const char* dot = std::strrchr(PathFilePart(path), '.');
-  return dot ? dot + 1 : nullptr;
-}
-
-bool RowHolds(const ImageFormatEntry& row, const char* extension) {
-  for (const char* e : row.extensions)
-    if (e && CompareNoCase(e, extension) == 0) return true;
-  return false;
 }
 
 constexpr std::uint32_t kGreyOrColour = IMAGE_FILLS_GREY | IMAGE_FILLS_COLOUR;
@@ -58,23 +42,23 @@ int TgaInfo(const char* path, ImageFormatInfo* info) { return ReaderInfo(TgaRead
 int TgaLoad(const char* path, Picture* picture) { return TgaRead(nullptr, picture, path); }
 
 const ImageFormatEntry ImageFormatTable[] = {
-    {JpegInfo, JpegLoad, "Jpeg-Image", IMAGE_FORMAT_STILL, {"jpg", "jpeg", "jpe"}},
-    {BmpInfo, BmpLoad, "Bmp-Image", IMAGE_FORMAT_STILL, {"bmp"}},
-    {PpmInfo, PpmLoad, "PPM-Image", IMAGE_FORMAT_STILL, {"ppm", "pgm"}},
-    {TiffInfo, TiffLoad, "Tiff-Image", IMAGE_FORMAT_STILL, {"tif", "tiff"}},
-    {GifInfo, GifLoad, "Gif-Image", IMAGE_FORMAT_STILL, {"gif"}},
-    {PngInfo, PngLoad, "Png-Image", IMAGE_FORMAT_STILL, {"png"}},
-    {MovieRowInfo, nullptr, "Avi Stream", 0, {"avi", "asf", "wmv", "mpg", "mpeg"}},
-    {SgiInfo, SgiLoad, "SGI-Image", IMAGE_FORMAT_STILL, {"sgi"}},
-    {TgaInfo, TgaLoad, "TGA-Image", IMAGE_FORMAT_STILL, {"tga"}},
-    {nullptr, nullptr, nullptr, 0, {}},
+    {JpegInfo, JpegLoad, &ImageFormatRows[0]},
+    {BmpInfo, BmpLoad, &ImageFormatRows[1]},
+    {PpmInfo, PpmLoad, &ImageFormatRows[2]},
+    {TiffInfo, TiffLoad, &ImageFormatRows[3]},
+    {GifInfo, GifLoad, &ImageFormatRows[4]},
+    {PngInfo, PngLoad, &ImageFormatRows[5]},
+    {MovieRowInfo, nullptr, &ImageFormatRows[6]},
+    {SgiInfo, SgiLoad, &ImageFormatRows[7]},
+    {TgaInfo, TgaLoad, &ImageFormatRows[8]},
+    {nullptr, nullptr, nullptr},
 };
 
 const ImageFormatEntry* ImageFormatFind(const char* path, ImageFormatInfo* info) {
   if (!path || !*path) return nullptr;
-  const char* extension = ExtensionOf(path);
+  const char* extension = ImageFormatExtension(path);
   for (const ImageFormatEntry* row = ImageFormatTable; row->info; ++row) {
-    if (extension && !RowHolds(*row, extension)) continue;
+    if (extension && !ImageFormatRowHolds(row->row, extension)) continue;
     ImageFormatInfo found{};
     if (row->info(path, &found)) {
       *info = found;

@@ -1,10 +1,11 @@
-// The still-picture formats the engine reads, in the order they are tried: for each, a probe
-// that reports a file's size and components, a loader that fills a Picture, its name, whether
-// it is a still format, and its extensions. The movie row only makes movie extensions known;
-// movies are read through the movie drivers.
+// The readers of the formats the engine knows, row by row with image_format_names.h: for
+// each, a probe that reports a file's size and components and a loader that fills a Picture.
+// The movie row only makes movie extensions known; movies are read through the movie drivers.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/core/image_format_names.h"
 
 struct Picture;
 
@@ -25,14 +26,10 @@ using ImageInfoFn = int (*)(const char* path, ImageFormatInfo* info);
 // 1 when the picture was filled.
 using ImageLoadFn = int (*)(const char* path, Picture* picture);
 
-constexpr std::uint8_t IMAGE_FORMAT_STILL = 1;
-
 struct ImageFormatEntry {
   ImageInfoFn info;
-  ImageLoadFn load;  // null for a format that is only recognised
-  const char* name;
-  std::uint8_t flags;  // IMAGE_FORMAT_STILL
-  const char* extensions[6];  // without the '.', null where a row has fewer
+  ImageLoadFn load;           // null for a format that is only recognised
+  const ImageFormatRow* row;  // its name, flags and extensions
 };
 
 // The rows, ended by an all-null row.

@@ -29,12 +29,13 @@ namespace {
 
 // ---- The table and the names ---------------------------------------------------------------
 
-// The catalogue classifies names by image_format_names; the loaders choose rows from the
-// table. Both must agree on every extension.
+// The loaders walk the table row by row with the names the catalogue classifies by: every
+// extension of a row is known, listed and classed by its row, and only still rows load.
 TEST(ImageFormatTable, RowsAndNameTestsAgree) {
   int rows = 0;
   for (const ImageFormatEntry* row = ImageFormatTable; row->info; ++row, ++rows) {
-    for (const char* e : row->extensions) {
+    ASSERT_EQ(row->row, &ImageFormatRows[rows]);
+    for (const char* e : row->row->extensions) {
       if (!e) continue;
       for (std::string ext : {std::string(e), [&] {
                                 std::string up(e);
@@ -44,15 +45,15 @@ TEST(ImageFormatTable, RowsAndNameTestsAgree) {
         const std::string name = "C:\\pics\\a." + ext;
         EXPECT_EQ(ImageFormatKnown(name.c_str()), 1) << name;
         EXPECT_EQ(ImageFormatListed(name.c_str()), 1) << name;
-        EXPECT_EQ(ImageFormatClass(name.c_str()), (row->flags & IMAGE_FORMAT_STILL) ? 1 : 0) << name;
+        EXPECT_EQ(ImageFormatClass(name.c_str()), (row->row->flags & IMAGE_FORMAT_STILL) ? 1 : 0) << name;
       }
     }
-    EXPECT_EQ(row->load == nullptr, !(row->flags & IMAGE_FORMAT_STILL)) << row->name;
+    EXPECT_EQ(row->load == nullptr, !(row->row->flags & IMAGE_FORMAT_STILL)) << row->row->name;
   }
-  EXPECT_EQ(rows, 9);
-  EXPECT_STREQ(ImageFormatTable[0].name, "Jpeg-Image");
-  EXPECT_STREQ(ImageFormatTable[6].name, "Avi Stream");
-  EXPECT_STREQ(ImageFormatTable[8].name, "TGA-Image");
+  EXPECT_EQ(rows, kImageFormatRows);
+  EXPECT_STREQ(ImageFormatTable[0].row->name, "Jpeg-Image");
+  EXPECT_STREQ(ImageFormatTable[6].row->name, "Avi Stream");
+  EXPECT_STREQ(ImageFormatTable[8].row->name, "TGA-Image");
 
   struct Case {
     const char* name;
