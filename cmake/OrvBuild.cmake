@@ -47,10 +47,20 @@ function(orv_test name)
   # two-variable ENVIRONMENT would keep only its first; the variables go through env instead.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "env;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_TESTDATA=${ORV_TESTDATA_DIR}")
+  list(GET T_LABELS 0 first_label)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}"
+    PROPERTIES LABELS "${first_label}"
     DISCOVERY_TIMEOUT 60)
+  # A list of labels does not survive the discovery script's argument passing whole, so tests
+  # with several labels get them from a file that CTest reads after the discovered tests.
+  list(LENGTH T_LABELS label_count)
+  if(label_count GREATER 1)
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_file}
+      "foreach(t IN LISTS ${name}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${T_LABELS}\")\nendforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
 endfunction()
 
 find_package(Threads REQUIRED)

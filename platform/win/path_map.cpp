@@ -70,6 +70,27 @@ bool WindowsNameOf(std::string_view fs_name, std::string* out) {
   return true;
 }
 
+bool WindowsPathOf(const std::string& fs_path, std::string* out) {
+  Drive drive;
+  if (!DriveOfPath(fs_path, &drive)) return false;
+  std::string result{drive.letter, ':'};
+  std::size_t i = drive.dir == "/" ? 0 : drive.dir.size();
+  std::string shown;
+  while (i < fs_path.size()) {
+    while (i < fs_path.size() && fs_path[i] == '/') ++i;
+    std::size_t j = i;
+    while (j < fs_path.size() && fs_path[j] != '/') ++j;
+    if (j == i) break;
+    if (!WindowsNameOf(std::string_view(fs_path).substr(i, j - i), &shown)) return false;
+    result += '\\';
+    result += shown;
+    i = j;
+  }
+  if (result.size() == 2) result += '\\';
+  *out = std::move(result);
+  return true;
+}
+
 bool MapPath(const char* win_path, MappedPath* out) {
   if (!win_path) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -37,4 +37,9 @@ bool WindowsNameOf(std::string_view fs_name, std::string* out);
 // Case-insensitive equality of two code page 1252 names (Latin-1 folding).
 bool SameNameNoCase(std::string_view a, std::string_view b);
 
+// The Windows path of an absolute file-system path: the letter of the drive that holds it,
+// then its components in code page 1252 joined by '\'. False when no drive holds it or a name
+// cannot be shown (see above).
+bool WindowsPathOf(const std::string& fs_path, std::string* out);
+
 }  // namespace winplat

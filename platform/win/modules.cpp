@@ -1,0 +1,206 @@
+#include "platform/win/modules.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/win/error.h"
+#include "platform/win/path_map.h"
+
+namespace {
+
+struct LoadedModule {
+  void* dl;   // the loader's handle, opened once per load
+  int loads;  // LoadLibraryA calls not yet matched by FreeLibrary
+};
+
+// Modules loaded through LoadLibraryA by their handles, and the modules whose attach failed
+// until their loader has seen it. The loader's own lock is never held while it runs a
+// module's constructors or destructors, which may load or free further modules.
+std::mutex g_lock;
+std::map<HMODULE, LoadedModule> g_loaded;
+std::set<HMODULE> g_failed_attach;
+
+HMODULE BaseOfLoaderHandle(void* dl) {
+  link_map* map = nullptr;
+  if (dlinfo(dl, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
+  return winplat::ModuleOfAddress(map->l_ld);
+}
+
+// The file-system name that dlopen is given for a LoadLibraryA path, or false with the last
+// error set.
+bool LoaderName(const char* path, std::string* out) {
+  const bool has_backslash = std::strchr(path, '\\') != nullptr;
+  if (!has_backslash && (path[0] == '/' || !std::strchr(path, '/'))) {
+    *out = path;
+    return true;
+  }
+  winplat::MappedPath mapped;
+  if (!winplat::MapPath(path, &mapped)) return false;
+  // dlopen searches its library folders for a name without '/', which a relative path is not.
+  *out = mapped.relative && mapped.path.find('/') == std::string::npos ? "./" + mapped.path : mapped.path;
+  return true;
+}
+
+// A standard-call export's decorated name "name@bytes" without its decoration.
+std::string PlainExportName(const char* name) {
+  const char* at = std::strrchr(name, '@');
+  if (!at || at == name || at[1] == '\0') return name;
+  for (const char* p = at + 1; *p; ++p) {
+    if (*p < '0' || *p > '9') return name;
+  }
+  return std::string(name, at);
+}
+
+std::string ProgramFile() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+namespace winplat {
+
+HMODULE ModuleOfAddress(const void* address) {
+  Dl_info info{};
+  if (!address || !dladdr(address, &info) || !info.dli_fbase) return nullptr;
+  return static_cast<HMODULE>(info.dli_fbase);
+}
+
+void ModuleAttach(DllMainFn dll_main, const void* address) {
+  const HMODULE instance = ModuleOfAddress(address);
+  if (dll_main(instance, DLL_PROCESS_ATTACH, nullptr)) return;
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_failed_attach.insert(instance);
+}
+
+void ModuleDetach(DllMainFn dll_main, const void* address) {
+  dll_main(ModuleOfAddress(address), DLL_PROCESS_DETACH, nullptr);
+}
+
+}  // namespace winplat
+
+HMODULE LoadLibraryA(LPCSTR path) {
+  if (!path || !*path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string name;
+  if (!LoaderName(path, &name)) return nullptr;
+  void* dl = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!dl) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  const HMODULE module = BaseOfLoaderHandle(dl);
+  bool attach_failed = false;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    attach_failed = g_failed_attach.erase(module) > 0;
+    if (!attach_failed && module) {
+      // Every dlopen of one object answers the same handle; each is matched by a dlclose.
+      ++g_loaded.try_emplace(module, LoadedModule{dl, 0}).first->second.loads;
+    }
+  }
+  if (attach_failed || !module) {
+    dlclose(dl);
+    SetLastError(attach_failed ? ERROR_DLL_INIT_FAILED : ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return module;
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  void* dl = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const auto it = g_loaded.find(module);
+    if (it == g_loaded.end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    dl = it->second.dl;
+    if (--it->second.loads == 0) g_loaded.erase(it);
+  }
+  dlclose(dl);
+  return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  void* dl = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const auto it = g_loaded.find(module);
+    if (it == g_loaded.end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    dl = it->second.dl;
+  }
+  // Small values stand for ordinals on the platform.
+  if (reinterpret_cast<std::uintptr_t>(name) < 0x10000) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  void* symbol = dlsym(dl, PlainExportName(name).c_str());
+  // dlsym also searches the module's dependencies; only the module's own exports count.
+  if (!symbol || winplat::ModuleOfAddress(symbol) != module) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  std::string file;
+  if (!module) {
+    file = ProgramFile();
+  } else {
+    Dl_info info{};
+    if (!dladdr(module, &info) || info.dli_fbase != module || !info.dli_fname) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    char resolved[PATH_MAX];
+    // The program itself is named by the loader as it was started, or not at all.
+    if (info.dli_fname[0] && realpath(info.dli_fname, resolved))
+      file = resolved;
+    else
+      file = ProgramFile();
+  }
+  std::string shown;
+  if (file.empty() || !winplat::WindowsPathOf(file, &shown)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (shown.size() >= size) {
+    std::memcpy(buffer, shown.data(), size - 1);
+    buffer[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(buffer, shown.c_str(), shown.size() + 1);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(shown.size());
+}
+
+BOOL DisableThreadLibraryCalls(HMODULE module) {
+  if (!module || winplat::ModuleOfAddress(module) != module) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}

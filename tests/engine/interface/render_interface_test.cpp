@@ -1,0 +1,242 @@
+// Inside the render interface: when the process-wide renderer is rebuilt, the records and
+// flags of render handles, and the input callback's answers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/core/plane_fill.h"
+#include "engine/interface/api_renderer.h"
+#include "engine_attach.h"
+#include "interface_fixture.h"
+
+namespace {
+
+constexpr int kW = 96;
+constexpr int kH = 72;
+
+// A handle with an effect and a pair of inputs, rendering into an output of its own size.
+class RenderHandle {
+ public:
+  explicit RenderHandle(int width = kW, int height = kH)
+      : h_(Orv_NewFx()), a_(SampleInput(0, RENDER_FORMAT_BGRA, width, height)),
+        b_(SampleInput(1, RENDER_FORMAT_BGRA, width, height)), out_(RENDER_FORMAT_BGRA, width, height) {}
+  ~RenderHandle() { Orv_FreeFx(h_); }
+
+  bool Obtain(const std::vector<std::uint8_t>& record) {
+    return Orv_ObtainFx(h_, record.data(), static_cast<std::uint32_t>(record.size())) == 1;
+  }
+  bool Frame(double progress, float quality = 1.0f) {
+    const RenderFxInput in_a = a_.Input(RENDER_INPUT_A), in_b = b_.Input(RENDER_INPUT_B);
+    const RenderFxOutput output = out_.Output();
+    const RenderFxInfo info{0, progress, quality, 0};
+    return Orv_BeginRenderFxDef(h_) && Orv_SetRenderFxInput(h_, &in_a) && Orv_SetRenderFxInput(h_, &in_b) &&
+           Orv_SetRenderFxOutput(h_, &output) && Orv_SetRenderFxInfo(h_, &info) && Orv_RenderFx(h_);
+  }
+  FxHandle handle() const { return h_; }
+  const HostBuffer& out() const { return out_; }
+
+ private:
+  FxHandle h_;
+  HostBuffer a_;
+  HostBuffer b_;
+  HostBuffer out_;
+};
+
+std::vector<std::uint8_t> Pixels(const HostBuffer& frame) {
+  return std::vector<std::uint8_t>(frame.pixels(), frame.pixels() + static_cast<std::size_t>(frame.pitch()) *
+                                                                         frame.height());
+}
+
+class ApiRenderer : public ::testing::Test {
+ protected:
+  void SetUp() override { ApiRendererFree(); }
+  std::uint32_t Rebuilds() const { return ApiRendererRebuildCount(); }
+};
+
+TEST_F(ApiRenderer, RebuildsOnlyForANewRecordOrSize) {
+  RenderHandle h;
+  const std::vector<std::uint8_t> wipe = SampleRecord("wipe");
+  ASSERT_TRUE(h.Obtain(wipe));
+  const std::uint32_t start = Rebuilds();
+  ASSERT_TRUE(h.Frame(0.4));
+  ASSERT_TRUE(h.Frame(0.4));
+  EXPECT_EQ(Rebuilds(), start + 1) << "two frames of one record and size build once";
+  ASSERT_TRUE(h.Obtain(wipe));
+  ASSERT_TRUE(h.Frame(0.6));
+  EXPECT_EQ(Rebuilds(), start + 1) << "the same record handed in again changes nothing";
+
+  ASSERT_TRUE(h.Obtain(SampleRecord("wipe")));
+  ASSERT_TRUE(h.Frame(0.6));
+  EXPECT_EQ(Rebuilds(), start + 2) << "the same effect encoded again has a new stamp";
+
+  RenderHandle larger(kW + 2, kH);
+  ASSERT_TRUE(larger.Obtain(wipe));
+  ASSERT_TRUE(larger.Frame(0.6));
+  EXPECT_EQ(Rebuilds(), start + 3) << "another output size";
+}
+
+TEST_F(ApiRenderer, ARecordWithAnotherEffectUnderTheSameStampIsRebuilt) {
+  // Stamps start from the clock, so a record of an earlier run can meet the current stamp.
+  const std::vector<std::uint8_t> wipe = SampleRecord("wipe");
+  std::vector<std::uint8_t> colour = SampleRecord("mixer-colour");
+  std::memcpy(colour.data() + 4, wipe.data() + 4, 4);
+
+  RenderHandle first, second, reference;
+  ASSERT_TRUE(first.Obtain(wipe));
+  ASSERT_TRUE(first.Frame(0.5));
+  const std::uint32_t before = Rebuilds();
+  ASSERT_TRUE(second.Obtain(colour));
+  ASSERT_TRUE(second.Frame(0.5));
+  EXPECT_EQ(Rebuilds(), before + 1);
+  ASSERT_TRUE(reference.Obtain(SampleRecord("mixer-colour")));
+  ASSERT_TRUE(reference.Frame(0.5));
+  EXPECT_EQ(Pixels(second.out()), Pixels(reference.out()));
+  EXPECT_NE(Pixels(second.out()), Pixels(first.out()));
+}
+
+TEST_F(ApiRenderer, ARecordThatDoesNotDecodeLeavesTheBuiltRendererAlone) {
+  RenderHandle good, bad;
+  const std::vector<std::uint8_t> wipe = SampleRecord("wipe");
+  ASSERT_TRUE(good.Obtain(wipe));
+  ASSERT_TRUE(good.Frame(0.5));
+  const std::vector<std::uint8_t> before = Pixels(good.out());
+
+  // A valid head over a blob that ends inside its first word.
+  std::vector<std::uint8_t> broken(wipe.begin(), wipe.begin() + 76 + 3);
+  broken.resize(broken.size() + 4);
+  const std::uint32_t length = 3;
+  std::memcpy(broken.data() + 72, &length, 4);
+  const std::uint32_t rebuilds = Rebuilds();
+  ASSERT_TRUE(bad.Obtain(broken));
+  EXPECT_TRUE(bad.Frame(0.5)) << "the frame is not drawn, yet the call answers 1";
+  EXPECT_EQ(Pixels(bad.out()), std::vector<std::uint8_t>(before.size(), 0x5A)) << "the output is not written";
+
+  ASSERT_TRUE(good.Frame(0.5));
+  EXPECT_EQ(Rebuilds(), rebuilds) << "the renderer built before still serves its record";
+  EXPECT_EQ(Pixels(good.out()), before);
+}
+
+TEST_F(ApiRenderer, TheEmptyRecordRendersTheDefaultEffectOnce) {
+  RenderHandle empty, fade;
+  ASSERT_TRUE(fade.Obtain(SampleRecord("cross-fade")));
+  ASSERT_TRUE(fade.Frame(0.3));
+  ASSERT_EQ(Orv_ObtainFx(empty.handle(), nullptr, 0), 1);
+  const std::uint32_t start = Rebuilds();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Orv_ObtainFx(empty.handle(), nullptr, 0), 1);
+    ASSERT_TRUE(empty.Frame(0.3));
+  }
+  EXPECT_EQ(Rebuilds(), start + 1) << "the default written in keeps its stamp";
+  EXPECT_EQ(Pixels(empty.out()), Pixels(fade.out()));
+}
+
+TEST(RenderHandles, RefusalsAndTheRefusalFlag) {
+  FxHandle h = Orv_NewFx();
+  const RenderFxInput input{RENDER_INPUT_A, RENDER_FORMAT_BGRA, nullptr, 0, 0, 0};
+  RenderRefusalClear();
+  EXPECT_EQ(Orv_SetRenderFxInput(h, &input), 0);
+  EXPECT_EQ(RenderRefusalFlag(), 1) << "a frame call before any obtain is a refusal";
+
+  RenderRefusalClear();
+  std::vector<std::uint8_t> big(kFxRecordMaxSize + 1, 0);
+  EXPECT_EQ(Orv_ObtainFx(h, big.data(), kFxRecordMaxSize + 1), 0);
+  EXPECT_EQ(RenderRefusalFlag(), 0) << "a record too large is no refusal";
+
+  RenderExclusiveSet(1);
+  EXPECT_EQ(Orv_ObtainFx(h, nullptr, 0), 0);
+  EXPECT_EQ(RenderRefusalFlag(), 1) << "an exclusive editor refuses at once";
+  RenderExclusiveSet(0);
+  EXPECT_EQ(Orv_ObtainFx(h, nullptr, 0), 1);
+  Orv_FreeFx(h);
+}
+
+TEST(RenderHandles, StoredRecordsAndTheChangeCounter) {
+  FxHandle h = Orv_NewFx();
+  const std::vector<std::uint8_t> wipe = SampleRecord("wipe");
+  const auto size = static_cast<std::uint32_t>(wipe.size());
+  ASSERT_EQ(Orv_ObtainFx(h, wipe.data(), size), 1);
+  EXPECT_EQ(h->change_counter, 1u);
+  EXPECT_EQ(std::memcmp(h->record, wipe.data(), size), 0);
+  ASSERT_EQ(Orv_ObtainFx(h, wipe.data(), size), 1);
+  EXPECT_EQ(h->change_counter, 1u) << "the same bytes again store nothing";
+  std::strcpy(h->effect_path, "Group\\Effect");
+  ASSERT_EQ(Orv_ObtainFx(h, nullptr, 0), 1);
+  EXPECT_EQ(h->change_counter, 2u);
+  EXPECT_EQ(h->stored_size, 0u);
+  EXPECT_EQ(h->effect_path[0], '\0') << "a record replaces the effect chosen by path";
+  EXPECT_EQ(std::vector<std::uint8_t>(h->record, h->record + kFxRecordMaxSize),
+            std::vector<std::uint8_t>(kFxRecordMaxSize, 0));
+  Orv_ReleaseFx(h);
+  EXPECT_EQ(h->obtained, 0);
+  Orv_FreeFx(h);
+}
+
+TEST(RenderFrames, IndexAndCount) {
+  struct IndexCase {
+    double progress;
+    std::uint32_t index;
+  };
+  const IndexCase indexes[] = {
+      {0.0, 0},       {0.5, 5000},        {0.99995, 9999}, {1.0, 10000},
+      {-0.5, 0},      {1.5, 10000},       {std::numeric_limits<double>::quiet_NaN(), 0},
+      {-std::numeric_limits<double>::infinity(), 0},   {std::numeric_limits<double>::infinity(), 10000},
+  };
+  for (const IndexCase& c : indexes) EXPECT_EQ(RenderFrameIndex(c.progress), c.index) << c.progress;
+  struct CountCase {
+    std::uint16_t more;
+    std::uint32_t count;
+  };
+  const CountCase counts[] = {{0, 10000}, {8, 9600}, {199, 50}, {200, 0}, {201, 0}, {65535, 0}};
+  for (const CountCase& c : counts) EXPECT_EQ(RenderFrameCount(c.more), c.count) << c.more;
+}
+
+TEST(RenderInputPull, SizesAndMissingInputs) {
+  FxHandleState h{};
+  HostBuffer a = SampleInput(0, RENDER_FORMAT_BGR24, 20, 10);
+  h.output = {RENDER_FORMAT_BGRA, a.pixels(), 0, 33, 22};
+  h.progress = 0.25;
+  std::uint32_t count = 0;
+  InputSize size{};
+  InputQuery q{&h, 0, INPUT_A, &count, nullptr, nullptr};
+  EXPECT_EQ(RenderInputPull(&q), 1);
+  EXPECT_EQ(count, 2500u) << "the frame count query hears the frame index";
+
+  q = {&h, 0, INPUT_B, nullptr, &size, nullptr};
+  EXPECT_EQ(RenderInputPull(&q), 1);
+  EXPECT_EQ(size.width, 33u) << "without input A the output's size";
+  h.input_a = {RENDER_FORMAT_BGR24, a.pixels(), a.pitch(), 20, 10};
+  EXPECT_EQ(RenderInputPull(&q), 1);
+  EXPECT_EQ(size.width, 20u);
+  EXPECT_EQ(size.height, 10u);
+  h.input_a.pitch = 20;
+  EXPECT_EQ(RenderInputPull(&q), 0) << "an input A whose rows do not fit its pitch";
+  h.input_a.pitch = a.pitch();
+
+  Pool* pool = PoolCreate(nullptr, 1024, 0);
+  Picture* from_b = PictureNew(pool, 20, 10, PLANES_COLOUR);
+  Picture* from_a = PictureNew(pool, 20, 10, PLANES_COLOUR);
+  PictureFillPlanes(from_b, PLANES_COLOUR, 0x33);
+  q = {&h, 0, INPUT_B, nullptr, nullptr, from_b};
+  EXPECT_EQ(RenderInputPull(&q), 1);
+  q = {&h, 0, INPUT_A, nullptr, nullptr, from_a};
+  EXPECT_EQ(RenderInputPull(&q), 1);
+  EXPECT_EQ(std::memcmp(from_a->planes[1], from_b->planes[1], 200), 0) << "input B falls back to input A";
+
+  h.input_a.pixels = nullptr;
+  q = {&h, 0, INPUT_B, nullptr, nullptr, from_b};
+  EXPECT_EQ(RenderInputPull(&q), 1);
+  for (int p = PLANE_INDEX_RED; p <= PLANE_INDEX_BLUE; ++p)
+    EXPECT_EQ(std::vector<std::uint8_t>(from_b->planes[p], from_b->planes[p] + 200), std::vector<std::uint8_t>(200, 0))
+        << "without any input the picture is black, not what it held";
+
+  h.input_a = {9, a.pixels(), a.pitch(), 20, 10};
+  q = {&h, 0, INPUT_A, nullptr, nullptr, from_a};
+  EXPECT_EQ(RenderInputPull(&q), 0) << "an unknown pixel format";
+  PoolDelete(pool);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Frames rendered from several threads at once. With alternating output pictures a frame is
+// converted after the engine lock was given back, while other threads render the next frames
+// or rebuild the renderer for another effect; every frame must still come out as it does
+// alone. Meant to run under ThreadSanitizer as well.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "engine/interface/api_renderer.h"
+#include "engine_attach.h"
+#include "interface_fixture.h"
+
+namespace {
+
+constexpr int kW = 64;
+constexpr int kH = 48;
+constexpr int kFrames = 24;
+
+double Progress(int i) { return static_cast<double>(i) / (kFrames - 1); }
+
+// Renders frame i of a record into a fresh output and returns the output's bytes.
+std::vector<std::uint8_t> RenderFrame(FxHandle h, const std::vector<std::uint8_t>& record, HostBuffer& a,
+                                      HostBuffer& b, int i) {
+  HostBuffer out(RENDER_FORMAT_BGRA, kW, kH);
+  const RenderFxInput in_a = a.Input(RENDER_INPUT_A), in_b = b.Input(RENDER_INPUT_B);
+  const RenderFxOutput output = out.Output();
+  const RenderFxInfo info{0, Progress(i), 1.0f, 0};
+  const bool ok = Orv_ObtainFx(h, record.data(), static_cast<std::uint32_t>(record.size())) &&
+                  Orv_BeginRenderFxDef(h) && Orv_SetRenderFxInput(h, &in_a) && Orv_SetRenderFxInput(h, &in_b) &&
+                  Orv_SetRenderFxOutput(h, &output) && Orv_SetRenderFxInfo(h, &info) && Orv_RenderFx(h);
+  Orv_ReleaseFx(h);
+  if (!ok || !out.GuardsIntact()) return {};
+  return std::vector<std::uint8_t>(out.pixels(), out.pixels() + static_cast<std::size_t>(out.pitch()) * kH);
+}
+
+class ConcurrentFrames : public ::testing::TestWithParam<int> {};
+
+TEST_P(ConcurrentFrames, MatchFramesRenderedAlone) {
+  ApiRendererSetAlternating(GetParam());
+  const std::vector<std::uint8_t> wipe = SampleRecord("wipe");
+  const std::vector<std::uint8_t> colour = SampleRecord("mixer-colour");
+  HostBuffer a = SampleInput(0, RENDER_FORMAT_BGRA, kW, kH), b = SampleInput(1, RENDER_FORMAT_BGRA, kW, kH);
+
+  std::vector<std::vector<std::uint8_t>> wipe_alone(kFrames), colour_alone(kFrames);
+  FxHandle alone = Orv_NewFx();
+  for (int i = 0; i < kFrames; ++i) {
+    wipe_alone[i] = RenderFrame(alone, wipe, a, b, i);
+    colour_alone[i] = RenderFrame(alone, colour, a, b, i);
+    ASSERT_FALSE(wipe_alone[i].empty());
+    ASSERT_FALSE(colour_alone[i].empty());
+  }
+  Orv_FreeFx(alone);
+
+  // Two threads render the wipe, one forwards and one backwards, sharing its renderer; a third
+  // keeps switching effects, so that the renderer is rebuilt under the other two.
+  std::vector<int> mismatches(3, 0);
+  auto wipe_worker = [&](int which, bool backwards) {
+    FxHandle h = Orv_NewFx();
+    HostBuffer my_a = SampleInput(0, RENDER_FORMAT_BGRA, kW, kH), my_b = SampleInput(1, RENDER_FORMAT_BGRA, kW, kH);
+    for (int n = 0; n < kFrames; ++n) {
+      const int i = backwards ? kFrames - 1 - n : n;
+      if (RenderFrame(h, wipe, my_a, my_b, i) != wipe_alone[i]) ++mismatches[which];
+    }
+    Orv_FreeFx(h);
+  };
+  auto switching_worker = [&] {
+    FxHandle h = Orv_NewFx();
+    HostBuffer my_a = SampleInput(0, RENDER_FORMAT_BGRA, kW, kH), my_b = SampleInput(1, RENDER_FORMAT_BGRA, kW, kH);
+    for (int i = 0; i < kFrames; ++i) {
+      if (RenderFrame(h, colour, my_a, my_b, i) != colour_alone[i]) ++mismatches[2];
+      if (RenderFrame(h, wipe, my_a, my_b, kFrames - 1 - i) != wipe_alone[kFrames - 1 - i]) ++mismatches[2];
+    }
+    Orv_FreeFx(h);
+  };
+  std::thread forwards(wipe_worker, 0, false), backwards(wipe_worker, 1, true), switching(switching_worker);
+  forwards.join();
+  backwards.join();
+  switching.join();
+  EXPECT_EQ(mismatches, std::vector<int>(3, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputPictures, ConcurrentFrames, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param ? std::string("Alternating") : std::string("One");
+                         });
+
+}  // namespace

@@ -1,0 +1,30 @@
+// The sample effects of the demo, the benchmark and the render tests, built from settings
+// here: between them they show every render stage (cross-fade, a zooming and turning layer on
+// motion curves, a soft wipe through a mask picture, an overlay graphic with its mask and
+// fades, the diffusor's trail and shake, the mixer's colour and texture modes).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/fx_settings.h"
+
+struct SampleEffect {
+  const char* name;
+  const char* shows;
+  // Fills settings fresh from FxSettingsInit; picture files are named in the folder given.
+  void (*build)(FxSettings* settings, const std::string& picture_folder);
+};
+
+inline constexpr int kSampleEffectCount = 7;
+extern const SampleEffect kSampleEffects[kSampleEffectCount];
+
+// The sample effect of that name, or null.
+const SampleEffect* SampleEffectNamed(const std::string& name);
+
+// The effect as a record of the engine interface (its size is the vector's size), with its
+// pictures named in picture_folder (the Windows path that SamplePicturesWrite wrote to): true,
+// or false when it cannot be encoded.
+bool SampleEffectRecord(const SampleEffect& effect, const std::string& picture_folder,
+                        std::vector<std::uint8_t>* record);
