@@ -7,6 +7,7 @@
 #include "engine/core/sys_heap.h"
 #include "engine/interface/api_renderer.h"
 #include "engine/interface/orv_exports.h"
+#include "engine/interface/store_interface.h"
 #include "engine/store/host_values.h"
 #include "platform/win/sync.h"
 
@@ -32,6 +33,7 @@ BOOL ProcessAttach(HINSTANCE instance) {
 }
 
 void ProcessDetach() {
+  StoreInterfaceFree();
   ApiRendererFree();
   EngineExit();
   MutexClose(g_engine_mutex);

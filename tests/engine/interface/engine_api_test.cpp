@@ -18,8 +18,8 @@
 
 namespace {
 
-// The exports this build implements, in binding order: the first ten.
-constexpr int kImplemented = 10;
+// The exports this build implements, by binding index: the render ten and the store five.
+bool Implemented(int index) { return index < 10 || (index >= 18 && index < 23); }
 
 class EngineLibrary : public ::testing::Test {
  protected:
@@ -59,13 +59,13 @@ std::set<std::string> DefinedDynamicSymbols(const char* path) {
 
 TEST_F(EngineLibrary, ExportsExactlyTheImplementedFunctions) {
   std::set<std::string> expected;
-  for (int i = 0; i < kImplemented; ++i) {
+  for (int i = 0; i < kOrvExportCount; ++i) {
     const std::string decorated = kOrvExportNames[i];
-    expected.insert(decorated.substr(0, decorated.find('@')));
+    if (Implemented(i)) expected.insert(decorated.substr(0, decorated.find('@')));
   }
   EXPECT_EQ(DefinedDynamicSymbols(ORV_ENGINE_LIBRARY), expected) << "nothing of the engine's inside is exported";
   for (int i = 0; i < kOrvExportCount; ++i)
-    EXPECT_EQ(GetProcAddress(e_.module, kOrvExportNames[i]) != nullptr, i < kImplemented) << kOrvExportNames[i];
+    EXPECT_EQ(GetProcAddress(e_.module, kOrvExportNames[i]) != nullptr, Implemented(i)) << kOrvExportNames[i];
 }
 
 TEST_F(EngineLibrary, LoadsAndUnloadsAgainAnsweringVersionTwo) {
