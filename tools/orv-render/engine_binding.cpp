@@ -38,6 +38,15 @@ bool EngineBind(const std::string& path, EngineBinding* b, std::string* error) {
   return ok;
 }
 
+bool EngineBindStore(EngineBinding* b, std::string* error) {
+  EngineBinding bound = *b;
+  if (!Bind(b->module, 18, &bound.store_count, error) || !Bind(b->module, 20, &bound.store_name, error) ||
+      !Bind(b->module, 21, &bound.set_store_type, error) || !Bind(b->module, 22, &bound.obtain_by_name, error))
+    return false;
+  *b = bound;
+  return true;
+}
+
 void EngineUnbind(EngineBinding* b) {
   if (b->module) FreeLibrary(b->module);
   *b = EngineBinding{};

@@ -9,10 +9,10 @@ namespace {
 constexpr std::int32_t Fixed(double v) { return static_cast<std::int32_t>(v * FX_ONE); }
 constexpr std::int32_t kTurn = 65536;
 
-// A layer that shows a picture file of the folder.
-void FileLayer(FxLayer* layer, const std::string& folder, const char* file) {
+// A layer that shows a sample picture, or the file that stands in for it.
+void FileLayer(FxLayer* layer, const SamplePictureFiles& pictures, const char* file) {
   layer->kind = LAYER_FILE;
-  layer->entry = CatalogueEntryIdOf(CatalogueFile((folder + "\\" + file).c_str()));
+  layer->entry = CatalogueEntryIdOf(CatalogueFile(pictures.PathOf(file).c_str()));
 }
 
 void Curve(FxKeyframe* k, int which, std::uint8_t type, std::uint8_t start, std::uint8_t end,
@@ -20,11 +20,11 @@ void Curve(FxKeyframe* k, int which, std::uint8_t type, std::uint8_t start, std:
   k->dynamic[which] = {type, start, end, 1, steaming};
 }
 
-void CrossFade(FxSettings*, const std::string&) {}
+void CrossFade(FxSettings*, const SamplePictureFiles&) {}
 
 // Input B grows from a twentieth of the frame to all of it, turning once, over input A: B is
 // laid over A through its own alpha, which is 0 outside the turned quad.
-void ZoomRotate(FxSettings* s, const std::string&) {
+void ZoomRotate(FxSettings* s, const SamplePictureFiles&) {
   FxSettingsDiffusor(s)->fade_time = {0x8000, 0x8000, 0};
   FxLayer& b = FxSettingsSources(s)->source_b;
   b.start.scale_x = b.start.scale_y = FX_ONE / 20;
@@ -39,19 +39,19 @@ void ZoomRotate(FxSettings* s, const std::string&) {
 }
 
 // A diagonal wipe from A to B through a ramp picture, with a soft edge.
-void Wipe(FxSettings* s, const std::string& folder) {
+void Wipe(FxSettings* s, const SamplePictureFiles& pictures) {
   FxMixer* m = FxSettingsMixer(s);
   m->mode = MODE_PLAIN;
-  FileLayer(&m->alpha_msk, folder, kWipeMaskFile);
+  FileLayer(&m->alpha_msk, pictures, kWipeMaskFile);
   m->level = 0xE000;
 }
 
 // A star that fades in, drifts across while it turns and grows, and fades out, over the
 // cross-fade; the graphic and its mask move together.
-void Overlay(FxSettings* s, const std::string& folder) {
+void Overlay(FxSettings* s, const SamplePictureFiles& pictures) {
   FxOverlay* o = FxSettingsOverlay(s);
-  FileLayer(&o->overlay_gfx, folder, kLogoFile);
-  FileLayer(&o->overlay_msk, folder, kLogoMaskFile);
+  FileLayer(&o->overlay_gfx, pictures, kLogoFile);
+  FileLayer(&o->overlay_msk, pictures, kLogoMaskFile);
   o->overlay_fade = {0x2800, 0xD800, 0};
   for (FxLayer* layer : {&o->overlay_gfx, &o->overlay_msk}) {
     layer->start.scale_x = layer->start.scale_y = Fixed(0.45);
@@ -67,10 +67,10 @@ void Overlay(FxSettings* s, const std::string& folder) {
 // A spot of B, cross-fading in, that slides across A and grows until it fills the frame, and
 // leaves a shaking trail that shrinks, turns and decays, run in with extra frames before the
 // first.
-void Trail(FxSettings* s, const std::string& folder) {
+void Trail(FxSettings* s, const SamplePictureFiles& pictures) {
   FxMixer* m = FxSettingsMixer(s);
   m->mode = MODE_AM;
-  FileLayer(&m->alpha_msk, folder, kSpotMaskFile);
+  FileLayer(&m->alpha_msk, pictures, kSpotMaskFile);
   m->level = 0xFFFF;
   FxLayer& spot = m->alpha_msk;
   spot.start.scale_x = spot.start.scale_y = Fixed(0.4);
@@ -91,21 +91,21 @@ void Trail(FxSettings* s, const std::string& folder) {
 }
 
 // B appears through a radial ramp whose edge glows in an orange colour.
-void MixerColour(FxSettings* s, const std::string& folder) {
+void MixerColour(FxSettings* s, const SamplePictureFiles& pictures) {
   FxMixer* m = FxSettingsMixer(s);
   m->mode = MODE_COLOR;
-  FileLayer(&m->alpha_msk, folder, kRadialMaskFile);
+  FileLayer(&m->alpha_msk, pictures, kRadialMaskFile);
   m->level = 0xC000;
   m->soft = 0x2000;
   m->color = (0u << 24) | (140u << 16) | (255u << 8);
 }
 
 // B appears through a diagonal ramp whose edge is painted with bricks.
-void MixerTexture(FxSettings* s, const std::string& folder) {
+void MixerTexture(FxSettings* s, const SamplePictureFiles& pictures) {
   FxMixer* m = FxSettingsMixer(s);
   m->mode = MODE_TEXTURE;
-  FileLayer(&m->alpha_msk, folder, kWipeMaskFile);
-  FileLayer(&m->texture, folder, kTextureFile);
+  FileLayer(&m->alpha_msk, pictures, kWipeMaskFile);
+  FileLayer(&m->texture, pictures, kTextureFile);
   m->level = 0xC000;
   m->soft = -0x2000;
 }
@@ -128,13 +128,23 @@ const SampleEffect* SampleEffectNamed(const std::string& name) {
   return nullptr;
 }
 
+std::string SamplePictureFiles::PathOf(const char* file) const {
+  const auto found = replaced.find(file);
+  return found != replaced.end() ? found->second : folder + "\\" + file;
+}
+
 bool SampleEffectRecord(const SampleEffect& effect, const std::string& picture_folder,
+                        std::vector<std::uint8_t>* record) {
+  return SampleEffectRecord(effect, SamplePictureFiles{picture_folder, {}}, record);
+}
+
+bool SampleEffectRecord(const SampleEffect& effect, const SamplePictureFiles& pictures,
                         std::vector<std::uint8_t>* record) {
   // The layers name their pictures through the catalogue, as everywhere in the engine.
   if (!CatalogueInit()) return false;
   FxSettings settings;
   FxSettingsInit(&settings);
-  effect.build(&settings, picture_folder);
+  effect.build(&settings, pictures);
   record->assign(kFxRecordMaxSize, 0);
   const int size = FxRecordEncode(record->data(), kFxRecordMaxSize, &settings);
   if (size < 0) return false;

@@ -5,16 +5,28 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/core/fx_settings.h"
 
+// Where the sample effects find their pictures: the folder that SamplePicturesWrite wrote
+// them to (a Windows path), and files that stand in for some of them: Windows paths of picture
+// or movie files by the file name of the sample picture they replace (kTextureFile ...).
+struct SamplePictureFiles {
+  std::string folder;
+  std::map<std::string, std::string> replaced;
+
+  // The Windows path a layer names for the sample picture file.
+  std::string PathOf(const char* file) const;
+};
+
 struct SampleEffect {
   const char* name;
   const char* shows;
-  // Fills settings fresh from FxSettingsInit; picture files are named in the folder given.
-  void (*build)(FxSettings* settings, const std::string& picture_folder);
+  // Fills settings fresh from FxSettingsInit.
+  void (*build)(FxSettings* settings, const SamplePictureFiles& pictures);
 };
 
 inline constexpr int kSampleEffectCount = 7;
@@ -27,4 +39,7 @@ const SampleEffect* SampleEffectNamed(const std::string& name);
 // pictures named in picture_folder (the Windows path that SamplePicturesWrite wrote to): true,
 // or false when it cannot be encoded.
 bool SampleEffectRecord(const SampleEffect& effect, const std::string& picture_folder,
+                        std::vector<std::uint8_t>* record);
+// The same with pictures that others stand in for.
+bool SampleEffectRecord(const SampleEffect& effect, const SamplePictureFiles& pictures,
                         std::vector<std::uint8_t>* record);

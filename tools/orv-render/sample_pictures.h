@@ -13,6 +13,8 @@ inline constexpr const char* kSpotMaskFile = "spot_mask.pgm";      // a soft dis
 inline constexpr const char* kLogoFile = "logo.ppm";               // a coloured star
 inline constexpr const char* kLogoMaskFile = "logo_mask.pgm";      // the star's shape
 inline constexpr const char* kTextureFile = "texture.ppm";         // tinted bricks
+inline constexpr const char* kSamplePictureFiles[] = {kWipeMaskFile, kRadialMaskFile, kSpotMaskFile,
+                                                      kLogoFile,     kLogoMaskFile,   kTextureFile};
 
 // The Windows path of an existing file or folder of the file system, as effects and the
 // engine's files name it; false when it cannot be shown.
