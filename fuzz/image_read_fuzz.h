@@ -3,8 +3,6 @@
 // plane, and into small grey and colour pictures that end inside the image.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/image_read.h"
+#include "fuzz/fuzz_scratch_file.h"
 #include "engine/core/picture.h"
 
 namespace image_read_fuzz {
@@ -20,19 +19,7 @@ namespace image_read_fuzz {
 // spend its memory on them (the small pictures still read such files).
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 22;
 
-inline std::string g_fs_path;
-inline std::string g_win_path;
-
-inline void Initialize(const char* name) {
-  setenv("ORV_DRIVES", "C=/", 1);
-  std::string pattern = std::string("/tmp/orv-") + name + "-fuzz-XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) std::abort();
-  close(fd);
-  g_fs_path = pattern;
-  g_win_path = "C:" + g_fs_path;
-  std::atexit([] { unlink(g_fs_path.c_str()); });
-}
+inline void Initialize(const char* name) { fuzz_scratch::Create(name); }
 
 // A picture whose planes are exactly width x height bytes each.
 struct FuzzPicture {
@@ -51,11 +38,7 @@ struct FuzzPicture {
 };
 
 inline int Run(int (*reader)(ImageHeader*, Picture*, const char*), const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(g_fs_path.c_str(), "wb");
-  if (!f) std::abort();
-  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-  const char* path = g_win_path.c_str();
+  const char* path = fuzz_scratch::Write(data, size);
 
   ImageHeader header{};
   if (!reader(&header, nullptr, path)) return 0;

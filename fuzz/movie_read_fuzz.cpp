@@ -1,24 +1,20 @@
 // The movie drivers over arbitrary bytes: the file is offered to "Avi-Image" and to "Media",
 // and whichever opens it reads its first, middle and last frames into a colour picture with
 // alpha. Its seeds are small clips that the ffmpeg tool makes when the fuzz build is configured.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "engine/core/avi_image_driver.h"
 #include "engine/core/media_driver.h"
 #include "engine/core/picture.h"
+#include "fuzz/fuzz_scratch_file.h"
 
 namespace {
 
 // Frames above this many pixels are left unread: the harness must not spend its memory on one.
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 22;
 
-std::string g_fs_path;
-std::string g_win_path;
 
 // A picture with all four planes of the movie's size, or none when it is too large.
 struct FramePicture {
@@ -40,32 +36,22 @@ struct FramePicture {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("ORV_DRIVES", "C=/", 1);
-  char name[] = "/tmp/orv-movie-fuzz-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) std::abort();
-  close(fd);
-  g_fs_path = name;
-  g_win_path = "C:" + g_fs_path;
-  std::atexit([] { unlink(g_fs_path.c_str()); });
+  fuzz_scratch::Create("movie");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(g_fs_path.c_str(), "wb");
-  if (!f) std::abort();
-  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
+  const char* path = fuzz_scratch::Write(data, size);
 
   MovieInfo info{};
-  if (AviState* avi = AviOpenRead(g_win_path.c_str(), &info)) {
+  if (AviState* avi = AviOpenRead(path, &info)) {
     FramePicture frame(info);
     for (std::uint32_t n : {1u, info.frames / 2 + 1, info.frames})
       if (frame.ok()) AviReadFrame(avi, &frame.picture, n);
     AviClose(avi);
   }
   info = {};
-  if (MediaReader* media = MediaMovieOpen(g_win_path.c_str(), &info)) {
+  if (MediaReader* media = MediaMovieOpen(path, &info)) {
     FramePicture frame(info);
     for (std::uint32_t n : {1u, info.frames / 2 + 1, info.frames})
       if (frame.ok()) MediaDetReadFrame(media, &frame.picture, n);

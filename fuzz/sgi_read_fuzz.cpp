@@ -1,13 +1,11 @@
 // SgiRead over arbitrary bytes: the header alone, then a picture of the file's size with every
 // plane, so that each channel and row the file claims is decoded.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "engine/core/picture.h"
+#include "fuzz/fuzz_scratch_file.h"
 #include "engine/core/sgi_read.h"
 
 namespace {
@@ -16,31 +14,19 @@ namespace {
 // for its size, and the harness must not spend its memory on one.
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 22;
 
-std::string g_fs_path;
-std::string g_win_path;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("ORV_DRIVES", "C=/", 1);
-  char name[] = "/tmp/orv-sgi-fuzz-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) std::abort();
-  close(fd);
-  g_fs_path = name;
-  g_win_path = "C:" + g_fs_path;
-  std::atexit([] { unlink(g_fs_path.c_str()); });
+  fuzz_scratch::Create("sgi");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(g_fs_path.c_str(), "wb");
-  if (!f) std::abort();
-  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
+  const char* path = fuzz_scratch::Write(data, size);
 
   ImageHeader header{};
-  if (!SgiRead(&header, nullptr, g_win_path.c_str())) return 0;
+  if (!SgiRead(&header, nullptr, path)) return 0;
   if (std::uint64_t{header.width} * header.height > kMaxPixels) return 0;
   std::vector<std::uint8_t> planes[4];
   Picture picture{};
@@ -51,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     planes[i].resize(std::size_t{header.width} * header.height);
     picture.planes[i] = planes[i].data();
   }
-  SgiRead(nullptr, &picture, g_win_path.c_str());
+  SgiRead(nullptr, &picture, path);
   return 0;
 }
