@@ -23,6 +23,7 @@
 // The library's header needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "bench/bench_repetitions.h"
 #include "engine/core/image_read.h"
 #include "engine/core/picture.h"
 
@@ -257,17 +258,7 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Shared machines are noisy: unless told otherwise, every benchmark runs five times and the
-  // table gives the medians.
-  std::vector<char*> args(argv, argv + argc);
-  bool repetitions_given = false;
-  for (int i = 1; i < argc; ++i) repetitions_given |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-  static char repetitions[] = "--benchmark_repetitions=5";
-  static char aggregates_only[] = "--benchmark_report_aggregates_only=true";
-  if (!repetitions_given) {
-    args.push_back(repetitions);
-    args.push_back(aggregates_only);
-  }
+  std::vector<char*> args = WithDefaultRepetitions(argc, argv);
   argc = static_cast<int>(args.size());
   argv = args.data();
 
