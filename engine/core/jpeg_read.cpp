@@ -10,6 +10,7 @@
 #include "engine/core/image_read.h"
 #include "engine/core/image_rows.h"
 #include "engine/core/jpeg_error.h"
+#include "engine/core/pixel_convert.h"
 
 namespace {
 
@@ -68,13 +69,26 @@ int Decode(JpegReadState* s) {
       !ReadArea(s->picture, object->output_width, object->output_height, &w, &h)) {
     return 0;
   }
+  // Colour into all three colour planes comes out of the library as four-byte pixels, blue
+  // first: the same samples as three-byte ones (the colour conversion is the same), and
+  // splitting four-byte pixels into planes is the faster half of the store.
+  const bool padded = components == 3 && target == ReadTarget::kColour && s->picture->planes[PLANE_INDEX_RED] &&
+                      s->picture->planes[PLANE_INDEX_GREEN] && s->picture->planes[PLANE_INDEX_BLUE] &&
+                      (object->out_color_space == JCS_RGB);
+  if (padded) object->out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(object);
+  const int row_components = object->output_components;
+  if (row_components != (padded ? 4 : components)) return 0;
   JSAMPARRAY row = object->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(object), JPOOL_IMAGE,
-                                             object->output_width * static_cast<JDIMENSION>(components), 1);
+                                             object->output_width * static_cast<JDIMENSION>(row_components), 1);
   while (object->output_scanline < static_cast<JDIMENSION>(h)) {
     const JDIMENSION y = object->output_scanline;
     if (jpeg_read_scanlines(object, row, 1) != 1 || s->errors.data_ended) return 0;
-    RowStore(s->picture, target, static_cast<std::int32_t>(y), row[0], components, w);
+    if (padded) {
+      Rgb32ToPlanesTopDown(row[0], 0, s->picture, 0, static_cast<std::int32_t>(y), w, 1);
+    } else {
+      RowStore(s->picture, target, static_cast<std::int32_t>(y), row[0], components, w);
+    }
   }
   // A picture smaller than the image needs no more rows; finishing would decode them.
   if (object->output_scanline < object->output_height) {
