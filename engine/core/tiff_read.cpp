@@ -22,7 +22,11 @@ tmsize_t StreamRead(thandle_t handle, void* buffer, tmsize_t size) {
 tmsize_t StreamWrite(thandle_t, void*, tmsize_t) { return -1; }
 toff_t StreamSeek(thandle_t handle, toff_t offset, int whence) {
   auto* file = static_cast<std::FILE*>(handle);
-  if (offset > static_cast<toff_t>(INT64_MAX) || fseeko(file, static_cast<off_t>(offset), whence) != 0) {
+  if (offset > static_cast<toff_t>(INT64_MAX)) return static_cast<toff_t>(-1);
+  // The library seeks to every strip, mostly where the last read ended; a seek of the stream
+  // costs a system call and its buffer.
+  if (whence == SEEK_SET && ftello(file) == static_cast<off_t>(offset)) return offset;
+  if (fseeko(file, static_cast<off_t>(offset), whence) != 0) {
     return static_cast<toff_t>(-1);
   }
   return static_cast<toff_t>(ftello(file));
