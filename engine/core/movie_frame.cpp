@@ -26,6 +26,15 @@ void MovieFrameToPicture(const winplat::PackedFrame& frame, Picture* picture, st
       }
       Rgb32ToPlanesTopDown(frame.top_row, stride, picture, 0, 0, width, height);
       break;
+    case winplat::PackedLayout::kYcbcr: {
+      const YcbcrFrame planar{{frame.planes[0], frame.planes[1], frame.planes[2]},
+                              {frame.strides[0], frame.strides[1], frame.strides[2]},
+                              frame.chroma_halved_x,
+                              frame.chroma_halved_y,
+                              frame.full_range};
+      YcbcrToPlanes(planar, picture, width, height);
+      break;
+    }
   }
   if (!alpha) return;
   for (std::int32_t y = 0; y < height; ++y)

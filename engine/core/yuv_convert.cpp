@@ -101,3 +101,40 @@ void UyvyToPlanes(const std::uint8_t* buffer, std::int32_t buffer_x, std::int32_
                   Picture* pic, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
   DecodeRows(kDecodeUyvy, buffer, buffer_x, buffer_y, stride, pic, x, y, width, height);
 }
+
+namespace {
+
+using YcbcrRowFn = std::size_t (*)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, bool halved,
+                                   const yuv_rows::YcbcrCoefficients& k, std::uint8_t* r, std::uint8_t* g,
+                                   std::uint8_t* b, std::size_t n);
+
+std::size_t YcbcrRowScalar(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, bool,
+                           const yuv_rows::YcbcrCoefficients&, std::uint8_t*, std::uint8_t*, std::uint8_t*,
+                           std::size_t) {
+  return 0;
+}
+
+// The fast member needs multiplies the second tier lacks.
+constexpr YcbcrRowFn kYcbcrRow[kSimdLevels] = {YcbcrRowScalar, YcbcrRowScalar, yuv_rows::YcbcrRowAvx2};
+
+}  // namespace
+
+void YcbcrToPlanes(const YcbcrFrame& frame, Picture* pic, std::int32_t width, std::int32_t height) {
+  if (!HasColourPlanes(pic) || width <= 0 || height <= 0 || !frame.plane[0] || !frame.plane[1] || !frame.plane[2])
+    return;
+  const yuv_rows::YcbcrCoefficients& k = frame.full_range ? yuv_rows::kFullRange : yuv_rows::kStudioRange;
+  const YcbcrRowFn fast = kYcbcrRow[SimdLevelActive()];
+  const auto n = static_cast<std::size_t>(width);
+  const int shift_x = frame.halved_x ? 1 : 0;
+  for (std::int32_t row = 0; row < height; ++row) {
+    const std::int32_t chroma_row = frame.halved_y ? row / 2 : row;
+    const std::uint8_t* y = frame.plane[0] + row * frame.stride[0];
+    const std::uint8_t* cb = frame.plane[1] + chroma_row * frame.stride[1];
+    const std::uint8_t* cr = frame.plane[2] + chroma_row * frame.stride[2];
+    std::uint8_t* r = PictureAt(pic, PLANE_INDEX_RED, 0, row);
+    std::uint8_t* g = PictureAt(pic, PLANE_INDEX_GREEN, 0, row);
+    std::uint8_t* b = PictureAt(pic, PLANE_INDEX_BLUE, 0, row);
+    for (std::size_t i = fast(y, cb, cr, frame.halved_x, k, r, g, b, n); i < n; ++i)
+      YcbcrPixel(y[i], cb[i >> shift_x], cr[i >> shift_x], k, r + i, g + i, b + i);
+  }
+}

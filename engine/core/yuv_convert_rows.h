@@ -14,6 +14,37 @@ void EncodeUyvyAvx2(const std::uint8_t* r, const std::uint8_t* g, const std::uin
                     std::size_t pairs);
 void DecodeYuy2Avx2(const std::uint8_t* in, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::size_t pairs);
 void DecodeUyvyAvx2(const std::uint8_t* in, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::size_t pairs);
+struct YcbcrCoefficients;
+// Planar rows; chroma at half width when halved. Answers how many pixels it converted (whole
+// blocks); the rest of the row is the caller's.
+std::size_t YcbcrRowAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, bool halved,
+                         const YcbcrCoefficients& k, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::size_t n);
+}  // namespace yuv_rows
+
+// BT.601 YCbCr to RGB in 16-bit steps, 6 fraction bits: with Y' = (Y - y_offset) x 64 and
+// C = (Cb - 128) x 64, D = (Cr - 128) x 64,
+//   luma  = Y' + M(Y', y_frac)
+//   red   = luma + D + M(D, r_frac)
+//   green = luma + M(C, g_cb) + M(D, g_cr)
+//   blue  = luma + (Cb - 128) x b_whole + M(C, b_frac)
+// where M(a, k) = (a k + 16384) >> 15, each sum saturated to 16 bits, and the channel is
+// (sum + 32) >> 6 clamped to 0..255. The fractions are the matrix's coefficients less their
+// whole parts, in units of 2^-15.
+struct yuv_rows::YcbcrCoefficients {
+  std::int16_t y_offset;
+  std::int16_t y_frac;
+  std::int16_t r_frac;
+  std::int16_t g_cb;
+  std::int16_t g_cr;
+  std::int16_t b_whole;  // 64 x the whole part of blue's Cb factor
+  std::int16_t b_frac;
+};
+
+namespace yuv_rows {
+// Studio range (Y 16..235, chroma 16..240): 1.164383, 1.596027, -0.391762, -0.812968, 2.017232.
+inline constexpr YcbcrCoefficients kStudioRange{16, 5387, 19530, -12837, -26639, 128, 565};
+// Full range: 1, 1.402, -0.344136, -0.714136, 1.772.
+inline constexpr YcbcrCoefficients kFullRange{0, 0, 13173, -11277, -23401, 64, 25297};
 }  // namespace yuv_rows
 
 namespace {
@@ -178,6 +209,21 @@ ORV_VEC_INLINE void DecodeRow(const std::uint8_t* in, std::uint8_t* r, std::uint
   };
   if (RunOverlappedBlocks(n, kPixels, block)) return;
   for (std::size_t i = 0; i < n; i += 2) DecodePair(in + 2 * i, r + i, g + i, b + i, kUyvy);
+}
+
+// The same steps for one pixel, as the plain member and the tails of the fast one take them.
+ORV_VEC_INLINE std::int32_t Sat16(std::int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
+ORV_VEC_INLINE std::int32_t Frac15(std::int32_t a, std::int32_t k) { return (a * k + 16384) >> 15; }
+ORV_VEC_INLINE void YcbcrPixel(std::int32_t y, std::int32_t cb, std::int32_t cr, const yuv_rows::YcbcrCoefficients& k,
+                               std::uint8_t* r, std::uint8_t* g, std::uint8_t* b) {
+  const std::int32_t yy = (y - k.y_offset) * 64, c = (cb - 128) * 64, d = (cr - 128) * 64;
+  const std::int32_t luma = Sat16(yy + Frac15(yy, k.y_frac));
+  const std::int32_t red = Sat16(Sat16(luma + d) + Frac15(d, k.r_frac));
+  const std::int32_t green = Sat16(Sat16(luma + Frac15(c, k.g_cb)) + Frac15(d, k.g_cr));
+  const std::int32_t blue = Sat16(Sat16(luma + (cb - 128) * k.b_whole) + Frac15(c, k.b_frac));
+  *r = Clamp255(Sat16(red + 32) >> 6);
+  *g = Clamp255(Sat16(green + 32) >> 6);
+  *b = Clamp255(Sat16(blue + 32) >> 6);
 }
 
 }  // namespace

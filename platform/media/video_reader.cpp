@@ -428,6 +428,38 @@ bool WorthDecodingOn(const VideoReader::State* s, std::int64_t target) {
   return target - from <= s->nominal * 50;
 }
 
+// 8-bit YCbCr frames of the BT.601 matrix (the one assumed where a stream names none) go
+// out as the decoder's planes: the engine converts them straight into its own.
+bool DeliverPlanar(const AVFrame* frame, PackedFrame* out) {
+  bool halved_x = true, halved_y = true, full = false;
+  switch (static_cast<AVPixelFormat>(frame->format)) {
+    case AV_PIX_FMT_YUVJ420P: full = true; break;
+    case AV_PIX_FMT_YUV420P: break;
+    case AV_PIX_FMT_YUVJ422P: full = true; halved_y = false; break;
+    case AV_PIX_FMT_YUV422P: halved_y = false; break;
+    case AV_PIX_FMT_YUVJ444P: full = true; halved_x = halved_y = false; break;
+    case AV_PIX_FMT_YUV444P: halved_x = halved_y = false; break;
+    default: return false;
+  }
+  switch (frame->colorspace) {
+    case AVCOL_SPC_UNSPECIFIED:
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: break;
+    default: return false;
+  }
+  out->layout = PackedLayout::kYcbcr;
+  out->top_row = nullptr;
+  out->stride = 0;
+  for (int p = 0; p < 3; ++p) {
+    out->planes[p] = frame->data[p];
+    out->strides[p] = frame->linesize[p];
+  }
+  out->chroma_halved_x = halved_x;
+  out->chroma_halved_y = halved_y;
+  out->full_range = full || frame->color_range == AVCOL_RANGE_JPEG;
+  return true;
+}
+
 const PackedFrame* Deliver(VideoReader::State* s) {
   const AVFrame* frame = s->current.frame;
   const VideoStreamFacts& f = s->facts;
@@ -445,6 +477,7 @@ const PackedFrame* Deliver(VideoReader::State* s) {
       out.stride = frame->linesize[0];
       return &out;
     }
+    if (DeliverPlanar(frame, &out)) return &out;
   }
   // Everything else, and a frame whose size changed within the stream, becomes 32-bit rows of
   // the stream's size (opaque where the source has no alpha).

@@ -50,15 +50,24 @@ enum class PackedLayout {
   kBgr24,   // blue, green, red
   kBgrx32,  // blue, green, red and a byte that is no alpha
   kBgra32,  // blue, green, red, alpha
+  kYcbcr,   // planar 8-bit YCbCr of the BT.601 matrix, in planes[] (see below)
 };
 
-// A decoded frame as packed rows; valid until the next read or the reader's end.
+// A decoded frame as packed rows, or as the decoder's own YCbCr planes; valid until the next
+// read or the reader's end.
 struct PackedFrame {
   PackedLayout layout;
   const std::uint8_t* top_row;
   std::ptrdiff_t stride;  // bytes from one row to the next one down (may be negative)
   std::int32_t width;
   std::int32_t height;
+  // kYcbcr: Y, Cb and Cr planes with their strides; chroma at every second column and/or
+  // row (counts rounded up) where halved; studio range (luma 16..235) unless full_range.
+  const std::uint8_t* planes[3];
+  std::ptrdiff_t strides[3];
+  bool chroma_halved_x;
+  bool chroma_halved_y;
+  bool full_range;
 };
 
 class VideoReader {

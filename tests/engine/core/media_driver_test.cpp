@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/win/scratch_dir.h"
+#include "pixel_reference.h"
 #include "video_fixture.h"
 
 namespace {
@@ -60,7 +61,9 @@ const ContainerCase kContainers[] = {
     {"clip.mpg", "-c:v mpeg1video -q:v 2 -f mpeg", 38.0},
     {"clip.mpeg", "-c:v mpeg2video -q:v 2 -g 6 -bf 2 -f vob", 38.0},
     {"clip.mp4", "-c:v mpeg4 -q:v 2 -g 6", 38.0},
-    {"clip.mkv", "-c:v ffv1 -g 6", INFINITY},
+    // Lossless 4:2:0: the engine's own conversion to RGB lies within a few steps of FFmpeg's
+    // (LosslessYcbcrFramesConvertExactly holds the decoded samples exactly).
+    {"clip.mkv", "-c:v ffv1 -g 6", 45.0},
     {"clip.avi", "-c:v ffv1 -pix_fmt bgr0 -g 6", INFINITY},
 };
 
@@ -112,6 +115,31 @@ TEST_F(MediaDriver, FramesOfEachContainerMatchFfmpeg) {
         EXPECT_GE(ColourPsnr(got, want), c.min_psnr) << "frame " << numbers[i];
       }
     }
+  }
+}
+
+// A lossless 4:2:0 stream: every pixel is FFmpeg's decoded Y, Cb and Cr (studio range)
+// through the BT.601 steps of the engine's conversion.
+TEST_F(MediaDriver, LosslessYcbcrFramesConvertExactly) {
+  Open("clip.mkv", "-c:v ffv1 -pix_fmt yuv420p -g 6");
+  const auto refs = ReferenceYuv420Frames(scratch_.Fs("clip.mkv"), {0, kFrames - 1}, kWidth, kHeight);
+  ASSERT_EQ(refs.size(), 2u);
+  const std::size_t luma = std::size_t(kWidth) * kHeight, chroma = luma / 4;
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    const std::vector<std::uint8_t>& yuv = refs[i];
+    std::vector<std::uint8_t> want(luma * 4);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const std::size_t c = std::size_t(y / 2) * (kWidth / 2) + x / 2;
+        std::uint8_t rgb[3];
+        ref::YcbcrPixel(yuv[std::size_t(y) * kWidth + x], yuv[luma + c], yuv[luma + chroma + c], false, rgb);
+        std::uint8_t* px = &want[(std::size_t(y) * kWidth + x) * 4];
+        px[0] = rgb[2];
+        px[1] = rgb[1];
+        px[2] = rgb[0];
+        px[3] = 255;
+      }
+    EXPECT_TRUE(Read(i == 0 ? 1 : kFrames) == want) << "frame " << i;
   }
 }
 

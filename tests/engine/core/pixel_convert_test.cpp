@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -289,6 +293,94 @@ TEST(YuvConvert, RectanglesOffsetsAndOddWidths) {
         ASSERT_EQ(FirstDifference(got.get(), want.get()), "") << "w " << w;
       });
     }
+  }
+}
+
+// ---- Planar YCbCr (video frames) --------------------------------------------------------
+
+// The BT.601 matrix in real numbers, rounded and clamped.
+void YcbcrMatrix(int y, int cb, int cr, bool full, int rgb[3]) {
+  const double c = cb - 128.0, d = cr - 128.0;
+  const double l = full ? y : 255.0 / 219.0 * (y - 16);
+  const double s = full ? 1.0 : 255.0 / 224.0;
+  const double v[3] = {l + s * 1.402 * d, l - s * (0.202008 / 0.587 * c + 0.419198 / 0.587 * d), l + s * 1.772 * c};
+  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<int>(std::clamp(std::lround(v[i]), 0L, 255L));
+}
+
+// Every (Y, Cb, Cr) in both ranges: every member as the plain steps, and those within one
+// step of the matrix.
+TEST(YcbcrConvert, EveryInputLikeThePlainStepsAndNearTheMatrix) {
+  const int w = 4096, h = 4096;
+  std::vector<std::uint8_t> planes[3];
+  for (auto& p : planes) p.resize(std::size_t(w) * h);
+  for (std::size_t j = 0; j < planes[0].size(); ++j) {
+    planes[0][j] = static_cast<std::uint8_t>(j >> 16);
+    planes[1][j] = static_cast<std::uint8_t>(j >> 8);
+    planes[2][j] = static_cast<std::uint8_t>(j);
+  }
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full range" : "studio range");
+    TightPicture want(w, h, PLANES_COLOUR);
+    int worst = 0;
+    for (std::size_t j = 0; j < planes[0].size(); ++j) {
+      std::uint8_t rgb[3];
+      int exact[3];
+      ref::YcbcrPixel(planes[0][j], planes[1][j], planes[2][j], full, rgb);
+      YcbcrMatrix(planes[0][j], planes[1][j], planes[2][j], full, exact);
+      for (int i = 0; i < 3; ++i) {
+        want.plane(1 + i)[j] = rgb[i];
+        worst = std::max(worst, std::abs(rgb[i] - exact[i]));
+      }
+    }
+    EXPECT_LE(worst, 1);
+    const YcbcrFrame frame{{planes[0].data(), planes[1].data(), planes[2].data()}, {w, w, w}, false, false, full};
+    ForEachLevel([&](int) {
+      TightPicture got(w, h, PLANES_COLOUR);
+      YcbcrToPlanes(frame, got.get(), w, h);
+      ASSERT_EQ(FirstDifference(got.get(), want.get()), "");
+    });
+  }
+}
+
+// Chroma halved across, down or both, widths 1 to 67 and beyond, strides wider than the
+// rows, tight planes: each pixel takes its chroma sample, and the picture beyond the frame's
+// width and height keeps its bytes.
+TEST(YcbcrConvert, SubsampledFramesStridesAndOddSizes) {
+  std::mt19937 rng(601);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int w = trial < 67 ? trial + 1 : 1 + static_cast<int>(rng() % 300), h = 1 + static_cast<int>(rng() % 5);
+    const bool hx = trial % 4 != 3, hy = trial % 2 == 0, full = trial % 3 == 0;
+    const int cw = hx ? (w + 1) / 2 : w, ch = hy ? (h + 1) / 2 : h;
+    const int strides[3] = {w + static_cast<int>(rng() % 40), cw + static_cast<int>(rng() % 9), cw};
+    const int rows[3] = {h, ch, ch};
+    const int widths[3] = {w, cw, cw};
+    std::unique_ptr<std::uint8_t[]> planes[3];
+    for (int p = 0; p < 3; ++p) {
+      const std::size_t bytes = std::size_t(strides[p]) * (rows[p] - 1) + widths[p];
+      planes[p] = TightBuffer(bytes);
+      for (std::size_t k = 0; k < bytes; ++k) planes[p][k] = static_cast<std::uint8_t>(rng());
+    }
+    const YcbcrFrame frame{{planes[0].get(), planes[1].get(), planes[2].get()},
+                           {strides[0], strides[1], strides[2]},
+                           hx,
+                           hy,
+                           full};
+    TightPicture before(w + static_cast<int>(rng() % 3), h + static_cast<int>(rng() % 2), PLANES_ALL);
+    before.Randomize(rng);
+    TightPicture want(before);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::size_t c = std::size_t(hy ? y / 2 : y) * strides[1] + (hx ? x / 2 : x);
+        const std::size_t cr = std::size_t(hy ? y / 2 : y) * strides[2] + (hx ? x / 2 : x);
+        std::uint8_t rgb[3];
+        ref::YcbcrPixel(planes[0][std::size_t(y) * strides[0] + x], planes[1][c], planes[2][cr], full, rgb);
+        for (int i = 0; i < 3; ++i) want.at(1 + i, x, y) = rgb[i];
+      }
+    ForEachLevel([&](int) {
+      TightPicture got(before);
+      YcbcrToPlanes(frame, got.get(), w, h);
+      ASSERT_EQ(FirstDifference(got.get(), want.get()), "") << "trial " << trial << " " << w << "x" << h;
+    });
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image_tool_fixture.h"
@@ -26,22 +27,34 @@ inline bool MakeClip(const std::string& fs_path, const std::string& codec_args, 
 }
 
 // Frames (0 is the first) as ffmpeg decodes them, in ascending order of their numbers, each
-// as blue, green, red, alpha bytes, top row first; empty when ffmpeg fails.
-inline std::vector<std::vector<std::uint8_t>> ReferenceFrames(const std::string& fs_path, std::vector<int> numbers,
-                                                              int width, int height) {
+// converted by ffmpeg to pix_fmt and bytes long; empty when ffmpeg fails.
+inline std::vector<std::vector<std::uint8_t>> ExtractFrames(const std::string& fs_path, std::vector<int> numbers,
+                                                            const std::string& pix_fmt, std::size_t bytes) {
   std::sort(numbers.begin(), numbers.end());
   std::string select;
   for (int k : numbers) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
   std::string out;
   const std::string command = "ffmpeg -nostdin -v error -i '" + fs_path + "' -vf 'select=" + select +
-                              "' -fps_mode passthrough -pix_fmt bgra -f rawvideo -";
-  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+                              "' -fps_mode passthrough -pix_fmt " + pix_fmt + " -f rawvideo -";
   if (RunTool(command, &out) != 0 || out.size() != bytes * numbers.size()) return {};
   std::vector<std::vector<std::uint8_t>> frames;
   for (std::size_t i = 0; i < numbers.size(); ++i)
     frames.emplace_back(out.begin() + static_cast<std::ptrdiff_t>(i * bytes),
                         out.begin() + static_cast<std::ptrdiff_t>((i + 1) * bytes));
   return frames;
+}
+
+// The frames as blue, green, red, alpha bytes, top row first.
+inline std::vector<std::vector<std::uint8_t>> ReferenceFrames(const std::string& fs_path, std::vector<int> numbers,
+                                                              int width, int height) {
+  return ExtractFrames(fs_path, std::move(numbers), "bgra", static_cast<std::size_t>(width) * height * 4);
+}
+
+// The frames before any conversion to RGB: 8-bit YCbCr 4:2:0 planes (Y, then Cb and Cr at half
+// width and height). Width and height are even.
+inline std::vector<std::vector<std::uint8_t>> ReferenceYuv420Frames(const std::string& fs_path, std::vector<int> numbers,
+                                                                    int width, int height) {
+  return ExtractFrames(fs_path, std::move(numbers), "yuv420p", static_cast<std::size_t>(width) * height * 3 / 2);
 }
 
 // One frame, as ReferenceFrames.
