@@ -226,6 +226,24 @@ void ConversionRows(const Size& s) {
   Add(row, kOurs, px, [=] { UyvyToPlanes(yuv->data(), 0, 0, 2 * w, &out->pic, 0, 0, w, h); });
   Add(row, "libyuv", px, [=] { libyuv::UYVYToARGB(yuv->data(), 2 * w, bgra->data(), 4 * w, w, h); });
   sws_to_planar(row, AV_PIX_FMT_UYVY422, AV_PIX_FMT_GBRP, yuv.get(), 2);
+
+  // Decoded video: 4:2:0 YCbCr of studio range into the colour planes. libswscale does the
+  // same work (to planar GBR); libyuv has no planar RGB output and writes packed BGRA.
+  const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+  auto luma = Keep(std::make_shared<std::vector<std::uint8_t>>(Noise(std::size_t(w) * h, 6)));
+  auto chroma = Keep(std::make_shared<std::vector<std::uint8_t>>(Noise(std::size_t(cw) * ch * 2, 7)));
+  const std::uint8_t* const yuv420[3] = {luma->data(), chroma->data(), chroma->data() + std::size_t(cw) * ch};
+  const YcbcrFrame frame{{yuv420[0], yuv420[1], yuv420[2]}, {w, cw, cw}, true, true, false};
+  row = "YCbCr 4:2:0 to planes " + size;
+  Add(row, kOurs, px, [=] { YcbcrToPlanes(frame, &out->pic, w, h); });
+  Add(row, "libyuv", px, [=] {
+    libyuv::I420ToARGB(yuv420[0], w, yuv420[1], cw, yuv420[2], cw, bgra->data(), 4 * w, w, h);
+  });
+  Sws yuv_to_gbr = MakeSws(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_GBRP, SWS_POINT);
+  Add(row, "swscale", px, [=] {
+    const int strides[3] = {w, cw, cw};
+    sws_scale(yuv_to_gbr.get(), yuv420, strides, 0, h, out_planes, out_gbr.stride);
+  });
 }
 
 // --- pixman ---

@@ -33,20 +33,20 @@ struct YcbcrVectors {
         k128(_mm256_set1_epi16(128)) {}
 };
 
-// 16 pixels in 16-bit lanes: luma y, chroma cb and cr (as read, 0..255).
-inline void Ycbcr16(const YcbcrVectors& k, __m256i y, __m256i cb, __m256i cr, __m256i* r, __m256i* g, __m256i* b) {
+// The chroma terms of 16 samples (cb and cr as read, 0..255, in 16-bit lanes).
+inline void ChromaTerms(const YcbcrVectors& k, __m256i cb, __m256i cr, __m256i out[3]) {
   const __m256i cb0 = _mm256_sub_epi16(cb, k.k128), cr0 = _mm256_sub_epi16(cr, k.k128);
   const __m256i c = _mm256_slli_epi16(cb0, 6), d = _mm256_slli_epi16(cr0, 6);
+  out[0] = _mm256_adds_epi16(d, _mm256_mulhrs_epi16(d, k.r_frac));
+  out[1] = _mm256_adds_epi16(_mm256_mulhrs_epi16(c, k.g_cb), _mm256_mulhrs_epi16(d, k.g_cr));
+  out[2] = _mm256_adds_epi16(_mm256_mullo_epi16(cb0, k.b_whole), _mm256_mulhrs_epi16(c, k.b_frac));
+}
+
+// 16 pixels: luma y (0..255 in 16-bit lanes) joined with their chroma terms.
+inline void Join16(const YcbcrVectors& k, __m256i y, const __m256i chroma[3], __m256i out[3]) {
   const __m256i yy = _mm256_slli_epi16(_mm256_sub_epi16(y, k.y_offset), 6);
-  const __m256i luma = _mm256_adds_epi16(yy, _mm256_mulhrs_epi16(yy, k.y_frac));
-  const __m256i red = _mm256_adds_epi16(_mm256_adds_epi16(luma, d), _mm256_mulhrs_epi16(d, k.r_frac));
-  const __m256i green = _mm256_adds_epi16(_mm256_adds_epi16(luma, _mm256_mulhrs_epi16(c, k.g_cb)),
-                                          _mm256_mulhrs_epi16(d, k.g_cr));
-  const __m256i blue = _mm256_adds_epi16(_mm256_adds_epi16(luma, _mm256_mullo_epi16(cb0, k.b_whole)),
-                                         _mm256_mulhrs_epi16(c, k.b_frac));
-  *r = _mm256_srai_epi16(_mm256_adds_epi16(red, k.round), 6);
-  *g = _mm256_srai_epi16(_mm256_adds_epi16(green, k.round), 6);
-  *b = _mm256_srai_epi16(_mm256_adds_epi16(blue, k.round), 6);
+  const __m256i luma = _mm256_adds_epi16(_mm256_adds_epi16(yy, _mm256_mulhrs_epi16(yy, k.y_frac)), k.round);
+  for (int i = 0; i < 3; ++i) out[i] = _mm256_srai_epi16(_mm256_adds_epi16(luma, chroma[i]), 6);
 }
 
 inline __m256i Widen(const std::uint8_t* p) {
@@ -64,27 +64,27 @@ std::size_t YcbcrRowAvx2(const std::uint8_t* y, const std::uint8_t* cb, const st
                          std::size_t n) {
   const YcbcrVectors k(coefficients);
   auto block = [&](std::size_t i) {
-    __m256i cb_lo, cb_hi, cr_lo, cr_hi;
+    __m256i lo[3], hi[3];
     if (halved) {
-      // 16 chroma samples, each doubled: samples 0-3 and 8-11 in the low lanes' order first.
-      const __m256i u = _mm256_permute4x64_epi64(Widen(cb + i / 2), 0xD8);
-      const __m256i v = _mm256_permute4x64_epi64(Widen(cr + i / 2), 0xD8);
-      cb_lo = _mm256_unpacklo_epi16(u, u);
-      cb_hi = _mm256_unpackhi_epi16(u, u);
-      cr_lo = _mm256_unpacklo_epi16(v, v);
-      cr_hi = _mm256_unpackhi_epi16(v, v);
+      // 16 chroma samples for 32 pixels: their terms, each then doubled. Samples 0-3 and
+      // 8-11 sit in the low lane first so that the doubling stays within lanes.
+      __m256i terms[3];
+      ChromaTerms(k, Widen(cb + i / 2), Widen(cr + i / 2), terms);
+      for (int t = 0; t < 3; ++t) {
+        const __m256i v = _mm256_permute4x64_epi64(terms[t], 0xD8);
+        lo[t] = _mm256_unpacklo_epi16(v, v);
+        hi[t] = _mm256_unpackhi_epi16(v, v);
+      }
     } else {
-      cb_lo = Widen(cb + i);
-      cb_hi = Widen(cb + i + 16);
-      cr_lo = Widen(cr + i);
-      cr_hi = Widen(cr + i + 16);
+      ChromaTerms(k, Widen(cb + i), Widen(cr + i), lo);
+      ChromaTerms(k, Widen(cb + i + 16), Widen(cr + i + 16), hi);
     }
-    __m256i r0, g0, b0, r1, g1, b1;
-    Ycbcr16(k, Widen(y + i), cb_lo, cr_lo, &r0, &g0, &b0);
-    Ycbcr16(k, Widen(y + i + 16), cb_hi, cr_hi, &r1, &g1, &b1);
-    StorePacked(r + i, r0, r1);
-    StorePacked(g + i, g0, g1);
-    StorePacked(b + i, b0, b1);
+    __m256i first[3], second[3];
+    Join16(k, Widen(y + i), lo, first);
+    Join16(k, Widen(y + i + 16), hi, second);
+    StorePacked(r + i, first[0], second[0]);
+    StorePacked(g + i, first[1], second[1]);
+    StorePacked(b + i, first[2], second[2]);
   };
   if (n < 32) return 0;
   std::size_t i = 0;

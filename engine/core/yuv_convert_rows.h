@@ -23,13 +23,14 @@ std::size_t YcbcrRowAvx2(const std::uint8_t* y, const std::uint8_t* cb, const st
 
 // BT.601 YCbCr to RGB in 16-bit steps, 6 fraction bits: with Y' = (Y - y_offset) x 64 and
 // C = (Cb - 128) x 64, D = (Cr - 128) x 64,
-//   luma  = Y' + M(Y', y_frac)
-//   red   = luma + D + M(D, r_frac)
-//   green = luma + M(C, g_cb) + M(D, g_cr)
-//   blue  = luma + (Cb - 128) x b_whole + M(C, b_frac)
-// where M(a, k) = (a k + 16384) >> 15, each sum saturated to 16 bits, and the channel is
-// (sum + 32) >> 6 clamped to 0..255. The fractions are the matrix's coefficients less their
-// whole parts, in units of 2^-15.
+//   luma  = Y' + M(Y', y_frac) + 32
+//   red   = luma + [D + M(D, r_frac)]
+//   green = luma + [M(C, g_cb) + M(D, g_cr)]
+//   blue  = luma + [(Cb - 128) x b_whole + M(C, b_frac)]
+// where M(a, k) = (a k + 16384) >> 15, each sum saturated to 16 bits, and the channel is the
+// sum >> 6 clamped to 0..255. The bracketed chroma terms are shared by the pixels of one
+// chroma sample. The fractions are the matrix's coefficients less their whole parts, in
+// units of 2^-15. Saturation only ever touches sums far outside 0..255 x 64.
 struct yuv_rows::YcbcrCoefficients {
   std::int16_t y_offset;
   std::int16_t y_frac;
@@ -217,13 +218,13 @@ ORV_VEC_INLINE std::int32_t Frac15(std::int32_t a, std::int32_t k) { return (a *
 ORV_VEC_INLINE void YcbcrPixel(std::int32_t y, std::int32_t cb, std::int32_t cr, const yuv_rows::YcbcrCoefficients& k,
                                std::uint8_t* r, std::uint8_t* g, std::uint8_t* b) {
   const std::int32_t yy = (y - k.y_offset) * 64, c = (cb - 128) * 64, d = (cr - 128) * 64;
-  const std::int32_t luma = Sat16(yy + Frac15(yy, k.y_frac));
-  const std::int32_t red = Sat16(Sat16(luma + d) + Frac15(d, k.r_frac));
-  const std::int32_t green = Sat16(Sat16(luma + Frac15(c, k.g_cb)) + Frac15(d, k.g_cr));
-  const std::int32_t blue = Sat16(Sat16(luma + (cb - 128) * k.b_whole) + Frac15(c, k.b_frac));
-  *r = Clamp255(Sat16(red + 32) >> 6);
-  *g = Clamp255(Sat16(green + 32) >> 6);
-  *b = Clamp255(Sat16(blue + 32) >> 6);
+  const std::int32_t red = Sat16(d + Frac15(d, k.r_frac));
+  const std::int32_t green = Sat16(Frac15(c, k.g_cb) + Frac15(d, k.g_cr));
+  const std::int32_t blue = Sat16((cb - 128) * k.b_whole + Frac15(c, k.b_frac));
+  const std::int32_t luma = Sat16(Sat16(yy + Frac15(yy, k.y_frac)) + 32);
+  *r = Clamp255(Sat16(luma + red) >> 6);
+  *g = Clamp255(Sat16(luma + green) >> 6);
+  *b = Clamp255(Sat16(luma + blue) >> 6);
 }
 
 }  // namespace

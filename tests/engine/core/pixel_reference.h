@@ -271,7 +271,7 @@ inline void SinCos(std::uint16_t angle, int* s, int* c) {
 }
 
 // Planar YCbCr (BT.601, studio or full range) to RGB, one pixel by the documented steps:
-// 16-bit sums saturated, products rounded at 2^-15.
+// 16-bit sums saturated, products rounded at 2^-15, chroma terms summed before luma joins.
 inline void YcbcrPixel(int y, int cb, int cr, bool full, std::uint8_t rgb[3]) {
   struct K {
     int y_offset, y_frac, r_frac, g_cb, g_cr, b_whole, b_frac;
@@ -280,11 +280,10 @@ inline void YcbcrPixel(int y, int cb, int cr, bool full, std::uint8_t rgb[3]) {
   auto sat = [](long v) { return static_cast<int>(std::clamp(v, -32768L, 32767L)); };
   auto frac = [](int a, int f) { return static_cast<int>(std::floor((a * static_cast<double>(f) + 16384) / 32768)); };
   const int yy = (y - k.y_offset) * 64, c = (cb - 128) * 64, d = (cr - 128) * 64;
-  const int luma = sat(yy + frac(yy, k.y_frac));
-  const int sums[3] = {sat(sat(luma + d) + frac(d, k.r_frac)),
-                       sat(sat(luma + frac(c, k.g_cb)) + frac(d, k.g_cr)),
-                       sat(sat(luma + (cb - 128) * k.b_whole) + frac(c, k.b_frac))};
-  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(std::clamp(sat(sums[i] + 32) >> 6, 0, 255));
+  const int luma = sat(sat(yy + frac(yy, k.y_frac)) + 32);
+  const int chroma[3] = {sat(d + frac(d, k.r_frac)), sat(frac(c, k.g_cb) + frac(d, k.g_cr)),
+                         sat((cb - 128) * k.b_whole + frac(c, k.b_frac))};
+  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(std::clamp(sat(luma + chroma[i]) >> 6, 0, 255));
 }
 
 }  // namespace ref
