@@ -113,6 +113,21 @@ std::string DataFor(const Value& v, Form form) {
   return bytes;
 }
 
+// Hands a value's bytes to a caller's buffer by the size rule of the value calls: without a
+// buffer only the size is told; a buffer too small gets ERROR_MORE_DATA and the size needed.
+LONG CopyValueOut(const std::string& bytes, BYTE* data, DWORD* size) {
+  const auto needed = static_cast<DWORD>(bytes.size());
+  if (data) {
+    if (*size < needed) {
+      *size = needed;
+      return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, bytes.data(), bytes.size());
+  }
+  if (size) *size = needed;
+  return ERROR_SUCCESS;
+}
+
 LONG OpenKeyImpl(HKEY key, const std::string& sub, DWORD options, REGSAM desired, PHKEY result) {
   if (!result || options != 0) return ERROR_INVALID_PARAMETER;
   Registry& reg = TheRegistry();
@@ -189,18 +204,8 @@ LONG QueryValueImpl(HKEY key, const std::string& name, Form form, DWORD* reserve
   if (!k) return ERROR_KEY_DELETED;
   const Value* v = k->FindValue(name);
   if (!v) return ERROR_FILE_NOT_FOUND;
-  const std::string bytes = DataFor(*v, form);
-  const auto needed = static_cast<DWORD>(bytes.size());
   if (type) *type = v->type;
-  if (data) {
-    if (*size < needed) {
-      *size = needed;
-      return ERROR_MORE_DATA;
-    }
-    std::memcpy(data, bytes.data(), bytes.size());
-  }
-  if (size) *size = needed;
-  return ERROR_SUCCESS;
+  return CopyValueOut(DataFor(*v, form), data, size);
 }
 
 LONG SetValueImpl(HKEY key, const std::string& name, Form form, DWORD type, const BYTE* data, DWORD size) {
@@ -389,20 +394,10 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, DWORD* lpcchValu
     const Value& v = k.values()[dwIndex];
     const std::string name = Cp1252FromUtf8(v.name);
     if (name.size() >= *lpcchValueName) return ERROR_MORE_DATA;
-    const std::string bytes = DataFor(v, Form::kNarrow);
-    const auto needed = static_cast<DWORD>(bytes.size());
     std::memcpy(lpValueName, name.c_str(), name.size() + 1);
     *lpcchValueName = static_cast<DWORD>(name.size());
     if (lpType) *lpType = v.type;
-    if (lpData) {
-      if (*lpcbData < needed) {
-        *lpcbData = needed;
-        return ERROR_MORE_DATA;
-      }
-      std::memcpy(lpData, bytes.data(), bytes.size());
-    }
-    if (lpcbData) *lpcbData = needed;
-    return ERROR_SUCCESS;
+    return CopyValueOut(DataFor(v, Form::kNarrow), lpData, lpcbData);
   });
 }
 
