@@ -208,6 +208,22 @@ LONG QueryValueImpl(HKEY key, const std::string& name, Form form, DWORD* reserve
   return CopyValueOut(DataFor(*v, form), data, size);
 }
 
+// Changes the values of an open key with set-value access, under the lock; edit says whether
+// the store changed.
+template <class Edit>
+LONG EditValues(HKEY key, Edit edit) {
+  Registry& reg = TheRegistry();
+  std::lock_guard lock(reg.mutex);
+  Target t;
+  if (LONG r = Resolve(reg, key, &t); r != ERROR_SUCCESS) return r;
+  if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  return reg.store.Update([&](Tree* tree, bool* changed) -> LONG {
+    Key* k = FindKey(tree, t.root, t.names);
+    if (!k) return ERROR_KEY_DELETED;
+    return edit(k, changed);
+  });
+}
+
 LONG SetValueImpl(HKEY key, const std::string& name, Form form, DWORD type, const BYTE* data, DWORD size) {
   if ((!data && size) || !IsValidValueName(name)) return ERROR_INVALID_PARAMETER;
   // Refused before the file text is made: it could not be written anyway.
@@ -225,28 +241,14 @@ LONG SetValueImpl(HKEY key, const std::string& name, Form form, DWORD type, cons
     }
     bytes = NormalizeText(type, std::move(bytes));
   }
-  Registry& reg = TheRegistry();
-  std::lock_guard lock(reg.mutex);
-  Target t;
-  if (LONG r = Resolve(reg, key, &t); r != ERROR_SUCCESS) return r;
-  if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  return reg.store.Update([&](Tree* tree, bool* changed) -> LONG {
-    Key* k = FindKey(tree, t.root, t.names);
-    if (!k) return ERROR_KEY_DELETED;
+  return EditValues(key, [&](Key* k, bool* changed) -> LONG {
     *changed = k->SetValue(name, type, std::move(bytes));
     return ERROR_SUCCESS;
   });
 }
 
 LONG DeleteValueImpl(HKEY key, const std::string& name) {
-  Registry& reg = TheRegistry();
-  std::lock_guard lock(reg.mutex);
-  Target t;
-  if (LONG r = Resolve(reg, key, &t); r != ERROR_SUCCESS) return r;
-  if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  return reg.store.Update([&](Tree* tree, bool* changed) -> LONG {
-    Key* k = FindKey(tree, t.root, t.names);
-    if (!k) return ERROR_KEY_DELETED;
+  return EditValues(key, [&](Key* k, bool* changed) -> LONG {
     if (!k->RemoveValue(name)) return ERROR_FILE_NOT_FOUND;
     *changed = true;
     return ERROR_SUCCESS;
