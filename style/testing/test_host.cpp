@@ -16,7 +16,7 @@ namespace {
 
 // No fixture makes a series or slice list longer than this: a malformed grid or rate gives a
 // long answer, not an endless one.
-constexpr std::size_t kMaxItems = 1 << 20;
+constexpr std::size_t kMaxItems = 1 << 16;
 
 std::array<std::atomic<int>, static_cast<std::size_t>(Kind::kCount)>& LiveCounters() {
   static std::array<std::atomic<int>, static_cast<std::size_t>(Kind::kCount)> counters{};
