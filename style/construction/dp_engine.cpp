@@ -23,6 +23,24 @@ constexpr double kMaxCells = 1 << 24;
 constexpr float kPi = 3.14159265f;
 // rand() x kNoiseScale lies in [0, 0.01].
 constexpr float kNoiseScale = 3.051851e-7f;
+// Runs of starts the forward pass can pass over at once: blocks, and groups of blocks.
+constexpr std::size_t kBlock = 32;
+constexpr std::size_t kGroup = 32 * kBlock;
+
+// The greatest score of every block and every group of a score row.
+void RowMaxima(const std::vector<float>& row, std::vector<float>* block_max, std::vector<float>* group_max) {
+  const float lowest = -std::numeric_limits<float>::infinity();
+  block_max->assign((row.size() + kBlock - 1) / kBlock, lowest);
+  group_max->assign((row.size() + kGroup - 1) / kGroup, lowest);
+  for (std::size_t k = 0; k < row.size(); ++k) {
+    float& block = (*block_max)[k / kBlock];
+    if (row[k] > block) block = row[k];
+  }
+  for (std::size_t b = 0; b < block_max->size(); ++b) {
+    float& group = (*group_max)[b * kBlock / kGroup];
+    if ((*block_max)[b] > group) group = (*block_max)[b];
+  }
+}
 
 // The cell of time t, rounded down (or to the nearest cell with round); false for a time
 // that is not a number or lies far outside any grid.
@@ -222,32 +240,47 @@ void DPEngine::Solve(std::vector<std::int32_t>* starts) {
   for (std::size_t g = 0; g < row_size; ++g) gap[g] = GapPrior(static_cast<std::int64_t>(g));
 
   std::vector<float> old_row, new_row;
+  std::vector<float> block_max, group_max;
   SectionScores(0, &old_row);
   std::vector<std::int32_t> back(row_size);
   for (int l = 1; l < sections; ++l) {
     CheckCancel();
     ReportProgress(10 + 60 * l / sections, 100);
     SectionScores(l, &new_row);
+    RowMaxima(old_row, &block_max, &group_max);
     const std::int64_t previous_length = lengths_[static_cast<std::size_t>(l - 1)];
     const std::int64_t previous_min = MinStart(l - 1);
     const std::int64_t min_start = MinStart(l);
     std::int64_t j0 = previous_min;
     for (std::int64_t i = min_start; i <= min_start + slack; ++i) {
       // The first maximum over j0 .. i - previous_length: the search never goes back below
-      // the previous start's choice.
+      // the previous start's choice. The gap's bonus grows with the gap, so a run of starts
+      // whose best score plus the bonus of its first (widest) gap does not beat the best so
+      // far holds no better start and is passed over whole.
       const std::int64_t last_j = i - previous_length;
-      std::int64_t best_j = j0;
-      float best = old_row[static_cast<std::size_t>(j0 - previous_min)] + gap[static_cast<std::size_t>(last_j - j0)];
-      for (std::int64_t j = j0 + 1; j <= last_j; ++j) {
-        const float value = old_row[static_cast<std::size_t>(j - previous_min)] + gap[static_cast<std::size_t>(last_j - j)];
+      const std::size_t last_k = static_cast<std::size_t>(last_j - previous_min);
+      std::size_t k = static_cast<std::size_t>(j0 - previous_min);
+      std::size_t best_k = k;
+      float best = old_row[k] + gap[last_k - k];
+      for (++k; k <= last_k;) {
+        if (k % kGroup == 0 && k + kGroup - 1 <= last_k && group_max[k / kGroup] + gap[last_k - k] <= best) {
+          k += kGroup;
+          continue;
+        }
+        if (k % kBlock == 0 && k + kBlock - 1 <= last_k && block_max[k / kBlock] + gap[last_k - k] <= best) {
+          k += kBlock;
+          continue;
+        }
+        const float value = old_row[k] + gap[last_k - k];
         if (value > best) {
           best = value;
-          best_j = j;
+          best_k = k;
         }
+        ++k;
       }
       new_row[static_cast<std::size_t>(i - min_start)] += best;
-      back[static_cast<std::size_t>(i - min_start)] = static_cast<std::int32_t>(best_j);
-      j0 = best_j;
+      j0 = previous_min + static_cast<std::int64_t>(best_k);
+      back[static_cast<std::size_t>(i - min_start)] = static_cast<std::int32_t>(j0);
     }
     if (!file.Write(back.data(), static_cast<DWORD>(row_bytes))) throw InsufficientDiskSpaceError("DPEngine prvStartsFile");
     std::swap(old_row, new_row);
