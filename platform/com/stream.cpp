@@ -22,10 +22,17 @@ constexpr ULONGLONG kMaxStreamBytes = 0x7FFFFFFF;
 HRESULT NewPosition(ULONGLONG position, ULONGLONG size, LARGE_INTEGER move, DWORD origin, ULONGLONG* out) {
   long long base = 0;
   switch (origin) {
-    case STREAM_SEEK_SET: base = 0; break;
-    case STREAM_SEEK_CUR: base = static_cast<long long>(position); break;
-    case STREAM_SEEK_END: base = static_cast<long long>(size); break;
-    default: return STG_E_INVALIDFUNCTION;
+    case STREAM_SEEK_SET:
+      base = 0;
+      break;
+    case STREAM_SEEK_CUR:
+      base = static_cast<long long>(position);
+      break;
+    case STREAM_SEEK_END:
+      base = static_cast<long long>(size);
+      break;
+    default:
+      return STG_E_INVALIDFUNCTION;
   }
   if (move.QuadPart < 0 && -move.QuadPart > base) return STG_E_INVALIDFUNCTION;
   *out = static_cast<ULONGLONG>(base + move.QuadPart);
@@ -118,12 +125,7 @@ class MemoryStream final : public IStream, RefCountedObject {
       stat->cbSize.QuadPart = data_->bytes.size();
     }
     stat->grfMode = STGM_READWRITE;
-    if (!(flags & STATFLAG_NONAME)) {
-      stat->pwcsName = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof(OLECHAR)));
-      if (!stat->pwcsName) return E_OUTOFMEMORY;
-      stat->pwcsName[0] = 0;
-    }
-    return S_OK;
+    return SetUnnamed(stat, flags);
   }
   HRESULT Clone(IStream** out) override {
     if (!out) return STG_E_INVALIDPOINTER;
@@ -196,6 +198,14 @@ HRESULT CreateMemoryStream(std::string_view bytes, IStream** out) {
   auto data = std::make_shared<SharedBytes>();
   data->bytes.assign(bytes.begin(), bytes.end());
   return OpenMemoryStream(std::move(data), out);
+}
+
+HRESULT SetUnnamed(STATSTG* stat, DWORD flags) {
+  if (flags & STATFLAG_NONAME) return S_OK;
+  stat->pwcsName = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof(OLECHAR)));
+  if (!stat->pwcsName) return E_OUTOFMEMORY;
+  stat->pwcsName[0] = 0;
+  return S_OK;
 }
 
 HRESULT OpenMemoryStream(std::shared_ptr<SharedBytes> bytes, IStream** out) {
