@@ -279,10 +279,7 @@ class TestVideoData final : public DataObject<IVideoData> {
       *slices++ = slice->NewHandle();
     }
   }
-  int GetShotBoundCount() override {
-    Enter("GetShotBoundCount");
-    return Current() ? static_cast<int>(Current()->shotBounds.size()) : 0;
-  }
+  int GetShotBoundCount() override { return CountOf("GetShotBoundCount", &VisualSource::shotBounds); }
   void GetShotBounds(float* times) override {
     Enter("GetShotBounds");
     if (Current()) CopyOut(Current()->shotBounds, times);
@@ -305,22 +302,10 @@ class TestVideoData final : public DataObject<IVideoData> {
     const VisualSource* source = At(index);
     return source && source->video ? 1 : 0;
   }
-  int GetHighlightCount() override {
-    Enter("GetHighlightCount");
-    return Current() ? static_cast<int>(Current()->highlights.size()) : 0;
-  }
-  void GetHighlights(float* pairs) override {
-    Enter("GetHighlights");
-    if (Current()) CopyPairs(Current()->highlights, pairs);
-  }
-  int GetRangeCount() override {
-    Enter("GetRangeCount");
-    return Current() ? static_cast<int>(Current()->ranges.size()) : 0;
-  }
-  void GetRanges(float* pairs) override {
-    Enter("GetRanges");
-    if (Current()) CopyPairs(Current()->ranges, pairs);
-  }
+  int GetHighlightCount() override { return CountOf("GetHighlightCount", &VisualSource::highlights); }
+  void GetHighlights(float* pairs) override { PairsOf("GetHighlights", &VisualSource::highlights, pairs); }
+  int GetRangeCount() override { return CountOf("GetRangeCount", &VisualSource::ranges); }
+  void GetRanges(float* pairs) override { PairsOf("GetRanges", &VisualSource::ranges, pairs); }
   float GetSpanStart() override {
     Enter("GetSpanStart");
     return Current() ? Current()->spanStart : 0.0f;
@@ -341,6 +326,17 @@ class TestVideoData final : public DataObject<IVideoData> {
     return &fixture_->sources[static_cast<std::size_t>(index)];
   }
   const VisualSource* Current() const { return At(current_); }
+
+  // A list getter pair of the current source: the count, and the pairs filled in.
+  template <typename List>
+  int CountOf(const char* method, List VisualSource::*list) {
+    Enter(method);
+    return Current() ? static_cast<int>((Current()->*list).size()) : 0;
+  }
+  void PairsOf(const char* method, std::vector<Pair> VisualSource::*list, float* pairs) {
+    Enter(method);
+    if (Current()) CopyPairs(Current()->*list, pairs);
+  }
 
   std::vector<float> SliceTimes() const {
     std::vector<float> times;
