@@ -141,9 +141,11 @@ void DPEngine::Setup(const std::vector<CutRecord>& media_cuts, float total_lengt
 }
 
 void DPEngine::SectionScores(int l, std::vector<float>* row) const {
+  row->clear();
+  if (Slack() < 0) return;
   const std::int64_t n = lengths_[static_cast<std::size_t>(l)];
   const std::int64_t lo = MinStart(l);
-  const std::int64_t slack = std::max<std::int64_t>(Slack(), 0);
+  const std::int64_t slack = Slack();
   const std::int64_t hi = lo + slack;
   const std::size_t size = static_cast<std::size_t>(slack + 1);
 
@@ -206,7 +208,8 @@ void DPEngine::SectionScores(int l, std::vector<float>* row) const {
     const std::size_t k = static_cast<std::size_t>(c - lo);
     float score = highlight[k] + shot_end[k] + section_mean(usabilitySums_, 0, c);
     if (weighted > 0) score += 1.0f - section_mean(distance_sums, lo, c);
-    (*row)[k] = score + cellNoise_[static_cast<std::size_t>(c)];
+    // A section of no cells may start at the grid's end, where no cell has noise.
+    (*row)[k] = score + (c < cellCount_ ? cellNoise_[static_cast<std::size_t>(c)] : 0.0f);
   }
 }
 

@@ -45,7 +45,8 @@ class DPEngine {
   // Free cells: the cells of the virtual video less the sections' cells.
   std::int64_t Slack() const { return static_cast<std::int64_t>(cellCount_) - musicCells_; }
   std::int64_t MinStart(int l) const { return minStarts_[static_cast<std::size_t>(l)]; }
-  // The score of section l at each start from MinStart(l) to MinStart(l) + Slack().
+  // The score of section l at each start from MinStart(l) to MinStart(l) + Slack(); none when
+  // the sections do not fit.
   void SectionScores(int l, std::vector<float>* row) const;
   // The bonus of a gap of g cells between one section's end and the next one's start.
   static float GapPrior(std::int64_t g);

@@ -187,6 +187,25 @@ TEST_F(DPEngineTest, NoSectionsMakeNoStartsAndNoFile) {
   EXPECT_EQ(temp_.Names().size(), 0u);
 }
 
+TEST_F(DPEngineTest, CutsOfNoLengthStayOnTheGrid) {
+  Placement placement = Cuts(5.0f, {0.0f, 2.0f, -1.0f});
+  placement.highlights = {{4.0f, 5.0f}};
+  placement.shotEnds = {4.9f};
+  placement.desired = {{0.5f}, {0.5f}, {0.5f}};
+  placement.masks = {{1.0f}, {1.0f}, {1.0f}};
+  DPEngine engine;
+  placement.SetUp(&engine);
+  EXPECT_EQ(engine.SectionLength(2), 0);
+  std::vector<std::int32_t> starts;
+  engine.Solve(&starts);
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_LE(starts[2], engine.CellCount());
+  std::vector<CutRecord> cuts = placement.cuts;
+  std::vector<bool> continuation;
+  engine.ApplyStarts(&cuts, starts, &continuation);
+  for (const CutRecord& cut : cuts) EXPECT_LE(cut.end, 5.0f);
+}
+
 TEST_F(DPEngineTest, AHighlightOfMoreThan12CellsIsWidenedByOneCellEachSide) {
   // One section of 4 cells over 40 cells of usable material; a highlight from cell 16 to cell
   // 28 (12 cells) scores starts 12 .. 27, one from 16 to 29 (13 cells) starts 11 .. 29.
