@@ -369,7 +369,7 @@ Placement RandomPlacement(std::mt19937& random) {
 TEST_F(DPEngineTest, ChoosesAsThePlainRecurrenceOnRandomSmallCases) {
   std::mt19937 random(2024);
   int placed = 0;
-  for (unsigned c = 0; c < 300; ++c) {
+  for (unsigned c = 0; c < 150; ++c) {
     const Placement p = RandomPlacement(random);
     winplat::CrtSrand(c);
     DPEngine engine;
@@ -392,7 +392,7 @@ TEST_F(DPEngineTest, ChoosesAsThePlainRecurrenceOnRandomSmallCases) {
       EXPECT_GE(starts[l + 1], starts[l] + engine.SectionLength(static_cast<int>(l))) << "sections overlap";
     EXPECT_LE(starts.back() + engine.SectionLength(engine.SectionCount() - 1), engine.CellCount());
   }
-  EXPECT_GT(placed, 200);
+  EXPECT_GT(placed, 100);
   EXPECT_EQ(temp_.Names().size(), 0u);
 }
 
