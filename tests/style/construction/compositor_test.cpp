@@ -2,6 +2,7 @@
 // flat and global compositors, and the exclusion test.
 #include <cmath>
 
+#include "compose_fixture.h"
 #include "live_objects.h"
 #include "platform/win/crt_rand.h"
 #include "style/construction/compositor.h"
@@ -25,27 +26,11 @@ Fixture Music(std::vector<Pair> loudness, float bpm = 60.0f) {
   return fixture;
 }
 
-std::vector<CutRecord> Cuts(const std::vector<float>& lengths, float from = 0.0f) {
-  std::vector<CutRecord> cuts;
-  for (float length : lengths) {
-    cuts.emplace_back(from, length, -1);
-    from += length;
-  }
-  return cuts;
-}
-
 std::vector<EffectParamPtr> Prototypes(std::size_t n) {
   std::vector<EffectParamPtr> made;
   for (std::size_t k = 0; k < n; ++k) made.push_back(std::make_shared<destl::TransParam>(destl::TransParam::kWipe));
   return made;
 }
-
-struct Placed {
-  std::vector<EffectParamPtr> effects;
-  std::vector<EffectSpan> spans;
-  std::vector<std::int32_t> cuts;
-  effects::EffectLists Lists() { return {&effects, &spans, &cuts}; }
-};
 
 class CompositorTest : public LiveObjectsTest {
  protected:
@@ -185,7 +170,7 @@ TEST_F(CompositorTest, DecayRisesToTheHitAndDecaysOverItsLength) {
     effects::DecayComp compositor;
     compositor.flags = effects::kHitsFromLoudness;
     compositor.prototypes = {prototype};
-    const Placed placed = Compose(compositor, Music({{c.hit, 0.8f}}), Cuts({5.0f, 10.0f}));
+    const Placed placed = Compose(compositor, Music({{c.hit, 0.8f}}), ConsecutiveCuts({5.0f, 10.0f}));
     ASSERT_EQ(placed.effects.size(), 1u);
     EXPECT_NE(placed.effects[0], prototype) << "a clone is placed";
     EXPECT_TRUE(prototype->value_keys.empty());
@@ -214,7 +199,7 @@ TEST_F(CompositorTest, DecayWithoutDecaySettingsUsesTheDefaultsAndKeepsClearOfEx
   compositor.prototypes = Prototypes(1);
   // Hits at 10, 10.5 and 20 s; the second ends on an exclusion, the third encloses one.
   compositor.exclusions = {{10.2f, 10.5f}, {19.0f, 19.5f}};
-  const Placed placed = Compose(compositor, Music({{10.0f, 0.5f}, {10.5f, 0.1f}, {20.0f, 0.6f}}), Cuts({30.0f}));
+  const Placed placed = Compose(compositor, Music({{10.0f, 0.5f}, {10.5f, 0.1f}, {20.0f, 0.6f}}), ConsecutiveCuts({30.0f}));
   ASSERT_EQ(placed.spans.size(), 1u);
   EXPECT_EQ(placed.spans[0], (EffectSpan{8.0f, 10.0f}));
 }
@@ -228,7 +213,7 @@ TEST_F(CompositorTest, HitCompositorsChoosePrototypesInTurnOrAtRandom) {
     compositor.flags = effects::kHitsFromLoudness;
     compositor.hitsPerMinute = 600.0;
     compositor.prototypes = list;
-    const Placed placed = Compose(compositor, fixture, Cuts({10.0f}));
+    const Placed placed = Compose(compositor, fixture, ConsecutiveCuts({10.0f}));
     EXPECT_EQ(Chosen(placed.effects, list), (std::vector<int>{1, 2, 0, 1}));
     EXPECT_EQ(placed.spans[3], (EffectSpan{3.0f, 3.2f}));
   }
@@ -237,7 +222,7 @@ TEST_F(CompositorTest, HitCompositorsChoosePrototypesInTurnOrAtRandom) {
     compositor.flags = effects::kHitsFromLoudness;
     compositor.hitsPerMinute = 600.0;
     compositor.prototypes = list;
-    const Placed placed = Compose(compositor, fixture, Cuts({10.0f}));
+    const Placed placed = Compose(compositor, fixture, ConsecutiveCuts({10.0f}));
     ASSERT_EQ(placed.effects.size(), 4u) << "decay places clones, so only their count is told";
   }
   for (int kind = 0; kind < 2; ++kind) {
@@ -260,7 +245,7 @@ TEST_F(CompositorTest, HitCompositorsChoosePrototypesInTurnOrAtRandom) {
       compositor = std::move(decay);
     }
     compositor->prototypes = {list[0], nullptr, list[2]};
-    const Placed placed = Compose(*compositor, fixture, Cuts({10.0f}));
+    const Placed placed = Compose(*compositor, fixture, ConsecutiveCuts({10.0f}));
     std::vector<int> placed_at;
     for (int k : expected)
       if (k != 1) placed_at.push_back(k);
@@ -280,7 +265,7 @@ TEST_F(CompositorTest, LoudnessCompositorTakesATenthOfTheLoudestCuts) {
     compositor.prototypes = list;
     compositor.maxEffectLength = 1.5f;
     compositor.hitsPerMinute = 600.0;  // every beat is a hit
-    const Placed placed = Compose(compositor, fixture, Cuts(std::vector<float>(cuts, 4.0f), 0.5f));
+    const Placed placed = Compose(compositor, fixture, ConsecutiveCuts(std::vector<float>(cuts, 4.0f), 0.5f));
     EXPECT_EQ(compositor.musicDuration, 300.0f);
     const std::size_t expected = (cuts + 1) / 10;
     ASSERT_EQ(placed.effects.size(), expected) << cuts;
@@ -303,19 +288,19 @@ TEST_F(CompositorTest, LoudnessCompositorOrdersEqualLoudnessLastFirstAndSkipsCut
   compositor.cutFraction = 0.25f;  // 11 cuts: int(12 x 0.25) = 3
   compositor.hitsPerMinute = 600.0;
   // The last cut starts after the last beat of the 300 s song: it has no hit and is skipped.
-  const Placed placed = Compose(compositor, fixture, Cuts(std::vector<float>(11, 1.0f), 289.5f));
+  const Placed placed = Compose(compositor, fixture, ConsecutiveCuts(std::vector<float>(11, 1.0f), 289.5f));
   EXPECT_EQ(placed.spans, (std::vector<EffectSpan>{{298.0f, 298.5f}, {299.0f, 299.5f}}));
 
   // Cuts too short or too long are passed over; the walk goes on down the order.
   compositor.minCutLength = 1.0f;
   compositor.maxCutLength = 3.0f;
-  const Placed sized = Compose(compositor, fixture, Cuts({2.0f, 2.0f, 1.0f, 3.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 3.5f}));
+  const Placed sized = Compose(compositor, fixture, ConsecutiveCuts({2.0f, 2.0f, 1.0f, 3.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 3.5f}));
   EXPECT_EQ(sized.spans, (std::vector<EffectSpan>{{14.0f, 16.0f}, {16.0f, 18.0f}, {18.0f, 20.0f}}));
 }
 
 TEST_F(CompositorTest, FlatCompositorHeadMiddleAndTail) {
   const std::vector<EffectParamPtr> middle = Prototypes(2), tail = Prototypes(3), head = Prototypes(3);
-  const std::vector<CutRecord> cuts = Cuts(std::vector<float>(10, 1.0f));
+  const std::vector<CutRecord> cuts = ConsecutiveCuts(std::vector<float>(10, 1.0f));
   {
     effects::FlatComp compositor;
     compositor.prototypes = middle;
@@ -331,8 +316,8 @@ TEST_F(CompositorTest, FlatCompositorHeadMiddleAndTail) {
     effects::FlatComp compositor;
     compositor.headEffects = head;
     compositor.tailEffects = tail;
-    EXPECT_EQ(Compose(compositor, Fixture(), Cuts({1.0f, 1.0f})).cuts, (std::vector<std::int32_t>{0, 1}));
-    const Placed placed = Compose(compositor, Fixture(), Cuts({1.0f, 1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(Compose(compositor, Fixture(), ConsecutiveCuts({1.0f, 1.0f})).cuts, (std::vector<std::int32_t>{0, 1}));
+    const Placed placed = Compose(compositor, Fixture(), ConsecutiveCuts({1.0f, 1.0f, 1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(Chosen(placed.effects, head), (std::vector<int>{0, 1, 2, 3, 3}));
     EXPECT_EQ(placed.effects[3], tail[0]) << "the tail entry is the cut index modulo the tail count";
     EXPECT_EQ(placed.effects[4], tail[1]);
@@ -347,7 +332,7 @@ TEST_F(CompositorTest, FlatCompositorHeadMiddleAndTail) {
     EXPECT_EQ(compositor.ChooseMiddle(3, 2.0f), 0);
     EXPECT_EQ(compositor.ChooseMiddle(1, 12.0f), -1);
     compositor.exclusions = {{2.5f, 2.6f}};
-    const Placed placed = Compose(compositor, Fixture(), Cuts({1.0f, 2.0f, 12.0f, 1.0f}));
+    const Placed placed = Compose(compositor, Fixture(), ConsecutiveCuts({1.0f, 2.0f, 12.0f, 1.0f}));
     EXPECT_EQ(placed.cuts, (std::vector<std::int32_t>{0, 3})) << "cut 1 lies on the exclusion, cut 2 fits nothing";
   }
 }
@@ -357,7 +342,7 @@ TEST_F(CompositorTest, GlobalCompositorCoversTheProduction) {
   const std::vector<EffectParamPtr> list = Prototypes(2);
   compositor.SetEffects(std::vector<EffectParamPtr>{list[0], nullptr, list[1]});
   EXPECT_TRUE(Compose(compositor, Fixture(), {}).effects.empty());
-  const Placed placed = Compose(compositor, Fixture(), Cuts({1.0f, 2.0f, 3.0f}, 0.5f));
+  const Placed placed = Compose(compositor, Fixture(), ConsecutiveCuts({1.0f, 2.0f, 3.0f}, 0.5f));
   EXPECT_EQ(placed.effects, list);
   EXPECT_EQ(placed.spans, (std::vector<EffectSpan>{{0.5f, 6.5f}, {0.5f, 6.5f}}));
   EXPECT_EQ(placed.cuts, (std::vector<std::int32_t>{-1, -1}));

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "compose_fixture.h"
 #include "live_objects.h"
 #include "platform/win/crt_rand.h"
 #include "style/construction/transition_selector.h"
@@ -42,17 +43,6 @@ Fixture Production(std::vector<VisualSource> sources, float loudness = 0.5f,
   return fixture;
 }
 
-// Consecutive cut points of the given lengths from 0.
-std::vector<CutRecord> Points(const std::vector<float>& lengths) {
-  std::vector<CutRecord> points;
-  float at = 0.0f;
-  for (float length : lengths) {
-    points.emplace_back(at, length, -1);
-    at += length;
-  }
-  return points;
-}
-
 CutRecord PictureCut(const CutRecord& point, int source) {
   CutRecord cut(0.0f, point.GetLength(), source);
   cut.picture = 1;
@@ -83,7 +73,7 @@ class TransitionSelectorTest : public LiveObjectsTest {
 
   // Picture cuts of the given lengths on the fixture's last source.
   static Made RunPictures(const Fixture& fixture, TransitionSelector& selector, const std::vector<float>& lengths) {
-    std::vector<CutRecord> points = Points(lengths);
+    std::vector<CutRecord> points = ConsecutiveCuts(lengths);
     std::vector<CutRecord> media;
     const int picture = static_cast<int>(fixture.sources.size()) - 1;
     for (const CutRecord& point : points) media.push_back(PictureCut(point, picture));
@@ -174,7 +164,7 @@ TEST_F(TransitionSelectorTest, TransitionsComeInListOrderAndOnlyPicksAdvanceIt) 
   // (and advance the order) but cut down to nothing. Loudness 0.99 at the start of cut 4
   // chooses "CUT", which does not advance it.
   const std::vector<float> lengths(9, 2.0f);
-  std::vector<CutRecord> points = Points(lengths);
+  std::vector<CutRecord> points = ConsecutiveCuts(lengths);
   std::vector<CutRecord> media;
   for (const CutRecord& point : points) media.push_back(PictureCut(point, 1));
   media[3] = CutRecord(10.0f, 2.0f, 0);
@@ -236,7 +226,7 @@ TEST_F(TransitionSelectorTest, AlikeNeighboursInOneVideoGetTheContinuityFade) {
       return bins;
     };
     const Fixture fixture = Production({Video(20.0f, {10.0f}, histogram)});
-    std::vector<CutRecord> points = Points({2.0f, 2.0f});
+    std::vector<CutRecord> points = ConsecutiveCuts({2.0f, 2.0f});
     std::vector<CutRecord> media = {CutRecord(1.0f, 3.5f, 0), CutRecord(4.5f, 3.5f, 0)};
     TransitionSelector selector;
     selector.AddTransitions(Kinds({TransParam::kWipe}));
@@ -279,7 +269,7 @@ TEST_F(TransitionSelectorTest, BlendIsBoundedByCutsAndFootageAndCutsOverlapByIt)
     // The video cut after the boundary runs 2 source seconds a production second and has 2 s
     // of its shot [10, 20] to spare: the blend may take 2 x 2 / 2 = 2 s.
     const Fixture fixture = Production({Video(30.0f, {10.0f, 20.0f})});
-    std::vector<CutRecord> points = Points({5.0f, 4.0f});
+    std::vector<CutRecord> points = ConsecutiveCuts({5.0f, 4.0f});
     std::vector<CutRecord> media = {PictureCut(points[0], 1), CutRecord(11.5f, 8.0f, 0)};
     const Made made = Run(fixture, selector, points, media);
     EXPECT_FLOAT_EQ(Overlap(made, 1), 2.0f);
@@ -290,7 +280,7 @@ TEST_F(TransitionSelectorTest, BlendIsBoundedByCutsAndFootageAndCutsOverlapByIt)
   {
     // No footage to spare: a plain cut.
     const Fixture fixture = Production({Video(30.0f, {10.0f, 20.0f})});
-    std::vector<CutRecord> points = Points({5.0f, 4.0f});
+    std::vector<CutRecord> points = ConsecutiveCuts({5.0f, 4.0f});
     std::vector<CutRecord> media = {PictureCut(points[0], 1), CutRecord(10.0f, 10.0f, 0)};
     const Made made = Run(fixture, selector, points, media);
     EXPECT_EQ(made.transitions[0], nullptr);
@@ -304,7 +294,7 @@ TEST_F(TransitionSelectorTest, AShotTooShortForItsMarginsKeepsTheCutInOrder) {
   // The shot [10, 10.15] is narrower than its two margins; the cut inside it may not turn
   // round on either side of its blends.
   const Fixture fixture = Production({Video(30.0f, {10.0f, 10.15f, 20.0f})});
-  std::vector<CutRecord> points = Points({4.0f, 4.0f, 4.0f});
+  std::vector<CutRecord> points = ConsecutiveCuts({4.0f, 4.0f, 4.0f});
   std::vector<CutRecord> media = {PictureCut(points[0], 1), CutRecord(10.0f, 0.05f, 0), PictureCut(points[2], 1)};
   const Made made = Run(fixture, selector, points, media);
   ASSERT_NE(made.transitions[0], nullptr);
