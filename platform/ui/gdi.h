@@ -180,6 +180,8 @@ BOOL DeleteObject(HGDIOBJ object);
 // Fills a LOGPEN, LOGBRUSH, LOGFONTA or BITMAP; with a null buffer answers the size needed.
 int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
 DWORD GetObjectType(HGDIOBJ object);
+// DCs are typed apart from the other objects here; this answers OBJ_DC or OBJ_MEMDC.
+inline DWORD GetObjectType(HDC dc) { return GetObjectType(reinterpret_cast<HGDIOBJ>(dc)); }
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 
 // Pens wider than one pixel are always solid, as on the platform.
@@ -304,6 +306,7 @@ constexpr UINT BF_BOTTOM = 0x0008;
 constexpr UINT BF_TOPLEFT = BF_TOP | BF_LEFT;
 constexpr UINT BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT;
 constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+constexpr UINT BF_DIAGONAL = 0x0010;
 constexpr UINT BF_MIDDLE = 0x0800;
 constexpr UINT BF_SOFT = 0x1000;
 constexpr UINT BF_ADJUST = 0x2000;
