@@ -188,6 +188,11 @@ RECT Normalized(const RECT& r);
 
 DWORD SysColour(int index);
 
+// PNG bytes to straight 0xAARRGGBB pixels, top-down; false for bytes that are no PNG this can
+// read or a side above max_side.
+bool DecodePng(const void* data, std::size_t size, int max_side, int* width, int* height,
+               std::vector<std::uint32_t>* argb);
+
 // ---- trace -------------------------------------------------------------------------------
 
 bool TraceOn();
