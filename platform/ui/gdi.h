@@ -11,8 +11,8 @@
 // selected goes away when the DC lets go of it. Stock and system-colour objects are never
 // deleted (DeleteObject answers TRUE and keeps them).
 //
-// Text goes through FreeType with the DejaVu faces at fixed hinting and antialiasing, so a
-// string draws to the same pixels on every machine with the same packages. Face names map to
+// Text goes through FreeType with the DejaVu faces, hinted and drawn black-and-white at fixed
+// settings, so a string draws to the same pixels on every machine with the same packages. Face names map to
 // DejaVu Sans, Sans Mono or Serif; italics are slanted outlines.
 //
 // GradientFill is not declared here: callers bind it from the module "Msimg32.dll", which the
