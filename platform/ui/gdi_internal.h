@@ -188,6 +188,11 @@ RECT Normalized(const RECT& r);
 
 DWORD SysColour(int index);
 
+// Straight 0xAARRGGBB pixels of width x height resampled to out_width x out_height: each
+// pixel the alpha-weighted mean of the source pixels under it (at least the nearest one).
+std::vector<std::uint32_t> Resample(const std::uint32_t* argb, int width, int height, int out_width,
+                                    int out_height);
+
 // PNG bytes to straight 0xAARRGGBB pixels, top-down; false for bytes that are no PNG this can
 // read or a side above max_side.
 bool DecodePng(const void* data, std::size_t size, int max_side, int* width, int* height,

@@ -1,9 +1,10 @@
 // Image lists: rows of same-sized images with masks, drawn by index, and the one drag image
 // of the process that follows the mouse while something is dragged.
 //
-// Images keep their full colour whatever colour depth the list was made with; a list made
-// without ILC_COLOR32 turns alpha into the mask (half-opaque and more is drawn), a list with
-// it blends by alpha. Lists are handles with a generation count, like the GDI objects.
+// Images keep their full colour whatever colour depth the list was made with. A list made
+// with ILC_COLOR32 blends images by their alpha; one with ILC_MASK turns alpha into the mask
+// (half-opaque and more is drawn); one with neither lays its images over black. Lists are
+// handles with a generation count, like the GDI objects.
 #pragma once
 
 #include "platform/ui/gdi.h"
@@ -34,8 +35,8 @@ constexpr UINT ILD_IMAGE = 0x00000020;
 constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 
-// A list of width x height images with room for initial images, growing by grow (a list that
-// may not grow refuses images beyond its room). The background colour starts as CLR_NONE.
+// A list of width x height images (at most 256 a side); it grows as images are added, whatever
+// room and growth step are asked for. The background colour starts as CLR_NONE.
 HIMAGELIST ImageList_Create(int width, int height, UINT flags, int initial, int grow);
 BOOL ImageList_Destroy(HIMAGELIST list);
 int ImageList_GetImageCount(HIMAGELIST list);
