@@ -58,15 +58,6 @@ bool UsesSource(std::uint8_t op) { return ((op ^ (op >> 2)) & 0x33) != 0; }
 
 std::uint32_t PatternOf(const Dc& dc) { return dc.brush && !dc.brush->null ? PixelOf(dc.brush->colour) : 0; }
 
-std::string Args(std::initializer_list<long long> values) {
-  std::string out;
-  for (long long v : values) {
-    if (!out.empty()) out += ",";
-    out += std::to_string(v);
-  }
-  return out;
-}
-
 std::string DibText(const BITMAPINFO* info) {
   if (!info) return "null";
   const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -86,7 +77,7 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int src_x
     return 0;
   }
   if (TraceOn()) {
-    Trace("SetDIBitsToDevice", Args({x, y, width, height, src_x, src_y, start_scan, scan_lines}), DibText(info));
+    Trace("SetDIBitsToDevice", TraceInts({x, y, width, height, src_x, src_y, start_scan, scan_lines}), DibText(info));
   }
   const auto* data = static_cast<const std::uint8_t*>(bits);
   const int w = static_cast<int>(width);
@@ -117,7 +108,7 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int src_x, int sr
   DibLayout dib;
   if (!d || !bits || !ReadLayout(info, usage, &dib)) return 0;
   if (TraceOn()) {
-    Trace("StretchDIBits", Args({x, y, width, height, src_x, src_y, src_width, src_height}), DibText(info),
+    Trace("StretchDIBits", TraceInts({x, y, width, height, src_x, src_y, src_width, src_height}), DibText(info),
           TraceColour(rop));
   }
   if (width == 0 || height == 0 || src_width == 0 || src_height == 0) return 0;
@@ -163,7 +154,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x
   const std::uint8_t op = RopCode(rop);
   Dc* s = UsesSource(op) ? FindDc(source) : nullptr;
   if (!d || (UsesSource(op) && !s)) return FALSE;
-  if (TraceOn()) Trace("BitBlt", Args({x, y, width, height, src_x, src_y}), TraceColour(rop));
+  if (TraceOn()) Trace("BitBlt", TraceInts({x, y, width, height, src_x, src_y}), TraceColour(rop));
   if (width <= 0 || height <= 0) return TRUE;
   const Target t = d->GetTarget();
   const RECT area = ToDevice(*d, RECT{x, y, x + width, y + height});

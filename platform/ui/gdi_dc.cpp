@@ -30,7 +30,7 @@ BOOL SetOrigin(HDC dc, POINT Dc::*field, int x, int y, POINT* previous, bool rel
   std::lock_guard<std::recursive_mutex> guard(Lock());
   Dc* d = FindDc(dc);
   if (!d) return FALSE;
-  if (TraceOn()) Trace(name, std::to_string(x), std::to_string(y));
+  if (TraceOn()) Trace(name, TraceInts({x, y}));
   if (previous) *previous = d->*field;
   d->*field = relative ? POINT{(d->*field).x + x, (d->*field).y + y} : POINT{x, y};
   return TRUE;

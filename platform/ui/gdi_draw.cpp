@@ -201,15 +201,6 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-std::string Coords(std::initializer_list<int> values) {
-  std::string out;
-  for (int v : values) {
-    if (!out.empty()) out += ",";
-    out += std::to_string(v);
-  }
-  return out;
-}
-
 std::string PointsText(const POINT* points, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) {
@@ -273,7 +264,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
   Guard guard(Lock());
   Dc* d = FindDc(dc);
   if (!d) return FALSE;
-  if (TraceOn()) Trace("PatBlt", Coords({x, y, width, height}), TraceColour(rop));
+  if (TraceOn()) Trace("PatBlt", TraceInts({x, y, width, height}), TraceColour(rop));
   const std::uint8_t op = static_cast<std::uint8_t>(rop >> 16);
   const std::uint32_t pattern = d->brush && !d->brush->null ? PixelOf(d->brush->colour) : 0;
   const Target t = d->GetTarget();
@@ -291,7 +282,7 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
   Guard guard(Lock());
   Dc* d = FindDc(dc);
   if (!d) return FALSE;
-  if (TraceOn()) Trace("MoveToEx", Coords({x, y}));
+  if (TraceOn()) Trace("MoveToEx", TraceInts({x, y}));
   if (previous) *previous = d->position;
   d->position = POINT{x, y};
   return TRUE;
@@ -301,7 +292,7 @@ BOOL LineTo(HDC dc, int x, int y) {
   Guard guard(Lock());
   Dc* d = FindDc(dc);
   if (!d) return FALSE;
-  if (TraceOn()) Trace("LineTo", Coords({x, y}), TraceObject(d->pen_handle));
+  if (TraceOn()) Trace("LineTo", TraceInts({x, y}), TraceObject(d->pen_handle));
   if (d->pen) LineDevice(*d, *d->pen, ToDevice(*d, d->position), ToDevice(*d, POINT{x, y}));
   d->position = POINT{x, y};
   return TRUE;
@@ -337,7 +328,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   Dc* d = FindDc(dc);
   if (!d) return FALSE;
   if (TraceOn()) {
-    Trace("Rectangle", Coords({left, top, right, bottom}), TraceObject(d->pen_handle), TraceObject(d->brush_handle));
+    Trace("Rectangle", TraceInts({left, top, right, bottom}), TraceObject(d->pen_handle), TraceObject(d->brush_handle));
   }
   const RECT r = Normalized(ToDevice(*d, RECT{left, top, right, bottom}));
   const bool pen = d->pen && d->pen->style != PS_NULL;
@@ -357,7 +348,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
   Guard guard(Lock());
   Dc* d = FindDc(dc);
   if (!d) return CLR_INVALID;
-  if (TraceOn()) Trace("SetPixel", Coords({x, y}), TraceColour(colour));
+  if (TraceOn()) Trace("SetPixel", TraceInts({x, y}), TraceColour(colour));
   const Target t = d->GetTarget();
   const POINT p = ToDevice(*d, POINT{x, y});
   if (!PointVisible(*d, t, p.x, p.y)) return CLR_INVALID;

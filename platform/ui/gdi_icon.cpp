@@ -127,7 +127,7 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
   auto i = FindIcon(icon);
   if (!d || !i || width < 0 || height < 0 || width > kMaxIconSide || height > kMaxIconSide) return FALSE;
   if (TraceOn()) {
-    Trace("DrawIconEx", std::to_string(x) + "," + std::to_string(y),
+    Trace("DrawIconEx", TraceInts({x, y}),
           std::to_string(i->width) + "x" + std::to_string(i->height),
           std::to_string(width) + "x" + std::to_string(height), std::to_string(flags));
   }

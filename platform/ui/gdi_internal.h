@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -207,6 +208,8 @@ std::string TraceColour(COLORREF c);
 std::string TraceBrush(HBRUSH brush);
 std::string TraceObject(HGDIOBJ object);
 std::string TraceText(const char* text, int length);
+// Numbers joined by commas: "1,2,3".
+std::string TraceInts(std::initializer_list<long long> values);
 
 // A trace line of the call's name and its arguments separated by ", ".
 template <class... A>

@@ -234,7 +234,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   FontInstance* font = FontOf(*d);
   if (!font) return FALSE;
   if (TraceOn()) {
-    Trace("ExtTextOutA", std::to_string(x) + "," + std::to_string(y), Hex(options), TraceRect(rect),
+    Trace("ExtTextOutA", TraceInts({x, y}), Hex(options), TraceRect(rect),
           TraceText(text, static_cast<int>(length)));
   }
   TextAt(*d, *font, x, y, options, rect, std::string_view(text ? text : "", length), advances);
@@ -247,7 +247,7 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
   if (!d || length < 0 || (length > 0 && !text)) return FALSE;
   FontInstance* font = FontOf(*d);
   if (!font) return FALSE;
-  if (TraceOn()) Trace("TextOutA", std::to_string(x) + "," + std::to_string(y), TraceText(text, length));
+  if (TraceOn()) Trace("TextOutA", TraceInts({x, y}), TraceText(text, length));
   TextAt(*d, *font, x, y, 0, nullptr, std::string_view(text ? text : "", static_cast<std::size_t>(length)), nullptr);
   return TRUE;
 }

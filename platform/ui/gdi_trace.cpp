@@ -101,6 +101,15 @@ std::string TraceText(const char* text, int length) {
   return out + "\"";
 }
 
+std::string TraceInts(std::initializer_list<long long> values) {
+  std::string out;
+  for (long long v : values) {
+    if (!out.empty()) out += ",";
+    out += std::to_string(v);
+  }
+  return out;
+}
+
 }  // namespace winplat::gdi
 
 using namespace winplat::gdi;

@@ -53,8 +53,6 @@ DragState& Drag() {
   return *drag;
 }
 
-std::string At(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
-
 std::uint32_t Blend(std::uint32_t pixel, std::uint32_t with, int parts_of_four) {
   const auto mix = [&](int shift) {
     const std::uint32_t a = (pixel >> shift) & 0xFF, b = (with >> shift) & 0xFF;
@@ -223,7 +221,7 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int widt
   Dc* d = FindDc(dc);
   if (!l || !d || index < 0 || index >= static_cast<int>(l->images.size())) return FALSE;
   if (TraceOn()) {
-    Trace("ImageList_DrawEx", std::to_string(index), At(x, y), At(width, height), TraceColour(background),
+    Trace("ImageList_DrawEx", std::to_string(index), TraceInts({x, y}), TraceInts({width, height}), TraceColour(background),
           TraceColour(foreground), std::to_string(style));
   }
   Draw(*d, *l, index, x, y, width, height, background, foreground, style);
@@ -235,7 +233,7 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
   auto l = FindList(list);
   Dc* d = FindDc(dc);
   if (!l || !d || index < 0 || index >= static_cast<int>(l->images.size())) return FALSE;
-  if (TraceOn()) Trace("ImageList_Draw", std::to_string(index), At(x, y), std::to_string(style));
+  if (TraceOn()) Trace("ImageList_Draw", std::to_string(index), TraceInts({x, y}), std::to_string(style));
   Draw(*d, *l, index, x, y, 0, 0, CLR_DEFAULT, CLR_DEFAULT, style);
   return TRUE;
 }
