@@ -1,0 +1,48 @@
+// A registry of the test's own in a temporary folder, and small helpers for texts.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/win/registry.h"
+
+class ScratchRegistry {
+ public:
+  ScratchRegistry() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orv-com-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    dir_ = pattern;
+    file_ = dir_ + "/registry.reg";
+    setenv("ORV_REGISTRY", file_.c_str(), 1);
+  }
+  ~ScratchRegistry() {
+    unsetenv("ORV_REGISTRY");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  ScratchRegistry(const ScratchRegistry&) = delete;
+  ScratchRegistry& operator=(const ScratchRegistry&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  const std::string& file() const { return file_; }
+
+  // Everything under the root in the registry file's format.
+  static std::string Dump(HKEY root) {
+    std::string text;
+    EXPECT_EQ(winplat::RegistryExport(root, &text), 0);
+    return text;
+  }
+  // Merges sections in the registry file's format (without its header line).
+  static void Import(const std::string& sections) {
+    std::string problem;
+    ASSERT_EQ(winplat::RegistryImport("REGEDIT4\n\n" + sections, &problem), 0) << problem;
+  }
+
+ private:
+  std::string dir_;
+  std::string file_;
+};
