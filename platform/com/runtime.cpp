@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/categories.h"
 #include "platform/com/guid.h"
 #include "platform/com/server.h"
 #include "platform/win/error.h"
@@ -43,6 +44,15 @@ Servers& TheServers() {
   static Servers* servers = new Servers;
   return *servers;
 }
+
+// Classes the component layer serves itself, ahead of the registry.
+struct BuiltinClass {
+  const CLSID* clsid;
+  HRESULT (*class_object)(REFIID iid, void** out);
+};
+const BuiltinClass kBuiltinClasses[] = {
+    {&CLSID_StdComponentCategoriesMgr, winplat::CategoriesManagerClassObject},
+};
 
 bool MayCreate() { return t_state.inits > 0 || g_multithreaded_threads.load() > 0; }
 
@@ -124,6 +134,9 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID, REFIID iid, LPVO
   *out = nullptr;
   if (!MayCreate()) return CO_E_NOTINITIALIZED;
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+  for (const BuiltinClass& builtin : kBuiltinClasses) {
+    if (IsEqualCLSID(*builtin.clsid, clsid)) return builtin.class_object(iid, out);
+  }
   std::string path;
   if (const HRESULT hr = ServerPath(clsid, &path); FAILED(hr)) return hr;
   std::shared_lock<std::shared_mutex> gate(TheServers().unload_gate);

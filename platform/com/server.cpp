@@ -1,6 +1,20 @@
 #include "platform/com/server.h"
 
+#include "platform/com/categories.h"
+#include "platform/com/com_ptr.h"
+#include "platform/win/error.h"
+
 namespace winplat {
+
+namespace {
+
+HRESULT CategoriesManager(ComPtr<ICatRegister>* out) {
+  ComPtr<IClassFactory> factory;
+  if (const HRESULT hr = CategoriesManagerClassObject(IID_IClassFactory, factory.PutVoid()); FAILED(hr)) return hr;
+  return factory->CreateInstance(nullptr, IID_ICatRegister, out->PutVoid());
+}
+
+}  // namespace
 
 // A class's factory. It lives as long as the server; outside references to it hold the
 // server, so its own count is not kept.
@@ -38,13 +52,29 @@ class ComServer::Factory final : public IClassFactory {
   const ClassEntry& entry_;
 };
 
-ComServer::ComServer(std::span<const ClassEntry> object_map) : map_(object_map) {
+ComServer::ComServer(std::span<const ClassEntry> object_map, const TypeLibrary* library)
+    : map_(object_map), library_(library) {
   for (const ClassEntry& entry : map_) factories_.push_back(std::make_unique<Factory>(*this, entry));
 }
 
 ComServer::~ComServer() = default;
 
 HMODULE ComServer::Module() const { return ModuleOfAddress(this); }
+
+std::string ComServer::ModulePath() const {
+  char path[4096];
+  const DWORD n = GetModuleFileNameA(Module(), path, sizeof path);
+  return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+}
+
+HRESULT ComServer::UpdateRegistryFromScript(std::string_view script, BOOL register_entries,
+                                            std::initializer_list<ScriptReplacement> replacements) {
+  const std::string module = ModulePath();
+  if (module.empty()) return HRESULT_FROM_WIN32(GetLastError());
+  std::vector<ScriptReplacement> all{{"MODULE", module}};
+  all.insert(all.end(), replacements.begin(), replacements.end());
+  return RunRegistryScript(script, register_entries != FALSE, all);
+}
 
 HRESULT ComServer::GetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;
@@ -57,17 +87,38 @@ HRESULT ComServer::GetClassObject(REFCLSID clsid, REFIID iid, void** out) {
 
 HRESULT ComServer::RegisterServer() {
   for (const ClassEntry& entry : map_) {
-    if (!entry.update_registry) continue;
-    if (const HRESULT hr = entry.update_registry(*this, TRUE); FAILED(hr)) return hr;
+    if (entry.update_registry) {
+      if (const HRESULT hr = entry.update_registry(*this, TRUE); FAILED(hr)) return hr;
+    }
+    if (!entry.implemented_categories.empty()) {
+      ComPtr<ICatRegister> categories;
+      if (SUCCEEDED(CategoriesManager(&categories)))
+        categories->RegisterClassImplCategories(*entry.clsid, static_cast<ULONG>(entry.implemented_categories.size()),
+                                                const_cast<CATID*>(entry.implemented_categories.data()));
+    }
   }
-  return S_OK;
+  if (!library_) return S_OK;
+  const std::string module = ModulePath();
+  if (module.empty()) return HRESULT_FROM_WIN32(GetLastError());
+  return RegisterTypeLibrary(*library_, module);
 }
 
 HRESULT ComServer::UnregisterServer() {
   HRESULT result = S_OK;
   for (size_t i = map_.size(); i-- > 0;) {
-    if (!map_[i].update_registry) continue;
-    const HRESULT hr = map_[i].update_registry(*this, FALSE);
+    const ClassEntry& entry = map_[i];
+    if (!entry.implemented_categories.empty()) {
+      ComPtr<ICatRegister> categories;
+      if (SUCCEEDED(CategoriesManager(&categories)))
+        categories->UnRegisterClassImplCategories(*entry.clsid, static_cast<ULONG>(entry.implemented_categories.size()),
+                                                  const_cast<CATID*>(entry.implemented_categories.data()));
+    }
+    if (!entry.update_registry) continue;
+    const HRESULT hr = entry.update_registry(*this, FALSE);
+    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+  }
+  if (library_) {
+    const HRESULT hr = UnregisterTypeLibrary(*library_);
     if (FAILED(hr) && SUCCEEDED(result)) result = hr;
   }
   return result;

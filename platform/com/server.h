@@ -13,8 +13,12 @@
 #include <new>
 #include <utility>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/com/registrar.h"
+#include "platform/com/typelib.h"
 #include "platform/com/unknown.h"
 #include "platform/win/modules.h"
 
@@ -30,11 +34,15 @@ struct ClassEntry {
   HRESULT (*create)(ComServer& server, IUnknown* outer, REFIID iid, void** out);
   // Writes (TRUE) or removes (FALSE) the class's registry entries; null when it has none.
   HRESULT (*update_registry)(ComServer& server, BOOL register_class);
+  // The component categories the class implements: registered after its entries, removed
+  // before them. Failures to register or remove them are not reported.
+  std::span<const CATID> implemented_categories{};
 };
 
 class ComServer {
  public:
-  explicit ComServer(std::span<const ClassEntry> object_map);
+  // library: the module's type library, registered with its classes; null when it has none.
+  explicit ComServer(std::span<const ClassEntry> object_map, const TypeLibrary* library = nullptr);
   ~ComServer();
   ComServer(const ComServer&) = delete;
   ComServer& operator=(const ComServer&) = delete;
@@ -43,21 +51,29 @@ class ComServer {
   void Unlock() { lock_count_.fetch_sub(1, std::memory_order_acq_rel); }
   LONG LockCount() const { return lock_count_.load(std::memory_order_acquire); }
 
-  // The module that holds the server.
+  // The module that holds the server, and its Windows path.
   HMODULE Module() const;
+  std::string ModulePath() const;
+  const TypeLibrary* Library() const { return library_; }
+
+  // Runs a registry script of the module (registrar.h) with %MODULE% standing for the
+  // module's path, besides the replacements given.
+  HRESULT UpdateRegistryFromScript(std::string_view script, BOOL register_entries,
+                                   std::initializer_list<ScriptReplacement> replacements = {});
 
   // The entry points.
   HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out);
   HRESULT CanUnloadNow() const { return LockCount() == 0 ? S_OK : S_FALSE; }
-  // Runs every class's registration in map order and stops at the first failure.
+  // Registers every class in map order, then the type library; stops at the first failure.
   HRESULT RegisterServer();
-  // Runs every class's unregistration in reverse map order; the first failure is reported
-  // after all have run.
+  // Unregisters every class in reverse map order, then the type library; the first failure
+  // is reported after all have run.
   HRESULT UnregisterServer();
 
  private:
   class Factory;
   std::span<const ClassEntry> map_;
+  const TypeLibrary* library_;
   std::vector<std::unique_ptr<Factory>> factories_;
   std::atomic<LONG> lock_count_{0};
 };

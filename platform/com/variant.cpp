@@ -1,5 +1,7 @@
 #include "platform/com/variant.h"
 
+#include "platform/com/dispatch.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -144,7 +146,7 @@ HRESULT ToText(const VARIANT& v, USHORT flags, BSTR* out) {
 HRESULT ToInterface(const VARIANT& v, VARTYPE vt, VARIANT* out) {
   if (v.vt != VT_UNKNOWN && v.vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
   out->vt = vt;
-  IUnknown* object = v.vt == VT_UNKNOWN ? v.punkVal : reinterpret_cast<IUnknown*>(v.pdispVal);
+  IUnknown* object = v.vt == VT_UNKNOWN ? v.punkVal : v.pdispVal;
   if (!object) {
     out->punkVal = nullptr;
     return S_OK;
@@ -214,7 +216,7 @@ HRESULT VariantClear(VARIANT* v) {
       if (v->punkVal) v->punkVal->Release();
       break;
     case VT_DISPATCH:
-      if (v->pdispVal) reinterpret_cast<IUnknown*>(v->pdispVal)->Release();
+      if (v->pdispVal) v->pdispVal->Release();
       break;
   }
   VariantInit(v);

@@ -1,0 +1,155 @@
+// The sample server registered and unregistered into a scratch registry as a host's setup
+// would, created by class and by ProgID, and driven through IDispatch by name.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "com_fixture.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/guid.h"
+#include "platform/com/runtime.h"
+#include "platform/com/server.h"
+#include "platform/win/modules.h"
+#include "sample_server.h"
+
+namespace {
+
+using winplat::ComPtr;
+
+std::string Golden(const std::string& name) {
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  std::ifstream in(std::string(source ? source : ".") + "/tests/platform/com/golden/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
+  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
+    text->replace(at, from.size(), to);
+}
+
+// What the registry file shows as the module's path is written there escaped.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
+// The whole registry with the sample module's path and folder standing as %MODULE% and
+// %FOLDER%, so that the dump does not depend on where the tree was built.
+std::string Dump(const std::string& module_path) {
+  std::string text = ScratchRegistry::Dump(nullptr);
+  ReplaceAll(&text, Escaped(module_path), "%MODULE%");
+  ReplaceAll(&text, Escaped(module_path.substr(0, module_path.find_last_of('\\') + 1)), "%FOLDER%");
+  return text;
+}
+
+// Entries of others that registration must leave as they are: a class key beside ours, a
+// category, a NoRemove key's own value, and a value someone added inside our ProgID.
+const char kOthers[] =
+    "[HKEY_CLASSES_ROOT\\CLSID]\n@=\"classes\"\n"
+    "[HKEY_CLASSES_ROOT\\CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32]\n@=\"C:\\\\other.so\"\n"
+    "[HKEY_CLASSES_ROOT\\Component Categories\\{11111111-2222-3333-4444-666666666666}]\n\"409\"=\"Others\"\n"
+    "[HKEY_CLASSES_ROOT\\Sample.Thing]\n\"Note\"=\"kept\"\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\n\"Value\"=dword:00000001\n";
+
+class Registration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScratchRegistry::Import(kOthers);
+    module_ = LoadLibraryA(ORV_SAMPLE_SERVER);
+    ASSERT_NE(module_, nullptr);
+    char path[4096];
+    ASSERT_GT(GetModuleFileNameA(module_, path, sizeof path), 0u);
+    path_ = path;
+    register_ = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module_, "DllRegisterServer"));
+    unregister_ = reinterpret_cast<DllUnregisterServerFn>(GetProcAddress(module_, "DllUnregisterServer"));
+    ASSERT_TRUE(register_ && unregister_);
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  }
+  void TearDown() override {
+    CoUninitialize();
+    FreeLibrary(module_);
+  }
+
+  ScratchRegistry registry_;
+  HMODULE module_ = nullptr;
+  std::string path_;
+  DllRegisterServerFn register_ = nullptr;
+  DllUnregisterServerFn unregister_ = nullptr;
+};
+
+TEST_F(Registration, WritesTheGoldenEntriesAndTakesThemBack) {
+  const std::string before = Dump(path_);
+  EXPECT_EQ(before, Golden("sample_before.reg"));
+
+  ASSERT_EQ(register_(), S_OK);
+  const std::string registered = Dump(path_);
+  EXPECT_EQ(registered, Golden("sample_registered.reg"));
+  ASSERT_EQ(register_(), S_OK);
+  EXPECT_EQ(Dump(path_), registered) << "registering twice leaves one set of entries";
+
+  ASSERT_EQ(unregister_(), S_OK);
+  EXPECT_EQ(Dump(path_), before) << "unregistration takes back exactly what registration wrote";
+  ASSERT_EQ(unregister_(), S_OK) << "what is missing is passed over";
+  EXPECT_EQ(Dump(path_), before);
+}
+
+TEST_F(Registration, CreatedByClassAndByProgIdAndDrivenByName) {
+  ASSERT_EQ(register_(), S_OK);
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(u"Sample.Thing", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_SampleThing);
+  ComPtr<IDispatch> by_progid;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, by_progid.PutVoid()), S_OK);
+  ComPtr<ISampleThing> by_class;
+  ASSERT_EQ(CoCreateInstance(CLSID_SampleThing, nullptr, CLSCTX_INPROC_SERVER, IID_ISampleThing, by_class.PutVoid()), S_OK);
+
+  // A host setting a text property by name, as an editing service's property setter does.
+  OLECHAR name[] = u"nAmE";
+  LPOLESTR names[] = {name};
+  DISPID id = 0;
+  ASSERT_EQ(by_progid->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id), S_OK);
+  EXPECT_EQ(id, DISPID_SampleName);
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_BSTR;
+  value.bstrVal = SysAllocString(u"set by name");
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{&value, &put, 1, 1};
+  ASSERT_EQ(by_progid->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
+                              nullptr),
+            S_OK);
+  VariantClear(&value);
+
+  VARIANT got;
+  VariantInit(&got);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  ASSERT_EQ(by_progid->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &got, nullptr, nullptr), S_OK);
+  ASSERT_EQ(got.vt, VT_BSTR);
+  EXPECT_EQ(winplat::BstrView(got.bstrVal), u"set by name");
+  VariantClear(&got);
+  BSTR direct = nullptr;
+  ComPtr<ISampleThing> same;
+  ASSERT_EQ(by_progid.As(&same), S_OK);
+  ASSERT_EQ(same->get_Name(&direct), S_OK);
+  EXPECT_EQ(winplat::BstrView(direct), u"set by name");
+  SysFreeString(direct);
+  EXPECT_EQ(by_class->get_Name(&direct), S_OK);
+  EXPECT_EQ(winplat::BstrView(direct), u"") << "the other object is its own";
+  SysFreeString(direct);
+
+  by_progid.Reset();
+  same.Reset();
+  by_class.Reset();
+  ASSERT_EQ(unregister_(), S_OK);
+  void* out = nullptr;
+  EXPECT_EQ(CoCreateInstance(CLSID_SampleThing, nullptr, CLSCTX_ALL, IID_IUnknown, &out), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CLSIDFromProgID(u"Sample.Thing.1", &clsid), CO_E_CLASSSTRING);
+}
+
+}  // namespace
