@@ -1,6 +1,5 @@
 #include "platform/com/dispatch.h"
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -44,20 +43,14 @@ bool Takes(const DispatchMember& m, WORD flags) {
          (m.kind == DISPATCH_PROPERTYGET && (flags & DISPATCH_PROPERTYGET));
 }
 
-class TypeInfo final : public ITypeInfo {
+class TypeInfo final : public ITypeInfo, RefCountedObject {
  public:
   TypeInfo(const InterfaceInfo& info, IUnknown* owner) : info_(info), owner_(owner) { owner_->AddRef(); }
-  ~TypeInfo() { owner_->Release(); }
-  TypeInfo(const TypeInfo&) = delete;
-  TypeInfo& operator=(const TypeInfo&) = delete;
+  ~TypeInfo() override { owner_->Release(); }
 
   HRESULT QueryInterface(REFIID iid, void** out) override { return QueryInterfaceFrom({{&IID_ITypeInfo, this}}, iid, out); }
-  ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-  ULONG Release() override {
-    const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) delete this;
-    return left;
-  }
+  ULONG AddRef() override { return AddRefObject(); }
+  ULONG Release() override { return ReleaseObject(); }
 
   HRESULT GetNames(MEMBERID id, BSTR* names, UINT max, UINT* count) override {
     if (!names || !count) return E_INVALIDARG;
@@ -97,7 +90,6 @@ class TypeInfo final : public ITypeInfo {
  private:
   const InterfaceInfo& info_;
   IUnknown* owner_;
-  std::atomic<ULONG> refs_{0};
 };
 
 }  // namespace
@@ -163,13 +155,7 @@ HRESULT DispatchInvoke(const InterfaceInfo& info, void* object, DISPID id, WORD 
 }
 
 HRESULT CreateTypeInfo(const InterfaceInfo& info, IUnknown* owner, ITypeInfo** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  TypeInfo* type_info = new (std::nothrow) TypeInfo(info, owner);
-  if (!type_info) return E_OUTOFMEMORY;
-  type_info->AddRef();
-  *out = type_info;
-  return S_OK;
+  return CreateObject<TypeInfo>(IID_ITypeInfo, reinterpret_cast<void**>(out), info, owner);
 }
 
 }  // namespace winplat

@@ -78,30 +78,37 @@ class ComServer {
   std::atomic<LONG> lock_count_{0};
 };
 
-// The reference count of one object of a server; the object holds its server while it
-// lives. A class derives from its interfaces and from this, and forwards AddRef and Release
-// to AddRefObject and ReleaseObject.
-class ObjectRoot {
+// The reference count of an object: a class derives from its interfaces and from this, and
+// forwards AddRef and Release to AddRefObject and ReleaseObject; the last Release deletes it.
+class RefCountedObject {
  public:
-  ObjectRoot(const ObjectRoot&) = delete;
-  ObjectRoot& operator=(const ObjectRoot&) = delete;
+  RefCountedObject(const RefCountedObject&) = delete;
+  RefCountedObject& operator=(const RefCountedObject&) = delete;
 
  protected:
-  explicit ObjectRoot(ComServer& server) : server_(server) { server_.Lock(); }
-  virtual ~ObjectRoot() { server_.Unlock(); }
+  RefCountedObject() = default;
+  virtual ~RefCountedObject() = default;
 
   ULONG AddRefObject() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-  // Deletes the object with its last reference.
   ULONG ReleaseObject() {
     const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) delete this;
     return left;
   }
+
+ private:
+  std::atomic<ULONG> refs_{0};
+};
+
+// An object of a server: it holds its server while it lives.
+class ObjectRoot : public RefCountedObject {
+ protected:
+  explicit ObjectRoot(ComServer& server) : server_(server) { server_.Lock(); }
+  ~ObjectRoot() override { server_.Unlock(); }
   ComServer& server() const { return server_; }
 
  private:
   ComServer& server_;
-  std::atomic<ULONG> refs_{0};
 };
 
 // A new object of class T made from args, answering iid. The object's second construction
