@@ -1,0 +1,171 @@
+// A fake engine library for the binding's tests. Each export writes its name and arguments
+// into a log that the test reads through FakeEngine_LastCall, and answers a value made from
+// its arguments. Built three times: a good one, one whose Orv_Version answers
+// FAKE_ENGINE_VERSION (3), and one without Orv_TouchGuiFx (FAKE_ENGINE_WITHOUT_TOUCH).
+// Attach and detach count themselves in the environment, which outlives the module.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/interface/orv_exports.h"
+#include "platform/win/modules.h"
+
+#ifndef FAKE_ENGINE_VERSION
+#define FAKE_ENGINE_VERSION 2
+#endif
+
+namespace {
+
+std::string g_last;
+
+// Numbers are written with snprintf: the library's own number formatting would make this
+// module one that the loader never unloads.
+template <typename... A>
+void Log(const char* name, A... args) {
+  g_last = name;
+  char text[32];
+  ((std::snprintf(text, sizeof text, " %lld", static_cast<long long>(args)), g_last += text), ...);
+}
+
+template <typename T>
+long long Id(T* p) {
+  return static_cast<long long>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+void Count(const char* variable) {
+  const char* now = std::getenv(variable);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", (now ? std::atoi(now) : 0) + 1);
+  setenv(variable, text, 1);
+}
+
+BOOL FakeMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) Count("ORV_FAKE_ENGINE_ATTACHES");
+  if (reason == DLL_PROCESS_DETACH) Count("ORV_FAKE_ENGINE_DETACHES");
+  return TRUE;
+}
+
+FxHandle FxOf(long long v) { return reinterpret_cast<FxHandle>(static_cast<std::uintptr_t>(v)); }
+GuiHandle GuiOf(long long v) { return reinterpret_cast<GuiHandle>(static_cast<std::uintptr_t>(v)); }
+
+}  // namespace
+
+WINPLAT_MODULE_ENTRY(FakeMain)
+
+ORV_API const char* FakeEngine_LastCall() { return g_last.c_str(); }
+
+std::int32_t Orv_Version() { return FAKE_ENGINE_VERSION; }
+FxHandle Orv_NewFx() {
+  Log("NewFx");
+  return FxOf(0x1000);
+}
+std::int32_t Orv_FreeFx(FxHandle h) {
+  Log("FreeFx", Id(h));
+  return 1;
+}
+std::int32_t Orv_ObtainFx(FxHandle h, const void* record, std::uint32_t size) {
+  Log("ObtainFx", Id(h), Id(record), size);
+  return 3;
+}
+std::int32_t Orv_ReleaseFx(FxHandle h) {
+  Log("ReleaseFx", Id(h));
+  return 1;
+}
+std::int32_t Orv_BeginRenderFxDef(FxHandle h) {
+  Log("BeginRenderFxDef", Id(h));
+  return 5;
+}
+std::int32_t Orv_SetRenderFxInput(FxHandle h, const RenderFxInput* input) {
+  Log("SetRenderFxInput", Id(h), Id(input));
+  return 6;
+}
+std::int32_t Orv_SetRenderFxOutput(FxHandle h, const RenderFxOutput* output) {
+  Log("SetRenderFxOutput", Id(h), Id(output));
+  return 7;
+}
+std::int32_t Orv_SetRenderFxInfo(FxHandle h, const RenderFxInfo* info) {
+  Log("SetRenderFxInfo", Id(h), Id(info));
+  return 8;
+}
+std::int32_t Orv_RenderFx(FxHandle h) {
+  Log("RenderFx", Id(h));
+  return 9;
+}
+GuiHandle Orv_NewGui() {
+  Log("NewGui");
+  return GuiOf(0x2000);
+}
+std::int32_t Orv_FreeGui(GuiHandle h) {
+  Log("FreeGui", Id(h));
+  return 1;
+}
+std::int32_t Orv_SetGuiFx(GuiHandle h, const void* record, std::uint32_t size) {
+  Log("SetGuiFx", Id(h), Id(record), size);
+  return 12;
+}
+const void* Orv_DlgTmplateGui(GuiHandle h) {
+  Log("DlgTmplateGui", Id(h));
+  return reinterpret_cast<const void*>(0x3000);
+}
+const void* Orv_DlgTmplateGui2(GuiHandle h, std::int32_t full) {
+  Log("DlgTmplateGui2", Id(h), full);
+  return reinterpret_cast<const void*>(0x3001);
+}
+LRESULT Orv_DlgProc(GuiHandle h, HANDLE window, UINT message, WPARAM wparam, LPARAM lparam) {
+  Log("DlgProc", Id(h), Id(window), message, static_cast<long long>(wparam), lparam);
+  return 15;
+}
+std::int32_t Orv_GetGuiFx(GuiHandle h, void* buffer, std::uint32_t size) {
+  Log("GetGuiFx", Id(h), Id(buffer), size);
+  return 16;
+}
+std::uint32_t Orv_GetGuiFxGernerationID(GuiHandle h) {
+  Log("GetGuiFxGernerationID", Id(h));
+  return 17;
+}
+std::int32_t Orv_GetNumOfStoreFx(FxHandle h) {
+  Log("GetNumOfStoreFx", Id(h));
+  return 18;
+}
+std::int32_t Orv_GetStoreFx(FxHandle h, std::int32_t index, void* buffer, std::uint32_t size) {
+  Log("GetStoreFx", Id(h), index, Id(buffer), size);
+  return 19;
+}
+std::int32_t Orv_GetStoreFxName(FxHandle h, std::int32_t index, char* buffer, std::uint32_t size) {
+  Log("GetStoreFxName", Id(h), index, Id(buffer), size);
+  return 20;
+}
+std::int32_t Orv_SetStoreFxType(FxHandle h, std::uint32_t type) {
+  Log("SetStoreFxType", Id(h), type);
+  return 21;
+}
+std::int32_t Orv_ObtainFxByNameA(FxHandle h, const char* path) {
+  Log("ObtainFxByNameA", Id(h), Id(path));
+  return 22;
+}
+std::int32_t Orv_SetGuiNtCallback(GuiHandle h, HostCallback callback) {
+  Log("SetGuiNtCallback", Id(h), callback ? 1 : 0);
+  return 23;
+}
+std::uint32_t Orv_SetGuiUsrData(GuiHandle h, std::uint32_t value) {
+  Log("SetGuiUsrData", Id(h), value);
+  return 24;
+}
+std::uint32_t Orv_GetGuiUsrData(GuiHandle h) {
+  Log("GetGuiUsrData", Id(h));
+  return 25;
+}
+std::int32_t Orv_SetGuiPreview(GuiHandle h, const GuiPreviewInfo* info) {
+  Log("SetGuiPreview", Id(h), Id(info));
+  return 26;
+}
+std::int32_t Orv_GetGuiBoolData(GuiHandle h, std::int32_t which) {
+  Log("GetGuiBoolData", Id(h), which);
+  return 27;
+}
+#ifndef FAKE_ENGINE_WITHOUT_TOUCH
+GuiHandle Orv_TouchGuiFx(GuiHandle h) {
+  Log("TouchGuiFx", Id(h));
+  return h;
+}
+#endif
