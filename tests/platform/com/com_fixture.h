@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/com/variant.h"
 #include "platform/win/registry.h"
 
 class ScratchRegistry {
@@ -46,3 +47,33 @@ class ScratchRegistry {
   std::string dir_;
   std::string file_;
 };
+
+// VARIANTs of each kind the tests pass; the text ones own a new BSTR.
+inline VARIANT I4Variant(LONG value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = value;
+  return v;
+}
+inline VARIANT R8Variant(double value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_R8;
+  v.dblVal = value;
+  return v;
+}
+inline VARIANT BoolVariant(bool value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BOOL;
+  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+  return v;
+}
+inline VARIANT TextVariant(const char16_t* text) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocString(text);
+  return v;
+}

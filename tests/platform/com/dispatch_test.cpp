@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "com_fixture.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/server.h"
 #include "platform/win/modules.h"
@@ -12,21 +13,6 @@
 namespace {
 
 using winplat::ComPtr;
-
-VARIANT Text(const char16_t* text) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = SysAllocString(text);
-  return v;
-}
-VARIANT Number(double x) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_R8;
-  v.dblVal = x;
-  return v;
-}
 
 class Dispatch : public ::testing::Test {
  protected:
@@ -87,34 +73,34 @@ TEST_F(Dispatch, NamesWithoutCase) {
 
 TEST_F(Dispatch, ArgumentsAreConvertedToTheMembersTypes) {
   VARIANT got;
-  ASSERT_EQ(Put(DISPID_SampleCount, Text(u" 12 ")), S_OK);
+  ASSERT_EQ(Put(DISPID_SampleCount, TextVariant(u" 12 ")), S_OK);
   ASSERT_EQ(Get(DISPID_SampleCount, &got), S_OK);
   EXPECT_EQ(got.vt, VT_I4);
   EXPECT_EQ(got.lVal, 12);
 
-  ASSERT_EQ(Put(DISPID_SampleName, Number(2.5)), S_OK);
+  ASSERT_EQ(Put(DISPID_SampleName, R8Variant(2.5)), S_OK);
   ASSERT_EQ(Get(DISPID_SampleName, &got), S_OK);
   ASSERT_EQ(got.vt, VT_BSTR);
   EXPECT_EQ(winplat::BstrView(got.bstrVal), u"2.5");
   VariantClear(&got);
 
   UINT arg_error = 99;
-  EXPECT_EQ(Put(DISPID_SampleCount, Text(u"twelve"), &arg_error), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(Put(DISPID_SampleCount, TextVariant(u"twelve"), &arg_error), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(arg_error, 0u);
-  EXPECT_EQ(Put(DISPID_SampleCount, Number(3e10), &arg_error), DISP_E_OVERFLOW);
-  EXPECT_EQ(Put(DISPID_SampleCount, Number(-1)), E_INVALIDARG) << "the member's own failure";
+  EXPECT_EQ(Put(DISPID_SampleCount, R8Variant(3e10), &arg_error), DISP_E_OVERFLOW);
+  EXPECT_EQ(Put(DISPID_SampleCount, R8Variant(-1)), E_INVALIDARG) << "the member's own failure";
   ASSERT_EQ(Get(DISPID_SampleCount, &got), S_OK);
   EXPECT_EQ(got.lVal, 12) << "nothing failed changed the count";
 }
 
 TEST_F(Dispatch, MethodsWithReferencesAndResults) {
-  ASSERT_EQ(Put(DISPID_SampleCount, Number(10)), S_OK);
+  ASSERT_EQ(Put(DISPID_SampleCount, R8Variant(10)), S_OK);
   LONG carry = 3;
   VARIANT args[2];
   VariantInit(&args[0]);
   args[0].vt = VT_BYREF | VT_I4;  // the last argument comes first
   args[0].plVal = &carry;
-  args[1] = Number(1.5);
+  args[1] = R8Variant(1.5);
   DISPPARAMS params{args, nullptr, 2, 0};
   VARIANT result;
   VariantInit(&result);
@@ -125,7 +111,7 @@ TEST_F(Dispatch, MethodsWithReferencesAndResults) {
   EXPECT_EQ(result.lVal, 18);
   EXPECT_EQ(carry, 10) << "the in/out argument was written through";
 
-  VARIANT by_value = Number(3);
+  VARIANT by_value = R8Variant(3);
   args[0] = by_value;
   UINT arg_error = 99;
   EXPECT_EQ(thing_->Invoke(DISPID_SampleScale, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, &arg_error),
@@ -149,7 +135,7 @@ TEST_F(Dispatch, MethodsWithReferencesAndResults) {
   };
   DISPID named[] = {1};
   for (const Case& c : cases) {
-    args[0] = Number(1);
+    args[0] = R8Variant(1);
     DISPPARAMS p{args, named, c.args, c.named};
     EXPECT_EQ(thing_->Invoke(c.id, IID_NULL, 0, c.flags, &p, &result, nullptr, nullptr), c.hr) << c.id;
   }
@@ -180,7 +166,7 @@ TEST_F(Dispatch, TypeInformation) {
 
   ComPtr<ISampleThing> instance;
   ASSERT_EQ(thing_.As(&instance), S_OK);
-  VARIANT value = Number(4);
+  VARIANT value = R8Variant(4);
   DISPPARAMS params{&value, nullptr, 1, 0};
   ASSERT_EQ(info->Invoke(instance.Get(), DISPID_SampleCount, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr),
             S_OK);

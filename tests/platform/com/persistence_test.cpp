@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "com_fixture.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/marshaler.h"
 #include "platform/com/persist.h"
@@ -147,10 +148,7 @@ TEST(MemoryStorage, NamedStreams) {
 TEST(MemoryPropertyBag, ValuesByNameWithConversion) {
   ComPtr<IPropertyBag> bag;
   ASSERT_EQ(winplat::CreateMemoryPropertyBag(bag.Put()), S_OK);
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = SysAllocString(u"42");
+  VARIANT v = TextVariant(u"42");
   ASSERT_EQ(bag->Write(u"Count", &v), S_OK);
   VariantClear(&v);
 

@@ -115,10 +115,7 @@ TEST_F(Registration, CreatedByClassAndByProgIdAndDrivenByName) {
   DISPID id = 0;
   ASSERT_EQ(by_progid->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id), S_OK);
   EXPECT_EQ(id, DISPID_SampleName);
-  VARIANT value;
-  VariantInit(&value);
-  value.vt = VT_BSTR;
-  value.bstrVal = SysAllocString(u"set by name");
+  VARIANT value = TextVariant(u"set by name");
   DISPID put = DISPID_PROPERTYPUT;
   DISPPARAMS params{&value, &put, 1, 1};
   ASSERT_EQ(by_progid->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,

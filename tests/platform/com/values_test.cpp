@@ -107,35 +107,6 @@ TEST(Bstr, LengthPrefixAndTerminator) {
   for (BSTR b : {zeros, embedded, odd}) SysFreeString(b);
 }
 
-VARIANT I4(LONG v) {
-  VARIANT r;
-  VariantInit(&r);
-  r.vt = VT_I4;
-  r.lVal = v;
-  return r;
-}
-VARIANT R8(double v) {
-  VARIANT r;
-  VariantInit(&r);
-  r.vt = VT_R8;
-  r.dblVal = v;
-  return r;
-}
-VARIANT Text(const char16_t* v) {
-  VARIANT r;
-  VariantInit(&r);
-  r.vt = VT_BSTR;
-  r.bstrVal = SysAllocString(v);
-  return r;
-}
-VARIANT Bool(bool v) {
-  VARIANT r;
-  VariantInit(&r);
-  r.vt = VT_BOOL;
-  r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-  return r;
-}
-
 std::string Show(const VARIANT& v) {
   switch (v.vt) {
     case VT_EMPTY: return "empty";
@@ -161,36 +132,36 @@ TEST(Variant, ChangeTypeTable) {
     HRESULT hr;
     const char* shown;
   } cases[] = {
-      {I4(-7), VT_BSTR, 0, S_OK, "bstr -7"},
-      {I4(-7), VT_UI4, 0, DISP_E_OVERFLOW, ""},
-      {I4(3), VT_R4, 0, S_OK, "r4 3.000000"},
-      {R8(2.5), VT_I4, 0, S_OK, "i4 2"},  // half to even
-      {R8(3.5), VT_I4, 0, S_OK, "i4 4"},
-      {R8(-2.5), VT_I4, 0, S_OK, "i4 -2"},
-      {R8(2147483647.4), VT_I4, 0, S_OK, "i4 2147483647"},
-      {R8(2147483648.0), VT_I4, 0, DISP_E_OVERFLOW, ""},
-      {R8(4294967295.0), VT_UI4, 0, S_OK, "ui4 4294967295"},
-      {R8(1e300), VT_R4, 0, DISP_E_OVERFLOW, ""},
-      {R8(0.1), VT_BSTR, 0, S_OK, "bstr 0.1"},
-      {R8(1.5e20), VT_BSTR, 0, S_OK, "bstr 1.5E+20"},
-      {R8(0), VT_BOOL, 0, S_OK, "bool false"},
-      {R8(0.25), VT_BOOL, 0, S_OK, "bool true"},
-      {Bool(true), VT_I4, 0, S_OK, "i4 -1"},
-      {Bool(true), VT_BSTR, 0, S_OK, "bstr -1"},
-      {Bool(false), VT_BSTR, VARIANT_ALPHABOOL, S_OK, "bstr False"},
-      {Text(u" 42 "), VT_I4, 0, S_OK, "i4 42"},
-      {Text(u"+1.5"), VT_R8, 0, S_OK, "r8 1.500000"},
-      {Text(u"1.5"), VT_I4, 0, S_OK, "i4 2"},
-      {Text(u"1,5"), VT_R8, 0, DISP_E_TYPEMISMATCH, ""},  // the C locale's point only
-      {Text(u"abc"), VT_I4, 0, DISP_E_TYPEMISMATCH, ""},
-      {Text(u""), VT_I4, 0, DISP_E_TYPEMISMATCH, ""},
-      {Text(u"1e999"), VT_R8, 0, DISP_E_OVERFLOW, ""},
-      {Text(u"TRUE"), VT_BOOL, 0, S_OK, "bool true"},
-      {Text(u"0"), VT_BOOL, 0, S_OK, "bool false"},
-      {Text(u"x"), VT_BSTR, 0, S_OK, "bstr x"},
+      {I4Variant(-7), VT_BSTR, 0, S_OK, "bstr -7"},
+      {I4Variant(-7), VT_UI4, 0, DISP_E_OVERFLOW, ""},
+      {I4Variant(3), VT_R4, 0, S_OK, "r4 3.000000"},
+      {R8Variant(2.5), VT_I4, 0, S_OK, "i4 2"},  // half to even
+      {R8Variant(3.5), VT_I4, 0, S_OK, "i4 4"},
+      {R8Variant(-2.5), VT_I4, 0, S_OK, "i4 -2"},
+      {R8Variant(2147483647.4), VT_I4, 0, S_OK, "i4 2147483647"},
+      {R8Variant(2147483648.0), VT_I4, 0, DISP_E_OVERFLOW, ""},
+      {R8Variant(4294967295.0), VT_UI4, 0, S_OK, "ui4 4294967295"},
+      {R8Variant(1e300), VT_R4, 0, DISP_E_OVERFLOW, ""},
+      {R8Variant(0.1), VT_BSTR, 0, S_OK, "bstr 0.1"},
+      {R8Variant(1.5e20), VT_BSTR, 0, S_OK, "bstr 1.5E+20"},
+      {R8Variant(0), VT_BOOL, 0, S_OK, "bool false"},
+      {R8Variant(0.25), VT_BOOL, 0, S_OK, "bool true"},
+      {BoolVariant(true), VT_I4, 0, S_OK, "i4 -1"},
+      {BoolVariant(true), VT_BSTR, 0, S_OK, "bstr -1"},
+      {BoolVariant(false), VT_BSTR, VARIANT_ALPHABOOL, S_OK, "bstr False"},
+      {TextVariant(u" 42 "), VT_I4, 0, S_OK, "i4 42"},
+      {TextVariant(u"+1.5"), VT_R8, 0, S_OK, "r8 1.500000"},
+      {TextVariant(u"1.5"), VT_I4, 0, S_OK, "i4 2"},
+      {TextVariant(u"1,5"), VT_R8, 0, DISP_E_TYPEMISMATCH, ""},  // the C locale's point only
+      {TextVariant(u"abc"), VT_I4, 0, DISP_E_TYPEMISMATCH, ""},
+      {TextVariant(u""), VT_I4, 0, DISP_E_TYPEMISMATCH, ""},
+      {TextVariant(u"1e999"), VT_R8, 0, DISP_E_OVERFLOW, ""},
+      {TextVariant(u"TRUE"), VT_BOOL, 0, S_OK, "bool true"},
+      {TextVariant(u"0"), VT_BOOL, 0, S_OK, "bool false"},
+      {TextVariant(u"x"), VT_BSTR, 0, S_OK, "bstr x"},
       {VARIANT{}, VT_BSTR, 0, S_OK, "bstr "},  // empty
       {VARIANT{}, VT_R8, 0, S_OK, "r8 0.000000"},
-      {I4(1), VT_I2, 0, DISP_E_BADVARTYPE, ""},
+      {I4Variant(1), VT_I2, 0, DISP_E_BADVARTYPE, ""},
   };
   for (Case& c : cases) {
     VARIANT out;
@@ -208,13 +179,13 @@ TEST(Variant, ChangeTypeTable) {
 }
 
 TEST(Variant, ChangeInPlaceCopyAndReferences) {
-  VARIANT v = Text(u"12");
+  VARIANT v = TextVariant(u"12");
   ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_I4), S_OK) << "the text is freed, not leaked";
   EXPECT_EQ(Show(v), "i4 12");
 
   VARIANT copy;
   VariantInit(&copy);
-  VARIANT text = Text(u"hello");
+  VARIANT text = TextVariant(u"hello");
   ASSERT_EQ(VariantCopy(&copy, &text), S_OK);
   EXPECT_NE(copy.bstrVal, text.bstrVal) << "a copy owns its own text";
   EXPECT_EQ(Show(copy), "bstr hello");
