@@ -32,10 +32,11 @@ struct LoadedServer {
 
 // Server modules loaded for classes, each held by one load. Lookups and loads share the
 // unload gate; unloading takes it alone, so no module is unloaded between a lookup and the
-// moment its class object holds the server.
+// moment its class object holds the server. Loads and unloads of servers, and the table,
+// are serialised by the load lock, which a module's own attach may take again.
 struct Servers {
   std::shared_mutex unload_gate;
-  std::mutex table_lock;
+  std::recursive_mutex load_lock;
   std::map<HMODULE, LoadedServer> table;
 };
 
@@ -85,9 +86,9 @@ HRESULT ServerPath(REFCLSID clsid, std::string* path) {
 // The loaded server of a module path, loading it on first use.
 HRESULT ServerOf(const std::string& path, LoadedServer* out) {
   Servers& servers = TheServers();
+  std::lock_guard<std::recursive_mutex> guard(servers.load_lock);
   const HMODULE module = LoadLibraryA(path.c_str());
   if (!module) return HRESULT_FROM_WIN32(GetLastError());
-  std::lock_guard<std::mutex> guard(servers.table_lock);
   if (const auto it = servers.table.find(module); it != servers.table.end()) {
     *out = it->second;
     FreeLibrary(module);  // the table's load already holds it
@@ -162,7 +163,7 @@ void CoFreeUnusedLibraries() {
   std::vector<HMODULE> unused;
   {
     std::unique_lock<std::shared_mutex> gate(servers.unload_gate);
-    std::lock_guard<std::mutex> guard(servers.table_lock);
+    std::lock_guard<std::recursive_mutex> guard(servers.load_lock);
     for (auto it = servers.table.begin(); it != servers.table.end();) {
       if (it->second.can_unload_now && it->second.can_unload_now() == S_OK) {
         unused.push_back(it->first);
@@ -172,6 +173,7 @@ void CoFreeUnusedLibraries() {
       }
     }
   }
-  // The modules' finalisers may use the component layer themselves.
+  // Outside the gate: the modules' finalisers may use the component layer themselves.
+  std::lock_guard<std::recursive_mutex> guard(servers.load_lock);
   for (HMODULE module : unused) FreeLibrary(module);
 }

@@ -5,7 +5,6 @@
 // Attach and detach count themselves in the environment, which outlives the module.
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "engine/interface/orv_exports.h"
 #include "platform/win/modules.h"
@@ -16,15 +15,17 @@
 
 namespace {
 
-std::string g_last;
+// Per thread, so that objects on several threads do not share one log; a plain buffer, since
+// a thread-local object with a destructor would keep the module loaded until its threads end.
+thread_local char g_last[256];
 
 // Numbers are written with snprintf: the library's own number formatting would make this
 // module one that the loader never unloads.
 template <typename... A>
 void Log(const char* name, A... args) {
-  g_last = name;
-  char text[32];
-  ((std::snprintf(text, sizeof text, " %lld", static_cast<long long>(args)), g_last += text), ...);
+  int at = std::snprintf(g_last, sizeof g_last, "%s", name);
+  ((at += std::snprintf(g_last + at, sizeof g_last - static_cast<size_t>(at), " %lld", static_cast<long long>(args))),
+   ...);
 }
 
 template <typename T>
@@ -52,7 +53,7 @@ GuiHandle GuiOf(long long v) { return reinterpret_cast<GuiHandle>(static_cast<st
 
 WINPLAT_MODULE_ENTRY(FakeMain)
 
-ORV_API const char* FakeEngine_LastCall() { return g_last.c_str(); }
+ORV_API const char* FakeEngine_LastCall() { return g_last; }
 
 std::int32_t Orv_Version() { return FAKE_ENGINE_VERSION; }
 FxHandle Orv_NewFx() {
