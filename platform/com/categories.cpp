@@ -13,16 +13,6 @@ namespace {
 
 HRESULT Result(LONG code) { return HRESULT_FROM_WIN32(static_cast<DWORD>(code)); }
 
-std::string LocaleName(LCID lcid) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string name;
-  do {
-    name.insert(name.begin(), kHex[lcid & 0xF]);
-    lcid >>= 4;
-  } while (lcid);
-  return name;
-}
-
 std::string ClassListKey(REFCLSID clsid, const char* list) { return "CLSID\\" + winplat::GuidText(clsid) + "\\" + list; }
 
 HRESULT AddToList(REFCLSID clsid, const char* list, ULONG count, const CATID* catids) {
@@ -66,7 +56,7 @@ class CategoriesManager final : public ICatRegister {
       // The description ends at its first zero or at the end of its field, whichever comes first.
       const std::u16string_view field(infos[i].szDescription, std::size(infos[i].szDescription));
       const std::u16string description(field.substr(0, field.find(u'\0')));
-      const std::u16string name = winplat::reg::Utf16FromUtf8(LocaleName(infos[i].lcid));
+      const std::u16string name = winplat::reg::Utf16FromUtf8(winplat::RegistryHexName(infos[i].lcid));
       r = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(description.c_str()),
                          static_cast<DWORD>((description.size() + 1) * sizeof(char16_t)));
       RegCloseKey(key);

@@ -15,6 +15,10 @@ struct SharedBytes {
   std::vector<char> bytes;
 };
 
+// Fills the name of a Stat record for an element that has none: the empty text in task
+// memory, unless flags hold STATFLAG_NONAME.
+HRESULT SetUnnamed(STATSTG* stat, DWORD flags);
+
 // A new stream over the bytes, positioned at their start.
 HRESULT OpenMemoryStream(std::shared_ptr<SharedBytes> bytes, IStream** out);
 

@@ -323,6 +323,16 @@ LONG DeleteRegistryTree(HKEY parent, const std::string& name) {
   return r;
 }
 
+std::string RegistryHexName(DWORD value) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), kHex[value & 0xF]);
+    value >>= 4;
+  } while (value);
+  return text;
+}
+
 LONG DeleteRegistryKeyIfEmpty(HKEY parent, const std::string& name) {
   HKEY hkey = nullptr;
   LONG r = RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, &hkey);

@@ -61,6 +61,10 @@ struct ScriptReplacement {
 HRESULT RunRegistryScript(std::string_view script, bool register_entries,
                           std::span<const ScriptReplacement> replacements, std::string* problem = nullptr);
 
+// A number as registry key names write locales and versions: lower-case hexadecimal
+// without leading zeros ("409", "1").
+std::string RegistryHexName(DWORD value);
+
 // Deletes a key with everything below it; ERROR_FILE_NOT_FOUND when it is missing.
 LONG DeleteRegistryTree(HKEY parent, const std::string& name);
 // Deletes a key that holds no subkeys and no values; ERROR_SUCCESS when it holds some or is

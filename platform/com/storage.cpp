@@ -8,7 +8,6 @@
 
 #include "platform/com/memory_bytes.h"
 #include "platform/com/server.h"
-#include "platform/com/task_memory.h"
 
 namespace winplat {
 
@@ -111,12 +110,7 @@ class MemoryStorage final : public IStorage, RefCountedObject {
       stat->clsid = clsid_;
       stat->grfStateBits = state_bits_;
     }
-    if (!(flags & STATFLAG_NONAME)) {
-      stat->pwcsName = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof(OLECHAR)));
-      if (!stat->pwcsName) return E_OUTOFMEMORY;
-      stat->pwcsName[0] = 0;
-    }
-    return S_OK;
+    return SetUnnamed(stat, flags);
   }
 
  private:

@@ -118,12 +118,7 @@ class MemoryStream final : public IStream, RefCountedObject {
       stat->cbSize.QuadPart = data_->bytes.size();
     }
     stat->grfMode = STGM_READWRITE;
-    if (!(flags & STATFLAG_NONAME)) {
-      stat->pwcsName = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof(OLECHAR)));
-      if (!stat->pwcsName) return E_OUTOFMEMORY;
-      stat->pwcsName[0] = 0;
-    }
-    return S_OK;
+    return SetUnnamed(stat, flags);
   }
   HRESULT Clone(IStream** out) override {
     if (!out) return STG_E_INVALIDPOINTER;
@@ -196,6 +191,14 @@ HRESULT CreateMemoryStream(std::string_view bytes, IStream** out) {
   auto data = std::make_shared<SharedBytes>();
   data->bytes.assign(bytes.begin(), bytes.end());
   return OpenMemoryStream(std::move(data), out);
+}
+
+HRESULT SetUnnamed(STATSTG* stat, DWORD flags) {
+  if (flags & STATFLAG_NONAME) return S_OK;
+  stat->pwcsName = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof(OLECHAR)));
+  if (!stat->pwcsName) return E_OUTOFMEMORY;
+  stat->pwcsName[0] = 0;
+  return S_OK;
 }
 
 HRESULT OpenMemoryStream(std::shared_ptr<SharedBytes> bytes, IStream** out) {

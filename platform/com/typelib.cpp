@@ -14,18 +14,8 @@ constexpr GUID kAutomationProxy{0x00020424, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0
 
 HRESULT Result(LONG code) { return HRESULT_FROM_WIN32(static_cast<DWORD>(code)); }
 
-std::string Hex(DWORD value) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  do {
-    text.insert(text.begin(), kHex[value & 0xF]);
-    value >>= 4;
-  } while (value);
-  return text;
-}
-
 std::string Version(const winplat::TypeLibrary& library) {
-  return Hex(library.major) + "." + Hex(library.minor);
+  return winplat::RegistryHexName(library.major) + "." + winplat::RegistryHexName(library.minor);
 }
 
 LONG SetText(const std::string& key, const char* name, const std::string& text) {
@@ -66,7 +56,8 @@ HRESULT RegisterTypeLibrary(const TypeLibrary& library, const std::string& modul
   LONG r = SetText(version_key, nullptr, library.description);
   if (r == ERROR_SUCCESS) r = SetText(version_key + "\\FLAGS", nullptr, "0");
   if (r == ERROR_SUCCESS) r = SetText(version_key + "\\HELPDIR", nullptr, Folder(module_path));
-  if (r == ERROR_SUCCESS) r = SetText(version_key + "\\" + Hex(library.lcid) + "\\win64", nullptr, module_path);
+  if (r == ERROR_SUCCESS)
+    r = SetText(version_key + "\\" + RegistryHexName(library.lcid) + "\\win64", nullptr, module_path);
   for (const InterfaceInfo* info : library.interfaces) {
     if (r != ERROR_SUCCESS || !info->dual) continue;
     const std::string key = "Interface\\" + GuidText(*info->iid);
