@@ -10,10 +10,36 @@ namespace {
 
 // Places in the table, in binding order (kOrvExportNames).
 enum Export {
-  kVersion, kNewFx, kFreeFx, kObtainFx, kReleaseFx, kBeginRenderFxDef, kSetRenderFxInput, kSetRenderFxOutput,
-  kSetRenderFxInfo, kRenderFx, kNewGui, kFreeGui, kSetGuiFx, kDlgTmplateGui, kDlgTmplateGui2, kDlgProc, kGetGuiFx,
-  kGetGuiFxGernerationID, kGetNumOfStoreFx, kGetStoreFx, kGetStoreFxName, kSetStoreFxType, kObtainFxByNameA,
-  kSetGuiNtCallback, kSetGuiUsrData, kGetGuiUsrData, kSetGuiPreview, kGetGuiBoolData, kTouchGuiFx, kExportCount
+  kVersion,
+  kNewFx,
+  kFreeFx,
+  kObtainFx,
+  kReleaseFx,
+  kBeginRenderFxDef,
+  kSetRenderFxInput,
+  kSetRenderFxOutput,
+  kSetRenderFxInfo,
+  kRenderFx,
+  kNewGui,
+  kFreeGui,
+  kSetGuiFx,
+  kDlgTmplateGui,
+  kDlgTmplateGui2,
+  kDlgProc,
+  kGetGuiFx,
+  kGetGuiFxGernerationID,
+  kGetNumOfStoreFx,
+  kGetStoreFx,
+  kGetStoreFxName,
+  kSetStoreFxType,
+  kObtainFxByNameA,
+  kSetGuiNtCallback,
+  kSetGuiUsrData,
+  kGetGuiUsrData,
+  kSetGuiPreview,
+  kGetGuiBoolData,
+  kTouchGuiFx,
+  kExportCount
 };
 static_assert(kExportCount == kOrvExportCount);
 

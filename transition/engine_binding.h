@@ -30,31 +30,31 @@ void EngineUnload();
 // The engine library's module while it is bound, else null.
 HMODULE EngineModuleHandle();
 
-FxHandle EngineNewFx();                                                              // unbound: null
-void EngineFreeFx(FxHandle handle);                                                  // unbound: nothing
-std::int32_t EngineObtainFx(FxHandle handle, const void* record, std::uint32_t size);  // unbound: 0
-void EngineReleaseFx(FxHandle handle);                                               // unbound: nothing
-std::int32_t EngineBeginRenderFxDef(FxHandle handle);                                // unbound: 0
-std::int32_t EngineSetRenderFxInput(FxHandle handle, const RenderFxInput* input);    // unbound: 0
-std::int32_t EngineSetRenderFxOutput(FxHandle handle, const RenderFxOutput* output);  // unbound: 0
-std::int32_t EngineSetRenderFxInfo(FxHandle handle, const RenderFxInfo* info);       // unbound: 0
-std::int32_t EngineRenderFx(FxHandle handle);                                        // unbound: 0
-GuiHandle EngineNewGui();                                                            // unbound: null
-void EngineFreeGui(GuiHandle handle);                                                // unbound: nothing
-std::int32_t EngineSetGuiFx(GuiHandle handle, const void* record, std::uint32_t size);  // unbound: 0
-const void* EngineDlgTmplateGui(GuiHandle handle);                                   // unbound: null
-const void* EngineDlgTmplateGui2(GuiHandle handle, std::int32_t full);               // unbound: null
+FxHandle EngineNewFx();                                                                              // unbound: null
+void EngineFreeFx(FxHandle handle);                                                                  // unbound: nothing
+std::int32_t EngineObtainFx(FxHandle handle, const void* record, std::uint32_t size);                // unbound: 0
+void EngineReleaseFx(FxHandle handle);                                                               // unbound: nothing
+std::int32_t EngineBeginRenderFxDef(FxHandle handle);                                                // unbound: 0
+std::int32_t EngineSetRenderFxInput(FxHandle handle, const RenderFxInput* input);                    // unbound: 0
+std::int32_t EngineSetRenderFxOutput(FxHandle handle, const RenderFxOutput* output);                 // unbound: 0
+std::int32_t EngineSetRenderFxInfo(FxHandle handle, const RenderFxInfo* info);                       // unbound: 0
+std::int32_t EngineRenderFx(FxHandle handle);                                                        // unbound: 0
+GuiHandle EngineNewGui();                                                                            // unbound: null
+void EngineFreeGui(GuiHandle handle);                                                                // unbound: nothing
+std::int32_t EngineSetGuiFx(GuiHandle handle, const void* record, std::uint32_t size);               // unbound: 0
+const void* EngineDlgTmplateGui(GuiHandle handle);                                                   // unbound: null
+const void* EngineDlgTmplateGui2(GuiHandle handle, std::int32_t full);                               // unbound: null
 LRESULT EngineDlgProc(GuiHandle handle, HANDLE window, UINT message, WPARAM wparam, LPARAM lparam);  // unbound: 0
-std::int32_t EngineGetGuiFx(GuiHandle handle, void* buffer, std::uint32_t size);     // unbound: -1
-std::uint32_t EngineGetGuiFxGernerationID(GuiHandle handle);                         // unbound: 0
-std::int32_t EngineGetNumOfStoreFx(FxHandle handle);                                 // unbound: -1
+std::int32_t EngineGetGuiFx(GuiHandle handle, void* buffer, std::uint32_t size);                     // unbound: -1
+std::uint32_t EngineGetGuiFxGernerationID(GuiHandle handle);                                         // unbound: 0
+std::int32_t EngineGetNumOfStoreFx(FxHandle handle);                                                 // unbound: -1
 std::int32_t EngineGetStoreFx(FxHandle handle, std::int32_t index, void* buffer, std::uint32_t size);  // unbound: -1
 std::int32_t EngineGetStoreFxName(FxHandle handle, std::int32_t index, char* buffer, std::uint32_t size);  // unbound: 0
-std::int32_t EngineSetStoreFxType(FxHandle handle, std::uint32_t type);              // unbound: 0
-std::int32_t EngineObtainFxByNameA(FxHandle handle, const char* path);               // unbound: 0
-std::int32_t EngineSetGuiNtCallback(GuiHandle handle, HostCallback callback);        // unbound: 0
-void EngineSetGuiUsrData(GuiHandle handle, std::uint32_t value);                     // unbound: nothing
-std::uint32_t EngineGetGuiUsrData(GuiHandle handle);                                 // unbound: 0
-std::int32_t EngineSetGuiPreview(GuiHandle handle, const GuiPreviewInfo* info);      // unbound: 0
-std::int32_t EngineGetGuiBoolData(GuiHandle handle, std::int32_t which);             // unbound: 0
-void EngineTouchGuiFx(GuiHandle handle);                                             // unbound: nothing
+std::int32_t EngineSetStoreFxType(FxHandle handle, std::uint32_t type);                                    // unbound: 0
+std::int32_t EngineObtainFxByNameA(FxHandle handle, const char* path);                                     // unbound: 0
+std::int32_t EngineSetGuiNtCallback(GuiHandle handle, HostCallback callback);                              // unbound: 0
+void EngineSetGuiUsrData(GuiHandle handle, std::uint32_t value);                 // unbound: nothing
+std::uint32_t EngineGetGuiUsrData(GuiHandle handle);                             // unbound: 0
+std::int32_t EngineSetGuiPreview(GuiHandle handle, const GuiPreviewInfo* info);  // unbound: 0
+std::int32_t EngineGetGuiBoolData(GuiHandle handle, std::int32_t which);         // unbound: 0
+void EngineTouchGuiFx(GuiHandle handle);                                         // unbound: nothing

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-
 namespace {
 
 // The allocation starts 4 bytes before the first character, at the length word.
@@ -77,6 +76,8 @@ namespace winplat {
 
 BSTR BstrFromText(std::u16string_view text) { return AllocBytes(text.data(), text.size() * sizeof(OLECHAR)); }
 
-std::u16string_view BstrView(BSTR text) { return text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view(); }
+std::u16string_view BstrView(BSTR text) {
+  return text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
+}
 
 }  // namespace winplat

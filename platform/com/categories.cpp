@@ -13,14 +13,17 @@ namespace {
 
 HRESULT Result(LONG code) { return HRESULT_FROM_WIN32(static_cast<DWORD>(code)); }
 
-std::string ClassListKey(REFCLSID clsid, const char* list) { return "CLSID\\" + winplat::GuidText(clsid) + "\\" + list; }
+std::string ClassListKey(REFCLSID clsid, const char* list) {
+  return "CLSID\\" + winplat::GuidText(clsid) + "\\" + list;
+}
 
 HRESULT AddToList(REFCLSID clsid, const char* list, ULONG count, const CATID* catids) {
   if (count && !catids) return E_POINTER;
   for (ULONG i = 0; i < count; ++i) {
     HKEY key = nullptr;
-    const LONG r = RegCreateKeyExA(HKEY_CLASSES_ROOT, (ClassListKey(clsid, list) + "\\" + winplat::GuidText(catids[i])).c_str(),
-                                   0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    const LONG r =
+        RegCreateKeyExA(HKEY_CLASSES_ROOT, (ClassListKey(clsid, list) + "\\" + winplat::GuidText(catids[i])).c_str(), 0,
+                        nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (r != ERROR_SUCCESS) return Result(r);
     RegCloseKey(key);
   }
@@ -50,8 +53,9 @@ class CategoriesManager final : public ICatRegister {
     if (count && !infos) return E_POINTER;
     for (ULONG i = 0; i < count; ++i) {
       HKEY key = nullptr;
-      LONG r = RegCreateKeyExA(HKEY_CLASSES_ROOT, ("Component Categories\\" + winplat::GuidText(infos[i].catid)).c_str(),
-                               0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+      LONG r =
+          RegCreateKeyExA(HKEY_CLASSES_ROOT, ("Component Categories\\" + winplat::GuidText(infos[i].catid)).c_str(), 0,
+                          nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
       if (r != ERROR_SUCCESS) return Result(r);
       // The description ends at its first zero or at the end of its field, whichever comes first.
       const std::u16string_view field(infos[i].szDescription, std::size(infos[i].szDescription));
@@ -67,7 +71,8 @@ class CategoriesManager final : public ICatRegister {
   HRESULT UnRegisterCategories(ULONG count, CATID* catids) override {
     if (count && !catids) return E_POINTER;
     for (ULONG i = 0; i < count; ++i) {
-      const LONG r = winplat::DeleteRegistryTree(HKEY_CLASSES_ROOT, "Component Categories\\" + winplat::GuidText(catids[i]));
+      const LONG r =
+          winplat::DeleteRegistryTree(HKEY_CLASSES_ROOT, "Component Categories\\" + winplat::GuidText(catids[i]));
       if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) return Result(r);
     }
     return S_OK;

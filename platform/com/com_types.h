@@ -29,8 +29,7 @@ constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr HRESULT MakeHresult(std::uint32_t value) { return static_cast<HRESULT>(value); }
 // A system error code as a result: facility 7 with the severity bit.
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD code) {
-  return static_cast<HRESULT>(code) <= 0 ? static_cast<HRESULT>(code)
-                                         : MakeHresult((code & 0xFFFF) | 0x80070000u);
+  return static_cast<HRESULT>(code) <= 0 ? static_cast<HRESULT>(code) : MakeHresult((code & 0xFFFF) | 0x80070000u);
 }
 
 constexpr HRESULT S_OK = 0;

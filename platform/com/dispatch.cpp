@@ -33,7 +33,8 @@ const DispatchMember* FindMember(const InterfaceInfo& info, Fn fn) {
 
 BSTR Text(const char* text) {
   std::u16string wide;
-  for (const char* p = text; *p; ++p) wide.push_back(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(*p))));
+  for (const char* p = text; *p; ++p)
+    wide.push_back(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(*p))));
   return BstrFromText(wide);
 }
 
@@ -48,7 +49,9 @@ class TypeInfo final : public ITypeInfo, RefCountedObject {
   TypeInfo(const InterfaceInfo& info, IUnknown* owner) : info_(info), owner_(owner) { owner_->AddRef(); }
   ~TypeInfo() override { owner_->Release(); }
 
-  HRESULT QueryInterface(REFIID iid, void** out) override { return QueryInterfaceFrom({{&IID_ITypeInfo, this}}, iid, out); }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    return QueryInterfaceFrom({{&IID_ITypeInfo, this}}, iid, out);
+  }
   ULONG AddRef() override { return AddRefObject(); }
   ULONG Release() override { return ReleaseObject(); }
 
@@ -100,7 +103,8 @@ HRESULT DispatchIdsOfNames(const InterfaceInfo& info, LPOLESTR* names, UINT coun
   HRESULT result = S_OK;
   for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
   const DispatchMember* m =
-      names[0] ? FindMember(info, [name = names[0]](const DispatchMember& x) { return SameName(x.name, name); }) : nullptr;
+      names[0] ? FindMember(info, [name = names[0]](const DispatchMember& x) { return SameName(x.name, name); })
+               : nullptr;
   if (m)
     ids[0] = m->id;
   else
@@ -112,10 +116,11 @@ HRESULT DispatchInvoke(const InterfaceInfo& info, void* object, DISPID id, WORD 
                        VARIANT* result, UINT* arg_error) {
   if (!params || (params->cArgs && !params->rgvarg) || (params->cNamedArgs && !params->rgdispidNamedArgs))
     return E_INVALIDARG;
-  const DispatchMember* m = FindMember(info, [id, flags](const DispatchMember& x) { return x.id == id && Takes(x, flags); });
+  const DispatchMember* m =
+      FindMember(info, [id, flags](const DispatchMember& x) { return x.id == id && Takes(x, flags); });
   if (!m) return DISP_E_MEMBERNOTFOUND;
-  if (params->cNamedArgs > 1 ||
-      (params->cNamedArgs == 1 && (m->kind != DISPATCH_PROPERTYPUT || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)))
+  if (params->cNamedArgs > 1 || (params->cNamedArgs == 1 && (m->kind != DISPATCH_PROPERTYPUT ||
+                                                             params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)))
     return DISP_E_NONAMEDARGS;
   if (params->cArgs != m->params.size()) return DISP_E_BADPARAMCOUNT;
 
@@ -129,8 +134,10 @@ HRESULT DispatchInvoke(const InterfaceInfo& info, void* object, DISPID id, WORD 
     const VARTYPE type = m->params[converted];
     VariantInit(&args[converted]);
     if (type & VT_BYREF) {
-      if (arg.vt != type) hr = DISP_E_TYPEMISMATCH;
-      else args[converted] = arg;
+      if (arg.vt != type)
+        hr = DISP_E_TYPEMISMATCH;
+      else
+        args[converted] = arg;
     } else {
       hr = VariantChangeType(&args[converted], &arg, 0, type);
     }

@@ -11,8 +11,8 @@
 #include <array>
 #include <span>
 #include <tuple>
-#include <utility>
 #include <type_traits>
+#include <utility>
 
 #include "platform/com/typelib.h"
 #include "platform/com/variant.h"
@@ -30,8 +30,8 @@ constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 
 struct DISPPARAMS {
-  VARIANTARG* rgvarg;          // the arguments, last first
-  DISPID* rgdispidNamedArgs;   // ids of the named arguments, which come first in rgvarg
+  VARIANTARG* rgvarg;         // the arguments, last first
+  DISPID* rgdispidNamedArgs;  // ids of the named arguments, which come first in rgvarg
   UINT cArgs;
   UINT cNamedArgs;
 };
@@ -83,9 +83,9 @@ using DispatchInvoker = HRESULT (*)(void* object, VARIANT* args, VARIANT* result
 struct DispatchMember {
   const char* name;
   DISPID id;
-  WORD kind;                          // DISPATCH_METHOD, DISPATCH_PROPERTYGET or DISPATCH_PROPERTYPUT
-  std::span<const VARTYPE> params;    // declaration order; VT_BYREF | type for in/out pointers
-  VARTYPE result;                     // VT_EMPTY: none
+  WORD kind;                        // DISPATCH_METHOD, DISPATCH_PROPERTYGET or DISPATCH_PROPERTYPUT
+  std::span<const VARTYPE> params;  // declaration order; VT_BYREF | type for in/out pointers
+  VARTYPE result;                   // VT_EMPTY: none
   const char* description;
   DispatchInvoker invoke;
 };
@@ -140,47 +140,78 @@ namespace dispatch_detail {
 
 template <typename T>
 constexpr VARTYPE VarType() {
-  if constexpr (std::is_same_v<T, LONG>) return VT_I4;
-  else if constexpr (std::is_same_v<T, ULONG>) return VT_UI4;
-  else if constexpr (std::is_same_v<T, float>) return VT_R4;
-  else if constexpr (std::is_same_v<T, double>) return VT_R8;
-  else if constexpr (std::is_same_v<T, VARIANT_BOOL>) return VT_BOOL;
-  else if constexpr (std::is_same_v<T, BSTR>) return VT_BSTR;
-  else if constexpr (std::is_same_v<T, IUnknown*>) return VT_UNKNOWN;
-  else if constexpr (std::is_same_v<T, IDispatch*>) return VT_DISPATCH;
-  else if constexpr (std::is_same_v<T, BYTE*>) return VT_BYREF | VT_UI1;
-  else if constexpr (std::is_same_v<T, LONG*>) return VT_BYREF | VT_I4;
-  else if constexpr (std::is_same_v<T, ULONG*>) return VT_BYREF | VT_UI4;
-  else static_assert(sizeof(T) == 0, "a parameter type that dispatch does not carry");
+  if constexpr (std::is_same_v<T, LONG>)
+    return VT_I4;
+  else if constexpr (std::is_same_v<T, ULONG>)
+    return VT_UI4;
+  else if constexpr (std::is_same_v<T, float>)
+    return VT_R4;
+  else if constexpr (std::is_same_v<T, double>)
+    return VT_R8;
+  else if constexpr (std::is_same_v<T, VARIANT_BOOL>)
+    return VT_BOOL;
+  else if constexpr (std::is_same_v<T, BSTR>)
+    return VT_BSTR;
+  else if constexpr (std::is_same_v<T, IUnknown*>)
+    return VT_UNKNOWN;
+  else if constexpr (std::is_same_v<T, IDispatch*>)
+    return VT_DISPATCH;
+  else if constexpr (std::is_same_v<T, BYTE*>)
+    return VT_BYREF | VT_UI1;
+  else if constexpr (std::is_same_v<T, LONG*>)
+    return VT_BYREF | VT_I4;
+  else if constexpr (std::is_same_v<T, ULONG*>)
+    return VT_BYREF | VT_UI4;
+  else
+    static_assert(sizeof(T) == 0, "a parameter type that dispatch does not carry");
 }
 
 // The C++ value of an argument already converted to T's variant type.
 template <typename T>
 T ValueOf(VARIANT& v) {
-  if constexpr (std::is_same_v<T, LONG>) return v.lVal;
-  else if constexpr (std::is_same_v<T, ULONG>) return v.ulVal;
-  else if constexpr (std::is_same_v<T, float>) return v.fltVal;
-  else if constexpr (std::is_same_v<T, double>) return v.dblVal;
-  else if constexpr (std::is_same_v<T, VARIANT_BOOL>) return v.boolVal;
-  else if constexpr (std::is_same_v<T, BSTR>) return v.bstrVal;
-  else if constexpr (std::is_same_v<T, IUnknown*>) return v.punkVal;
-  else if constexpr (std::is_same_v<T, IDispatch*>) return v.pdispVal;
-  else if constexpr (std::is_same_v<T, BYTE*>) return v.pbVal;
-  else if constexpr (std::is_same_v<T, LONG*>) return v.plVal;
-  else return v.pulVal;
+  if constexpr (std::is_same_v<T, LONG>)
+    return v.lVal;
+  else if constexpr (std::is_same_v<T, ULONG>)
+    return v.ulVal;
+  else if constexpr (std::is_same_v<T, float>)
+    return v.fltVal;
+  else if constexpr (std::is_same_v<T, double>)
+    return v.dblVal;
+  else if constexpr (std::is_same_v<T, VARIANT_BOOL>)
+    return v.boolVal;
+  else if constexpr (std::is_same_v<T, BSTR>)
+    return v.bstrVal;
+  else if constexpr (std::is_same_v<T, IUnknown*>)
+    return v.punkVal;
+  else if constexpr (std::is_same_v<T, IDispatch*>)
+    return v.pdispVal;
+  else if constexpr (std::is_same_v<T, BYTE*>)
+    return v.pbVal;
+  else if constexpr (std::is_same_v<T, LONG*>)
+    return v.plVal;
+  else
+    return v.pulVal;
 }
 
 // Where a result of type T is written inside a VARIANT.
 template <typename T>
 T* SlotOf(VARIANT& v) {
-  if constexpr (std::is_same_v<T, LONG>) return &v.lVal;
-  else if constexpr (std::is_same_v<T, ULONG>) return &v.ulVal;
-  else if constexpr (std::is_same_v<T, float>) return &v.fltVal;
-  else if constexpr (std::is_same_v<T, double>) return &v.dblVal;
-  else if constexpr (std::is_same_v<T, VARIANT_BOOL>) return &v.boolVal;
-  else if constexpr (std::is_same_v<T, BSTR>) return &v.bstrVal;
-  else if constexpr (std::is_same_v<T, IUnknown*>) return &v.punkVal;
-  else return &v.pdispVal;
+  if constexpr (std::is_same_v<T, LONG>)
+    return &v.lVal;
+  else if constexpr (std::is_same_v<T, ULONG>)
+    return &v.ulVal;
+  else if constexpr (std::is_same_v<T, float>)
+    return &v.fltVal;
+  else if constexpr (std::is_same_v<T, double>)
+    return &v.dblVal;
+  else if constexpr (std::is_same_v<T, VARIANT_BOOL>)
+    return &v.boolVal;
+  else if constexpr (std::is_same_v<T, BSTR>)
+    return &v.bstrVal;
+  else if constexpr (std::is_same_v<T, IUnknown*>)
+    return &v.punkVal;
+  else
+    return &v.pdispVal;
 }
 
 template <auto Method, bool HasResult>

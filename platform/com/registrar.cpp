@@ -76,10 +76,14 @@ class Parser {
   }
 
   static bool RootKey(std::string_view word, HKEY* out) {
-    if (SameWord(word, "HKCR") || SameWord(word, "HKEY_CLASSES_ROOT")) *out = HKEY_CLASSES_ROOT;
-    else if (SameWord(word, "HKCU") || SameWord(word, "HKEY_CURRENT_USER")) *out = HKEY_CURRENT_USER;
-    else if (SameWord(word, "HKLM") || SameWord(word, "HKEY_LOCAL_MACHINE")) *out = HKEY_LOCAL_MACHINE;
-    else return false;
+    if (SameWord(word, "HKCR") || SameWord(word, "HKEY_CLASSES_ROOT"))
+      *out = HKEY_CLASSES_ROOT;
+    else if (SameWord(word, "HKCU") || SameWord(word, "HKEY_CURRENT_USER"))
+      *out = HKEY_CURRENT_USER;
+    else if (SameWord(word, "HKLM") || SameWord(word, "HKEY_LOCAL_MACHINE"))
+      *out = HKEY_LOCAL_MACHINE;
+    else
+      return false;
     return true;
   }
 
@@ -120,9 +124,13 @@ class Parser {
       if (i == text_.size()) break;
       const char c = text_[i];
       // A brace right before a hex digit opens a bare GUID name, not a block.
-      const bool guid_name = c == '{' && i + 1 < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[i + 1]));
+      const bool guid_name =
+          c == '{' && i + 1 < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[i + 1]));
       if (c == '=' || (c == '{' && !guid_name) || c == '}') {
-        tokens_.push_back({c == '=' ? Token::kEquals : c == '{' ? Token::kOpen : Token::kClose, std::string(1, c), line});
+        tokens_.push_back({c == '='   ? Token::kEquals
+                           : c == '{' ? Token::kOpen
+                                      : Token::kClose,
+                           std::string(1, c), line});
         ++i;
         continue;
       }
@@ -176,7 +184,9 @@ class Parser {
   }
 
   static bool IsName(const Token& t) { return t.kind == Token::kWord || t.kind == Token::kQuoted; }
-  static bool IsKeyword(const Token& t, std::string_view word) { return t.kind == Token::kWord && SameWord(t.text, word); }
+  static bool IsKeyword(const Token& t, std::string_view word) {
+    return t.kind == Token::kWord && SameWord(t.text, word);
+  }
 
   // "= type data" after a name.
   bool TypedData(Value* value) {
@@ -222,9 +232,12 @@ class Parser {
       }
       Key key;
       const Token* name = &t;
-      if (IsKeyword(t, "NoRemove")) key.mode = Key::kNoRemove;
-      else if (IsKeyword(t, "ForceRemove")) key.mode = Key::kForceRemove;
-      else if (IsKeyword(t, "Delete")) key.mode = Key::kDelete;
+      if (IsKeyword(t, "NoRemove"))
+        key.mode = Key::kNoRemove;
+      else if (IsKeyword(t, "ForceRemove"))
+        key.mode = Key::kForceRemove;
+      else if (IsKeyword(t, "Delete"))
+        key.mode = Key::kDelete;
       if (key.mode != Key::kPlain) name = &Next();
       if (!IsName(*name)) return Fail(*name, "a key name is expected");
       if (name->text.empty() || name->text.find('\\') != std::string::npos)
@@ -368,7 +381,8 @@ HRESULT RunRegistryScript(std::string_view script, bool register_entries,
     return S_OK;
   }
   for (size_t r = roots.size(); r-- > 0;) {
-    for (size_t k = roots[r].keys.size(); k-- > 0;) result = FirstFailure(result, Unregister(roots[r].hkey, roots[r].keys[k]));
+    for (size_t k = roots[r].keys.size(); k-- > 0;)
+      result = FirstFailure(result, Unregister(roots[r].hkey, roots[r].keys[k]));
   }
   return Result(result);
 }

@@ -11,10 +11,10 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
-#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/com/registrar.h"
@@ -148,15 +148,13 @@ using DllUnregisterServerFn = HRESULT (*)();
 
 // Defines the module's four entry points over its ComServer. Write it once per module, at
 // namespace scope of one of its source files.
-#define WINPLAT_COM_SERVER_EXPORTS(server)                                                              \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, \
-                                                                               void** out) {              \
-    return (server).GetClassObject(clsid, iid, out);                                                      \
-  }                                                                                                       \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return (server).CanUnloadNow(); } \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {                         \
-    return (server).RegisterServer();                                                                     \
-  }                                                                                                       \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {                       \
-    return (server).UnregisterServer();                                                                   \
+#define WINPLAT_COM_SERVER_EXPORTS(server)                                                                            \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid,             \
+                                                                              void** out) {                           \
+    return (server).GetClassObject(clsid, iid, out);                                                                  \
+  }                                                                                                                   \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return (server).CanUnloadNow(); }     \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() { return (server).RegisterServer(); } \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {                                   \
+    return (server).UnregisterServer();                                                                               \
   }

@@ -30,7 +30,9 @@ bool KeyOf(LPCOLESTR name, std::u16string* key) {
 
 class MemoryStorage final : public IStorage, RefCountedObject {
  public:
-  HRESULT QueryInterface(REFIID iid, void** out) override { return QueryInterfaceFrom({{&IID_IStorage, this}}, iid, out); }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    return QueryInterfaceFrom({{&IID_IStorage, this}}, iid, out);
+  }
   ULONG AddRef() override { return AddRefObject(); }
   ULONG Release() override { return ReleaseObject(); }
 

@@ -22,10 +22,17 @@ constexpr ULONGLONG kMaxStreamBytes = 0x7FFFFFFF;
 HRESULT NewPosition(ULONGLONG position, ULONGLONG size, LARGE_INTEGER move, DWORD origin, ULONGLONG* out) {
   long long base = 0;
   switch (origin) {
-    case STREAM_SEEK_SET: base = 0; break;
-    case STREAM_SEEK_CUR: base = static_cast<long long>(position); break;
-    case STREAM_SEEK_END: base = static_cast<long long>(size); break;
-    default: return STG_E_INVALIDFUNCTION;
+    case STREAM_SEEK_SET:
+      base = 0;
+      break;
+    case STREAM_SEEK_CUR:
+      base = static_cast<long long>(position);
+      break;
+    case STREAM_SEEK_END:
+      base = static_cast<long long>(size);
+      break;
+    default:
+      return STG_E_INVALIDFUNCTION;
   }
   if (move.QuadPart < 0 && -move.QuadPart > base) return STG_E_INVALIDFUNCTION;
   *out = static_cast<ULONGLONG>(base + move.QuadPart);

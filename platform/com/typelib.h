@@ -18,8 +18,8 @@ struct InterfaceInfo {
   const char* name;
   const char* description;
   bool dual;
-  const InterfaceInfo* base;                 // the interface it extends, when it is in the library
-  std::span<const DispatchMember> members;   // its own members, after those of base
+  const InterfaceInfo* base;                // the interface it extends, when it is in the library
+  std::span<const DispatchMember> members;  // its own members, after those of base
 };
 
 struct CoclassInfo {

@@ -1,19 +1,27 @@
 #include "platform/com/variant.h"
 
-#include "platform/com/dispatch.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 
+#include "platform/com/dispatch.h"
+
 namespace {
 
 bool IsKnownByValue(VARTYPE vt) {
   switch (vt) {
-    case VT_EMPTY: case VT_NULL: case VT_I4: case VT_UI4: case VT_R4: case VT_R8: case VT_BOOL:
-    case VT_BSTR: case VT_UNKNOWN: case VT_DISPATCH:
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I4:
+    case VT_UI4:
+    case VT_R4:
+    case VT_R8:
+    case VT_BOOL:
+    case VT_BSTR:
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
       return true;
     default:
       return false;
@@ -90,14 +98,28 @@ HRESULT ParseNumber(BSTR text, double* out) {
 // Any number-like value as a double.
 HRESULT NumberOf(const VARIANT& v, double* out) {
   switch (v.vt) {
-    case VT_EMPTY: *out = 0; return S_OK;
-    case VT_I4: *out = v.lVal; return S_OK;
-    case VT_UI4: *out = v.ulVal; return S_OK;
-    case VT_R4: *out = v.fltVal; return S_OK;
-    case VT_R8: *out = v.dblVal; return S_OK;
-    case VT_BOOL: *out = v.boolVal ? -1 : 0; return S_OK;
-    case VT_BSTR: return ParseNumber(v.bstrVal, out);
-    default: return DISP_E_TYPEMISMATCH;
+    case VT_EMPTY:
+      *out = 0;
+      return S_OK;
+    case VT_I4:
+      *out = v.lVal;
+      return S_OK;
+    case VT_UI4:
+      *out = v.ulVal;
+      return S_OK;
+    case VT_R4:
+      *out = v.fltVal;
+      return S_OK;
+    case VT_R8:
+      *out = v.dblVal;
+      return S_OK;
+    case VT_BOOL:
+      *out = v.boolVal ? -1 : 0;
+      return S_OK;
+    case VT_BSTR:
+      return ParseNumber(v.bstrVal, out);
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -126,19 +148,32 @@ BSTR TextOfInteger(long long x) {
 
 HRESULT ToText(const VARIANT& v, USHORT flags, BSTR* out) {
   switch (v.vt) {
-    case VT_EMPTY: *out = SysAllocStringLen(nullptr, 0); break;
-    case VT_I4: *out = TextOfInteger(v.lVal); break;
-    case VT_UI4: *out = TextOfInteger(v.ulVal); break;
-    case VT_R4: *out = TextOf(v.fltVal, 7); break;
-    case VT_R8: *out = TextOf(v.dblVal, 15); break;
+    case VT_EMPTY:
+      *out = SysAllocStringLen(nullptr, 0);
+      break;
+    case VT_I4:
+      *out = TextOfInteger(v.lVal);
+      break;
+    case VT_UI4:
+      *out = TextOfInteger(v.ulVal);
+      break;
+    case VT_R4:
+      *out = TextOf(v.fltVal, 7);
+      break;
+    case VT_R8:
+      *out = TextOf(v.dblVal, 15);
+      break;
     case VT_BOOL:
       if (flags & VARIANT_ALPHABOOL)
         *out = winplat::BstrFromText(v.boolVal ? u"True" : u"False");
       else
         *out = winplat::BstrFromText(v.boolVal ? u"-1" : u"0");
       break;
-    case VT_BSTR: *out = winplat::BstrFromText(winplat::BstrView(v.bstrVal)); break;
-    default: return DISP_E_TYPEMISMATCH;
+    case VT_BSTR:
+      *out = winplat::BstrFromText(winplat::BstrView(v.bstrVal));
+      break;
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
   return *out ? S_OK : E_OUTOFMEMORY;
 }
@@ -211,7 +246,9 @@ HRESULT VariantClear(VARIANT* v) {
   if (!v) return E_INVALIDARG;
   if (!IsKnown(v->vt)) return DISP_E_BADVARTYPE;
   switch (v->vt) {
-    case VT_BSTR: SysFreeString(v->bstrVal); break;
+    case VT_BSTR:
+      SysFreeString(v->bstrVal);
+      break;
     case VT_UNKNOWN:
       if (v->punkVal) v->punkVal->Release();
       break;

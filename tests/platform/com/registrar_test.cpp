@@ -1,5 +1,7 @@
 // Registry scripts run forward and back on a scratch registry, and malformed scripts refused
 // without a change.
+#include "platform/com/registrar.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "com_fixture.h"
 #include "platform/com/categories.h"
 #include "platform/com/com_ptr.h"
-#include "platform/com/registrar.h"
 #include "platform/com/runtime.h"
 
 namespace {

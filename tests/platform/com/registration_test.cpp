@@ -107,7 +107,8 @@ TEST_F(Registration, CreatedByClassAndByProgIdAndDrivenByName) {
   ComPtr<IDispatch> by_progid;
   ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, by_progid.PutVoid()), S_OK);
   ComPtr<ISampleThing> by_class;
-  ASSERT_EQ(CoCreateInstance(CLSID_SampleThing, nullptr, CLSCTX_INPROC_SERVER, IID_ISampleThing, by_class.PutVoid()), S_OK);
+  ASSERT_EQ(CoCreateInstance(CLSID_SampleThing, nullptr, CLSCTX_INPROC_SERVER, IID_ISampleThing, by_class.PutVoid()),
+            S_OK);
 
   // A host setting a text property by name, as an editing service's property setter does.
   OLECHAR name[] = u"nAmE";
@@ -118,9 +119,9 @@ TEST_F(Registration, CreatedByClassAndByProgIdAndDrivenByName) {
   VARIANT value = TextVariant(u"set by name");
   DISPID put = DISPID_PROPERTYPUT;
   DISPPARAMS params{&value, &put, 1, 1};
-  ASSERT_EQ(by_progid->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
-                              nullptr),
-            S_OK);
+  ASSERT_EQ(
+      by_progid->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr),
+      S_OK);
   VariantClear(&value);
 
   VARIANT got;

@@ -18,11 +18,11 @@ const winplat::DispatchMember kThingMembers[] = {
     winplat::Member<&ISampleThing::Scale, DISPATCH_METHOD, true>("Scale", DISPID_SampleScale, "Scales the count"),
 };
 constexpr winplat::InterfaceInfo kThingInfo{&IID_ISampleThing, "ISampleThing", "ISampleThing Interface", true,
-                                            nullptr, kThingMembers};
+                                            nullptr,           kThingMembers};
 const winplat::InterfaceInfo* const kInterfaces[] = {&kThingInfo};
 const winplat::CoclassInfo kCoclasses[] = {{&CLSID_SampleThing, "SampleThing", "SampleThing class", &kThingInfo}};
-const winplat::TypeLibrary kLibrary{LIBID_SampleLib, 1, 0, 0x409, "SampleLib", "Sample 1.0 Type Library",
-                                    kInterfaces, kCoclasses};
+const winplat::TypeLibrary kLibrary{LIBID_SampleLib,           1,           0,         0x409, "SampleLib",
+                                    "Sample 1.0 Type Library", kInterfaces, kCoclasses};
 
 const CATID kThingCategories[] = {CATID_SampleThings};
 const winplat::ClassEntry kObjectMap[] = {

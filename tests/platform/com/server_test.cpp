@@ -1,4 +1,6 @@
 // A sample server module found through the registry, created, released and unloaded.
+#include "platform/com/server.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
 #include "platform/com/runtime.h"
-#include "platform/com/server.h"
 #include "platform/win/error.h"
 #include "platform/win/path_map.h"
 #include "sample_server.h"
@@ -55,9 +56,9 @@ std::string Escaped(const std::string& text) {
 // Classes of the sample module written by hand, as a registration would leave them.
 void RegisterByHand() {
   const std::string server = "@=\"" + Escaped(SampleWindowsPath()) + "\"\n";
-  ScratchRegistry::Import("[HKEY_CLASSES_ROOT\\CLSID\\" + winplat::GuidText(CLSID_SampleThing) +
-                          "\\InprocServer32]\n" + server + "[HKEY_CLASSES_ROOT\\CLSID\\" +
-                          winplat::GuidText(CLSID_SampleMissing) + "\\InprocServer32]\n" + server +
+  ScratchRegistry::Import("[HKEY_CLASSES_ROOT\\CLSID\\" + winplat::GuidText(CLSID_SampleThing) + "\\InprocServer32]\n" +
+                          server + "[HKEY_CLASSES_ROOT\\CLSID\\" + winplat::GuidText(CLSID_SampleMissing) +
+                          "\\InprocServer32]\n" + server +
                           "[HKEY_CLASSES_ROOT\\CLSID\\{00000000-1111-2222-3333-444444444444}\\InprocServer32]\n"
                           "@=\"C:\\\\no\\\\such\\\\module.so\"\n");
 }
@@ -78,7 +79,8 @@ class ComServerTest : public ::testing::Test {
 TEST_F(ComServerTest, CreateReleaseAndUnload) {
   RegisterByHand();
   ComPtr<ISampleThing> thing;
-  ASSERT_EQ(CoCreateInstance(CLSID_SampleThing, nullptr, CLSCTX_INPROC_SERVER, IID_ISampleThing, thing.PutVoid()), S_OK);
+  ASSERT_EQ(CoCreateInstance(CLSID_SampleThing, nullptr, CLSCTX_INPROC_SERVER, IID_ISampleThing, thing.PutVoid()),
+            S_OK);
   EXPECT_TRUE(SampleMapped());
   EXPECT_EQ(SampleCanUnloadNow(), S_FALSE) << "an object holds the server";
 

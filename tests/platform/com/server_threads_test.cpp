@@ -39,7 +39,8 @@ TEST(ComThreads, ConcurrentCreationReleaseAndUnload) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kRounds; ++i) {
         winplat::ComPtr<ISampleThing> thing;
-        if (CoCreateInstance(CLSID_SampleThing, nullptr, CLSCTX_INPROC_SERVER, IID_ISampleThing, thing.PutVoid()) != S_OK) {
+        if (CoCreateInstance(CLSID_SampleThing, nullptr, CLSCTX_INPROC_SERVER, IID_ISampleThing, thing.PutVoid()) !=
+            S_OK) {
           ++failures;
           continue;
         }

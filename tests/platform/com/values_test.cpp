@@ -109,18 +109,25 @@ TEST(Bstr, LengthPrefixAndTerminator) {
 
 std::string Show(const VARIANT& v) {
   switch (v.vt) {
-    case VT_EMPTY: return "empty";
-    case VT_I4: return "i4 " + std::to_string(v.lVal);
-    case VT_UI4: return "ui4 " + std::to_string(v.ulVal);
-    case VT_R4: return "r4 " + std::to_string(v.fltVal);
-    case VT_R8: return "r8 " + std::to_string(v.dblVal);
-    case VT_BOOL: return v.boolVal == VARIANT_TRUE ? "bool true" : v.boolVal ? "bool ?" : "bool false";
+    case VT_EMPTY:
+      return "empty";
+    case VT_I4:
+      return "i4 " + std::to_string(v.lVal);
+    case VT_UI4:
+      return "ui4 " + std::to_string(v.ulVal);
+    case VT_R4:
+      return "r4 " + std::to_string(v.fltVal);
+    case VT_R8:
+      return "r8 " + std::to_string(v.dblVal);
+    case VT_BOOL:
+      return v.boolVal == VARIANT_TRUE ? "bool true" : v.boolVal ? "bool ?" : "bool false";
     case VT_BSTR: {
       std::string s = "bstr ";
       for (char16_t c : winplat::BstrView(v.bstrVal)) s.push_back(static_cast<char>(c));
       return s;
     }
-    default: return "vt " + std::to_string(v.vt);
+    default:
+      return "vt " + std::to_string(v.vt);
   }
 }
 
