@@ -1,13 +1,13 @@
 #include "engine/interface/engine_library.h"
 
-#include "engine/core/engine_budget.h"
-#include "engine/core/engine_caches.h"
-#include "engine/core/engine_mutex.h"
-#include "engine/core/movie_drivers.h"
-#include "engine/core/sys_heap.h"
-#include "engine/interface/api_renderer.h"
+#include "engine/core/foundation/engine_mutex.h"
+#include "engine/core/foundation/sys_heap.h"
+#include "engine/core/programs/engine_budget.h"
+#include "engine/core/programs/engine_caches.h"
+#include "engine/core/video/movie_drivers.h"
 #include "engine/interface/orv_exports.h"
-#include "engine/interface/store_interface.h"
+#include "engine/interface/render_exports.h"
+#include "engine/interface/store_exports.h"
 #include "engine/store/host_values.h"
 #include "platform/win/sync.h"
 
@@ -33,8 +33,8 @@ BOOL ProcessAttach(HINSTANCE instance) {
 }
 
 void ProcessDetach() {
-  StoreInterfaceFree();
-  ApiRendererFree();
+  StoreExportsFree();
+  RenderExportsFree();
   EngineExit();
   MutexClose(g_engine_mutex);
   g_engine_mutex = nullptr;

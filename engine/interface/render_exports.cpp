@@ -1,4 +1,4 @@
-#include "engine/interface/api_renderer.h"
+#include "engine/interface/render_exports.h"
 
 #include <atomic>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <new>
 #include <utility>
 
-#include "engine/core/pool.h"
-#include "engine/core/processor_count.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/foundation/processor_count.h"
 #include "engine/interface/fx_record.h"
 #include "engine/interface/orv_exports.h"
 #include "engine/store/host_values.h"
@@ -57,7 +57,7 @@ std::shared_ptr<OutputPicture> MakeOutputPicture(std::int32_t width, std::int32_
   return out->picture ? out : nullptr;
 }
 
-struct ApiRenderer {
+struct CachedRenderer {
   // What the chain was built for: the record (its stamp and all its bytes) and the output size.
   bool built;
   std::uint32_t stamp;
@@ -72,7 +72,7 @@ struct ApiRenderer {
 };
 
 // Changed only under the engine lock.
-ApiRenderer g_renderer;
+CachedRenderer g_renderer;
 std::uint32_t g_rebuilds = 0;
 // -1 until the first render asks the processor count.
 std::atomic<int> g_alternating{-1};
@@ -99,7 +99,7 @@ void ReduceExtraFrames(FxSettings* settings) {
 
 bool KeyMatches(const FxRecordHead& head, const std::uint8_t* record, std::uint32_t size, std::uint32_t width,
                 std::uint32_t height) {
-  const ApiRenderer& r = g_renderer;
+  const CachedRenderer& r = g_renderer;
   // Stamps are seeded from the clock and repeat across runs, so the bytes decide as well.
   return r.built && r.stamp == head.stamp && r.width == width && r.height == height && r.record_size == size &&
          std::memcmp(r.record, record, size) == 0;
@@ -113,22 +113,22 @@ bool Rebuild(const std::uint8_t* record, std::uint32_t size, std::uint32_t width
   if (width <= kSmallOutputWidth && height <= kSmallOutputHeight) ReduceExtraFrames(&decoded);
 
   ++g_rebuilds;
-  ApiRendererFree();
+  RenderExportsFree();
   HostValuesRead();
-  ApiRenderer& r = g_renderer;
+  CachedRenderer& r = g_renderer;
   FxSettingsCopy(&r.settings, &decoded);
   r.chain = StageChainCreate();
   if (!r.chain) return false;
   StageChainSelect(r.chain, &r.settings);
   // The stages render only with the states that a successful set-up made.
   if (StageChainInit(r.chain, &r.settings, width, height) != 0) {
-    ApiRendererFree();
+    RenderExportsFree();
     return false;
   }
   StageChainUpdate(r.chain, &r.settings);
   r.current = MakeOutputPicture(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
   if (!r.current) {
-    ApiRendererFree();
+    RenderExportsFree();
     return false;
   }
   r.built = true;
@@ -160,7 +160,7 @@ std::uint32_t RenderFrameCount(std::uint16_t l0_moreframes) {
   return taken < kEffectFrames ? kEffectFrames - taken : 0;
 }
 
-void ApiRenderHandle(FxHandleState* handle, EngineLockHold* lock) {
+void RenderExportsHandle(FxHandleState* handle, EngineLockHold* lock) {
   FxRecordHead head = FxRecordReadHead(handle->record);
   std::uint32_t size = handle->stored_size;
   if (head.valid == FX_RECORD_EMPTY) {
@@ -180,7 +180,7 @@ void ApiRenderHandle(FxHandleState* handle, EngineLockHold* lock) {
 }
 
 int RenderFxFrame(const FxSettings* settings, FxHandleState* handle, EngineLockHold* lock) {
-  ApiRenderer& r = g_renderer;
+  CachedRenderer& r = g_renderer;
   if (!r.built || !r.chain || !r.current) return 0;
   RenderRequest request{};
   request.context = handle;
@@ -220,8 +220,8 @@ int RenderFxFrame(const FxSettings* settings, FxHandleState* handle, EngineLockH
   return PictureToHostFrame(picture, output, fields);
 }
 
-void ApiRendererFree() {
-  ApiRenderer& r = g_renderer;
+void RenderExportsFree() {
+  CachedRenderer& r = g_renderer;
   if (r.chain) {
     StageChainRelease(r.chain);
     StageChainFree(r.chain);
@@ -232,15 +232,15 @@ void ApiRendererFree() {
   r.built = false;
 }
 
-std::uint32_t ApiRendererRebuildCount() { return g_rebuilds; }
+std::uint32_t RenderExportsRebuildCount() { return g_rebuilds; }
 
-void ApiRendererSetAlternating(int on) { g_alternating.store(on ? 1 : 0); }
+void RenderExportsSetAlternating(int on) { g_alternating.store(on ? 1 : 0); }
 
 std::int32_t Orv_RenderFx(FxHandle handle) {
   if (!handle || FxHandleRefuses(handle)) return 0;
   EngineLockHold lock;
   if (!lock.held()) return 0;
-  ApiRenderHandle(handle, &lock);
+  RenderExportsHandle(handle, &lock);
   if (lock.held()) FxHandleDropRenderHold(handle);
   return 1;
 }

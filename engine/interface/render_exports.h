@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "engine/core/fx_settings.h"
-#include "engine/core/stage_chain.h"
+#include "engine/core/render/stage_chain.h"
+#include "engine/core/settings/fx_settings.h"
 #include "engine/interface/engine_library.h"
 #include "engine/interface/fx_handle.h"
 
@@ -23,7 +23,7 @@ std::uint32_t RenderFrameCount(std::uint16_t l0_moreframes);
 // Renders the handle's effect into its output (the steps of Orv_RenderFx after its checks).
 // lock is the call's hold of the engine lock: the render may give it, and the handle's render
 // hold, back before the final conversion; whatever it did not give back the caller does.
-void ApiRenderHandle(FxHandleState* handle, EngineLockHold* lock);
+void RenderExportsHandle(FxHandleState* handle, EngineLockHold* lock);
 // One frame of the cached renderer into the handle's output: 1, or 0 when the stages or the
 // conversion failed.
 int RenderFxFrame(const FxSettings* settings, FxHandleState* handle, EngineLockHold* lock);
@@ -32,10 +32,10 @@ int RenderFxFrame(const FxSettings* settings, FxHandleState* handle, EngineLockH
 int RenderInputPull(const InputQuery* query);
 // Frees the renderer's stage chain and its hold of the output pictures; safe when nothing is
 // cached.
-void ApiRendererFree();
+void RenderExportsFree();
 
 // Rebuilds since the process started.
-std::uint32_t ApiRendererRebuildCount();
+std::uint32_t RenderExportsRebuildCount();
 // Whether finished frames are converted outside the lock between two alternating output
 // pictures; the machine's processor count decides at the first render unless set here.
-void ApiRendererSetAlternating(int on);
+void RenderExportsSetAlternating(int on);

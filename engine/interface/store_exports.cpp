@@ -1,15 +1,15 @@
-#include "engine/interface/store_interface.h"
+#include "engine/interface/store_exports.h"
 
 #include <cstring>
 
-#include "engine/core/dir_scan.h"
-#include "engine/core/files.h"
-#include "engine/core/fx_blob.h"
-#include "engine/core/names.h"
-#include "engine/core/paths.h"
-#include "engine/core/pool.h"
-#include "engine/core/sys_heap.h"
-#include "engine/core/wildcard.h"
+#include "engine/core/foundation/compare_no_case.h"
+#include "engine/core/foundation/dir_scan.h"
+#include "engine/core/foundation/files.h"
+#include "engine/core/foundation/paths.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/foundation/sys_heap.h"
+#include "engine/core/foundation/wildcard.h"
+#include "engine/core/settings/fx_blob.h"
 #include "engine/interface/engine_library.h"
 #include "engine/interface/fx_handle.h"
 #include "engine/interface/fx_record.h"
@@ -232,7 +232,7 @@ int FxRecordFromNode(FxNode* node, void* buffer, std::uint32_t size) {
   return result;
 }
 
-void StoreInterfaceFree() {
+void StoreExportsFree() {
   for (FxTree*& tree : g_trees) {
     if (tree) FxTreeFree(tree);
     tree = nullptr;

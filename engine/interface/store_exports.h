@@ -8,7 +8,7 @@
 // type. Only the tree of type 0 is numbered for listing: its first 256 effects in depth-first
 // order.
 //
-// Everything here is called with the engine lock held, except StoreInterfaceFree at detach.
+// Everything here is called with the engine lock held, except StoreExportsFree at detach.
 #pragma once
 
 #include <cstdint>
@@ -61,4 +61,4 @@ FxNode* StoreFindByName(const char* path);
 int FxRecordFromNode(FxNode* node, void* buffer, std::uint32_t size);
 
 // Frees every loaded store and forgets the type (library detach).
-void StoreInterfaceFree();
+void StoreExportsFree();

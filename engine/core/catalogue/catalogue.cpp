@@ -1,10 +1,10 @@
-#include "engine/core/catalogue.h"
+#include "engine/core/catalogue/catalogue.h"
 
 #include <cstring>
 #include <functional>
 
-#include "engine/core/names.h"
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/compare_no_case.h"
+#include "engine/core/foundation/sys_heap.h"
 
 namespace {
 

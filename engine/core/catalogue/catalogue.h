@@ -11,10 +11,10 @@
 
 #include <cstdint>
 
-#include "engine/core/avl_tree.h"
-#include "engine/core/movie_driver.h"
-#include "engine/core/pool.h"
-#include "engine/core/search_paths.h"
+#include "engine/core/catalogue/movie_driver.h"
+#include "engine/core/catalogue/search_paths.h"
+#include "engine/core/foundation/avl_tree.h"
+#include "engine/core/foundation/pool.h"
 
 // Settings and render ops refer to entries by this id; 0 is none. Ids are handed out once in a
 // process and stay valid while the catalogue that made them lives.

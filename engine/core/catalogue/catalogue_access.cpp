@@ -1,5 +1,5 @@
 // The process's catalogue and the accessors the renderer, the effect store and the editor use.
-#include "engine/core/catalogue.h"
+#include "engine/core/catalogue/catalogue.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/catalogue.h"
-#include "engine/core/dir_listing.h"
-#include "engine/core/files.h"
-#include "engine/core/image_format_names.h"
-#include "engine/core/paths.h"
-#include "engine/core/sys_heap.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/catalogue/image_format_names.h"
+#include "engine/core/foundation/dir_listing.h"
+#include "engine/core/foundation/files.h"
+#include "engine/core/foundation/paths.h"
+#include "engine/core/foundation/sys_heap.h"
 #include "platform/win/file_kind.h"
 
 namespace {

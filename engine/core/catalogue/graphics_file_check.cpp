@@ -1,7 +1,7 @@
-#include "engine/core/graphics_file_check.h"
+#include "engine/core/catalogue/graphics_file_check.h"
 
-#include "engine/core/catalogue.h"
-#include "engine/core/files.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/foundation/files.h"
 
 int GraphicsFileCheck(const char* path) {
   if (!path) return GRAPHICS_FILE_NO_ENTRY;

@@ -1,9 +1,9 @@
-#include "engine/core/image_format_names.h"
+#include "engine/core/catalogue/image_format_names.h"
 
 #include <cstring>
 
-#include "engine/core/names.h"
-#include "engine/core/paths.h"
+#include "engine/core/foundation/compare_no_case.h"
+#include "engine/core/foundation/paths.h"
 
 // In the order formats are tried; the first row also takes names without an extension.
 const ImageFormatRow ImageFormatRows[kImageFormatRows] = {

@@ -1,9 +1,9 @@
-#include "engine/core/movie_driver.h"
+#include "engine/core/catalogue/movie_driver.h"
 
 #include <cstring>
 
-#include "engine/core/names.h"
-#include "engine/core/paths.h"
+#include "engine/core/foundation/compare_no_case.h"
+#include "engine/core/foundation/paths.h"
 
 namespace {
 

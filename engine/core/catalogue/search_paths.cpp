@@ -1,11 +1,11 @@
-#include "engine/core/search_paths.h"
+#include "engine/core/catalogue/search_paths.h"
 
 #include <climits>
 #include <cstring>
 
-#include "engine/core/files.h"
-#include "engine/core/names.h"
-#include "engine/core/paths.h"
+#include "engine/core/foundation/compare_no_case.h"
+#include "engine/core/foundation/files.h"
+#include "engine/core/foundation/paths.h"
 #include "platform/win/file_kind.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/ansi_text.h"
+#include "engine/core/foundation/ansi_text.h"
 
 #include "platform/win/codepage.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/avl_tree.h"
+#include "engine/core/foundation/avl_tree.h"
 
 namespace {
 

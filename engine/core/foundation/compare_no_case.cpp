@@ -1,4 +1,4 @@
-#include "engine/core/names.h"
+#include "engine/core/foundation/compare_no_case.h"
 
 #include <climits>
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace names_detail {
+namespace compare_no_case_detail {
 
 constexpr std::array<unsigned char, 256> MakeLowerTable() {
   std::array<unsigned char, 256> t{};
@@ -23,13 +23,13 @@ constexpr std::array<unsigned char, 256> MakeUpperTable() {
   return t;
 }
 
-}  // namespace names_detail
+}  // namespace compare_no_case_detail
 
 // 'A'..'Z' and 0xC0..0xDE (0xD7 excepted) to their small letters; every other byte to itself.
-inline constexpr std::array<unsigned char, 256> kLowerCaseTable = names_detail::MakeLowerTable();
+inline constexpr std::array<unsigned char, 256> kLowerCaseTable = compare_no_case_detail::MakeLowerTable();
 // 'a'..'z' and 0xE0..0xFE (0xF7 excepted) to their capitals; every other byte (0xDF and
 // 0xFF included) to itself.
-inline constexpr std::array<unsigned char, 256> kUpperCaseTable = names_detail::MakeUpperTable();
+inline constexpr std::array<unsigned char, 256> kUpperCaseTable = compare_no_case_detail::MakeUpperTable();
 
 // 0 when the two texts are equal after upper-casing both, else the difference of the first
 // unequal upper-cased bytes (as unsigned values).

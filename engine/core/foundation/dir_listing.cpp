@@ -1,11 +1,11 @@
-#include "engine/core/dir_listing.h"
+#include "engine/core/foundation/dir_listing.h"
 
 #include <cstring>
 
-#include "engine/core/names.h"
-#include "engine/core/paths.h"
-#include "engine/core/sys_heap.h"
-#include "engine/core/wildcard.h"
+#include "engine/core/foundation/compare_no_case.h"
+#include "engine/core/foundation/paths.h"
+#include "engine/core/foundation/sys_heap.h"
+#include "engine/core/foundation/wildcard.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "engine/core/avl_tree.h"
-#include "engine/core/dir_scan.h"
-#include "engine/core/pool.h"
+#include "engine/core/foundation/avl_tree.h"
+#include "engine/core/foundation/dir_scan.h"
+#include "engine/core/foundation/pool.h"
 
 // Which entries DirListingScan keeps.
 constexpr std::uint32_t DIR_LIST_FILES = 1;

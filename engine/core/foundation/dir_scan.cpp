@@ -1,8 +1,8 @@
-#include "engine/core/dir_scan.h"
+#include "engine/core/foundation/dir_scan.h"
 
 #include <cstring>
 
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/sys_heap.h"
 #include "platform/win/error.h"
 #include "platform/win/win_time.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/engine_mutex.h"
+#include "engine/core/foundation/engine_mutex.h"
 
 #include "platform/win/sync.h"
 

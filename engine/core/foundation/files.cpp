@@ -1,8 +1,8 @@
-#include "engine/core/files.h"
+#include "engine/core/foundation/files.h"
 
 #include <cerrno>
 
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/sys_heap.h"
 #include "platform/win/error.h"
 #include "platform/win/files.h"
 #include "platform/win/win_time.h"

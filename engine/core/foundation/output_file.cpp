@@ -1,4 +1,4 @@
-#include "engine/core/output_file.h"
+#include "engine/core/foundation/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "engine/core/pool.h"
+#include "engine/core/foundation/pool.h"
 
 #include <cassert>
 #include <cstring>
 
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/sys_heap.h"
 
 namespace {
 

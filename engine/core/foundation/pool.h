@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/core/list.h"
+#include "engine/core/foundation/list.h"
 
 struct Pool;
 struct Puddle;

@@ -1,4 +1,4 @@
-#include "engine/core/processor_count.h"
+#include "engine/core/foundation/processor_count.h"
 
 #include "platform/win/sysinfo.h"
 

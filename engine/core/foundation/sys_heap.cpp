@@ -1,4 +1,4 @@
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/sys_heap.h"
 
 #include "platform/win/heap.h"
 

@@ -1,8 +1,8 @@
-#include "engine/core/volumes.h"
+#include "engine/core/foundation/volumes.h"
 
 #include <cstring>
 
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/sys_heap.h"
 #include "platform/win/volumes.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/list.h"
-#include "engine/core/pool.h"
+#include "engine/core/foundation/list.h"
+#include "engine/core/foundation/pool.h"
 
 // Drive type bits.
 constexpr std::uint32_t VOLUME_REMOVABLE = 1;

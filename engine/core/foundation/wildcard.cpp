@@ -1,8 +1,8 @@
-#include "engine/core/wildcard.h"
+#include "engine/core/foundation/wildcard.h"
 
 #include <cstddef>
 
-#include "engine/core/names.h"
+#include "engine/core/foundation/compare_no_case.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/image_read.h"
-#include "engine/core/image_rows.h"
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/sys_heap.h"
+#include "engine/core/imageio/image_read.h"
+#include "engine/core/imageio/image_rows.h"
 
 namespace {
 

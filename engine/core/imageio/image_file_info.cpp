@@ -1,11 +1,11 @@
-#include "engine/core/image_file_info.h"
+#include "engine/core/imageio/image_file_info.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/image_format_names.h"
-#include "engine/core/image_format_table.h"
-#include "engine/core/movie_driver.h"
+#include "engine/core/catalogue/image_format_names.h"
+#include "engine/core/catalogue/movie_driver.h"
+#include "engine/core/imageio/image_format_table.h"
 
 namespace {
 

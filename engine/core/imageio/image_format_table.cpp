@@ -1,7 +1,7 @@
-#include "engine/core/image_format_table.h"
+#include "engine/core/imageio/image_format_table.h"
 
-#include "engine/core/image_read.h"
-#include "engine/core/sgi_read.h"
+#include "engine/core/imageio/image_read.h"
+#include "engine/core/imageio/sgi_read.h"
 
 namespace {
 

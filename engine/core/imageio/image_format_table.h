@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/image_format_names.h"
+#include "engine/core/catalogue/image_format_names.h"
 
 struct Picture;
 

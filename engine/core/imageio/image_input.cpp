@@ -1,10 +1,10 @@
-#include "engine/core/image_input.h"
+#include "engine/core/imageio/image_input.h"
 
 #include <csetjmp>
 
-#include "engine/core/image_read.h"
-#include "engine/core/image_rows.h"
-#include "engine/core/jpeg_error.h"
+#include "engine/core/imageio/image_read.h"
+#include "engine/core/imageio/image_rows.h"
+#include "engine/core/imageio/jpeg_error.h"
 
 void InputFail(j_compress_ptr object, int code) {
   // The modules only run under the engine's error manager (ImageInputRead arms it).

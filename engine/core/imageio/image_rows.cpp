@@ -1,8 +1,8 @@
-#include "engine/core/image_rows.h"
+#include "engine/core/imageio/image_rows.h"
 
 #include <cstring>
 
-#include "engine/core/pixel_convert.h"
+#include "engine/core/kernels/pixel_convert.h"
 #include "platform/win/files.h"
 
 std::FILE* ImageFileOpen(const char* path) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 // Whole-image buffers (interlaced GIF indices, bottom-up Targa rows, tile bands) hold at most
 // this many pixels, whatever a header claims.

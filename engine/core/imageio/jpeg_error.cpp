@@ -1,4 +1,4 @@
-#include "engine/core/jpeg_error.h"
+#include "engine/core/imageio/jpeg_error.h"
 
 #include <jerror.h>
 

@@ -7,10 +7,10 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "engine/core/image_read.h"
-#include "engine/core/image_rows.h"
-#include "engine/core/jpeg_error.h"
-#include "engine/core/pixel_convert.h"
+#include "engine/core/imageio/image_read.h"
+#include "engine/core/imageio/image_rows.h"
+#include "engine/core/imageio/jpeg_error.h"
+#include "engine/core/kernels/pixel_convert.h"
 
 namespace {
 

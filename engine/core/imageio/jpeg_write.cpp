@@ -4,11 +4,11 @@
 
 #include <jpeglib.h>
 
-#include "engine/core/image_write.h"
-#include "engine/core/jpeg_error.h"
-#include "engine/core/output_file.h"
-#include "engine/core/picture.h"
-#include "engine/core/writer_planes.h"
+#include "engine/core/foundation/output_file.h"
+#include "engine/core/imageio/image_write.h"
+#include "engine/core/imageio/jpeg_error.h"
+#include "engine/core/imageio/writer_planes.h"
+#include "engine/core/kernels/picture.h"
 
 namespace {
 

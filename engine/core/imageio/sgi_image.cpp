@@ -1,4 +1,4 @@
-#include "engine/core/sgi_image.h"
+#include "engine/core/imageio/sgi_image.h"
 
 #include <sys/stat.h>
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/core/output_file.h"
+#include "engine/core/foundation/output_file.h"
 
 constexpr int SGI_READ = 0;
 constexpr int SGI_WRITE = 1;

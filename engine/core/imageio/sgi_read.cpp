@@ -1,11 +1,11 @@
-#include "engine/core/sgi_read.h"
+#include "engine/core/imageio/sgi_read.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "engine/core/picture.h"
-#include "engine/core/sgi_image.h"
+#include "engine/core/imageio/sgi_image.h"
+#include "engine/core/kernels/picture.h"
 
 namespace {
 

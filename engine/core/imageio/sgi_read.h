@@ -2,7 +2,7 @@
 // (header or none, picture or none, Windows path) -> 1 on success, 0 on failure.
 #pragma once
 
-#include "engine/core/image_read.h"
+#include "engine/core/imageio/image_read.h"
 
 // SGI images of one or two bytes per channel, verbatim or run-length. Planes = channels.
 // The picture must be at least as large as the file. Channels 0 to 3 fill red, green, blue

@@ -1,9 +1,9 @@
 #include <vector>
 
-#include "engine/core/image_write.h"
-#include "engine/core/picture.h"
-#include "engine/core/sgi_image.h"
-#include "engine/core/writer_planes.h"
+#include "engine/core/imageio/image_write.h"
+#include "engine/core/imageio/sgi_image.h"
+#include "engine/core/imageio/writer_planes.h"
+#include "engine/core/kernels/picture.h"
 
 int SgiWrite(const Picture* picture, const char* path) {
   const PlaneMask planes = WriterPlanes(picture);

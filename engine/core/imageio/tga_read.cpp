@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/image_input.h"
-#include "engine/core/image_read.h"
+#include "engine/core/imageio/image_input.h"
+#include "engine/core/imageio/image_read.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/core/image_write.h"
-#include "engine/core/output_file.h"
-#include "engine/core/picture.h"
-#include "engine/core/writer_planes.h"
+#include "engine/core/foundation/output_file.h"
+#include "engine/core/imageio/image_write.h"
+#include "engine/core/imageio/writer_planes.h"
+#include "engine/core/kernels/picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/core/writer_planes.h"
+#include "engine/core/imageio/writer_planes.h"
 
 #include <bit>
 

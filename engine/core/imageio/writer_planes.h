@@ -3,7 +3,7 @@
 // exists; for any other kind, and for a picture without pixels, none.
 #pragma once
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 // The PlaneMask of the planes a writer stores.
 PlaneMask WriterPlanes(const Picture* picture);

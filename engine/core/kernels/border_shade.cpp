@@ -1,8 +1,8 @@
-#include "engine/core/border_shade.h"
+#include "engine/core/kernels/border_shade.h"
 
 #include <algorithm>
 
-#include "engine/core/plane_fill.h"
+#include "engine/core/kernels/plane_fill.h"
 
 void PictureBorderShade(Picture* pic, std::int32_t x, std::int32_t y, std::int32_t left, std::int32_t top,
                         std::int32_t right, std::int32_t bottom, std::uint32_t colour, std::int32_t width,

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 // For each selected plane present, with its byte of colour: the top band (top rows from the
 // rectangle's first row), the bottom band (bottom rows ending at its last row), the left band

@@ -1,4 +1,4 @@
-#include "engine/core/contrast_table.h"
+#include "engine/core/kernels/contrast_table.h"
 
 #include <algorithm>
 

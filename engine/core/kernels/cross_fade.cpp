@@ -1,7 +1,7 @@
-#include "engine/core/cross_fade.h"
+#include "engine/core/kernels/cross_fade.h"
 
-#include "engine/core/cross_fade_rows.h"
-#include "engine/core/simd_level.h"
+#include "engine/core/kernels/cross_fade_rows.h"
+#include "engine/core/kernels/simd_level.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 // For each selected plane present in a, b and dst: dst = a faded toward b. The first
 // (width rounded down to 4) pixels of each row take (a (255 - w8) + b w8 + 128) >> 8 with

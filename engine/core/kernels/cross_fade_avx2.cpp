@@ -1,4 +1,4 @@
-#include "engine/core/cross_fade_rows.h"
+#include "engine/core/kernels/cross_fade_rows.h"
 
 namespace fade_rows {
 

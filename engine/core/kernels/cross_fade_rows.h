@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/simd_vec.h"
+#include "engine/core/kernels/simd_vec.h"
 
 namespace fade_rows {
 void FadeAvx2(std::uint8_t* d, const std::uint8_t* a, const std::uint8_t* b, std::size_t n, std::uint16_t weight);

@@ -1,4 +1,4 @@
-#include "engine/core/edge_fix.h"
+#include "engine/core/kernels/edge_fix.h"
 
 #include <algorithm>
 #include <cstring>

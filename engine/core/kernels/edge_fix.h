@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 // Within the working area (the Picture, or its intersection with clip, inclusive), for each
 // selected plane present: the top rows become copies of the first row below them, the

@@ -1,7 +1,7 @@
-#include "engine/core/heap_picture.h"
+#include "engine/core/kernels/heap_picture.h"
 
-#include "engine/core/picture.h"
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/sys_heap.h"
+#include "engine/core/kernels/picture.h"
 
 Picture* HeapPictureNew(std::int32_t width, std::int32_t height, int red, int green, int blue, int alpha) {
   if (width <= 0 || height <= 0 || width > kPictureMaxSide || height > kPictureMaxSide) return nullptr;

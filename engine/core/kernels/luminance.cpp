@@ -1,4 +1,4 @@
-#include "engine/core/luminance.h"
+#include "engine/core/kernels/luminance.h"
 
 void PictureLuminance(const Picture* src, std::int32_t sx, std::int32_t sy, Picture* dst, std::int32_t dx,
                       std::int32_t dy, std::int32_t width, std::int32_t height) {

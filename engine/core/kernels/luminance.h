@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 // dst plane 0 = (2 red + 5 green + blue) >> 3 over the rectangle.
 void PictureLuminance(const Picture* src, std::int32_t sx, std::int32_t sy, Picture* dst, std::int32_t dx,

@@ -1,7 +1,7 @@
-#include "engine/core/mask_blend.h"
+#include "engine/core/kernels/mask_blend.h"
 
-#include "engine/core/mask_blend_rows.h"
-#include "engine/core/simd_level.h"
+#include "engine/core/kernels/mask_blend_rows.h"
+#include "engine/core/kernels/simd_level.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 // For the colour planes selected by mask bits 1-3 and present in src and dst, with m the
 // mask byte: m = 0 keeps d, m >= 254 takes s, otherwise d + ((m x (s - d)) >> 8). Rows go in

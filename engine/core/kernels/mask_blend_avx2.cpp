@@ -1,6 +1,6 @@
 #include <type_traits>
 
-#include "engine/core/mask_blend_rows.h"
+#include "engine/core/kernels/mask_blend_rows.h"
 
 namespace blend_rows {
 namespace {

@@ -1,7 +1,7 @@
-#include "engine/core/mask_mix.h"
+#include "engine/core/kernels/mask_mix.h"
 
-#include "engine/core/contrast_table.h"
-#include "engine/core/plane_ops.h"
+#include "engine/core/kernels/contrast_table.h"
+#include "engine/core/kernels/plane_ops.h"
 
 namespace {
 

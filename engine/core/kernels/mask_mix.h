@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 // With r = ramp[m] and W = weights[ramp] (or the ramp without weights), each selected
 // colour plane becomes the colour where r = 0, the source where r >= 254, and else

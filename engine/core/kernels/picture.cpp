@@ -1,7 +1,7 @@
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
-#include "engine/core/pool.h"
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/foundation/sys_heap.h"
 
 namespace {
 

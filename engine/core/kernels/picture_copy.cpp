@@ -1,8 +1,8 @@
-#include "engine/core/picture_copy.h"
+#include "engine/core/kernels/picture_copy.h"
 
-#include "engine/core/picture_copy_rows.h"
-#include "engine/core/plane_ops.h"
-#include "engine/core/simd_level.h"
+#include "engine/core/kernels/picture_copy_rows.h"
+#include "engine/core/kernels/plane_ops.h"
+#include "engine/core/kernels/simd_level.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 void PictureCopyPlanes(const Picture* src, std::int32_t sx, std::int32_t sy, Picture* dst, std::int32_t dx,
                        std::int32_t dy, std::int32_t width, std::int32_t height, PlaneMask mask);

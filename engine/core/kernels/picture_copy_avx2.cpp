@@ -1,4 +1,4 @@
-#include "engine/core/picture_copy_rows.h"
+#include "engine/core/kernels/picture_copy_rows.h"
 
 namespace copy_rows {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/simd_vec.h"
+#include "engine/core/kernels/simd_vec.h"
 
 namespace copy_rows {
 // d[j] = s[n - 1 - j] for j < n.

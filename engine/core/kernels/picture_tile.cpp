@@ -1,6 +1,6 @@
-#include "engine/core/picture_tile.h"
+#include "engine/core/kernels/picture_tile.h"
 
-#include "engine/core/picture_copy.h"
+#include "engine/core/kernels/picture_copy.h"
 
 void PictureTile(const Picture* src, Picture* dst, std::int32_t tile_width, std::int32_t tile_height, PlaneMask mask,
                  std::int32_t columns, std::int32_t rows, std::uint32_t mode, std::uint32_t column_toggle,

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 // Fills columns x rows tiles of dst from (0, 0) with src's tile_width x tile_height
 // rectangle at (0, 0). The low two bits of the tile mode pick the copy: 0 plain, 1 mirrored,

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 // Picture to buffer; the buffer starts at its first byte. Bottom-up members write the
 // rectangle's first row as the buffer's last.

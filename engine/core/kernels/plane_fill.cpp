@@ -1,4 +1,4 @@
-#include "engine/core/plane_fill.h"
+#include "engine/core/kernels/plane_fill.h"
 
 #include <cstring>
 

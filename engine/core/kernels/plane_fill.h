@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 // Every selected plane, all width x height bytes, set to value.
 void PictureFillPlanes(Picture* pic, PlaneMask planes, std::uint8_t value);

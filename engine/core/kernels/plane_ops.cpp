@@ -1,10 +1,10 @@
-#include "engine/core/plane_ops.h"
+#include "engine/core/kernels/plane_ops.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/plane_ops_rows.h"
-#include "engine/core/simd_level.h"
+#include "engine/core/kernels/plane_ops_rows.h"
+#include "engine/core/kernels/simd_level.h"
 
 namespace {
 

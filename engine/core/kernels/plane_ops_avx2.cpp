@@ -1,4 +1,4 @@
-#include "engine/core/plane_ops_rows.h"
+#include "engine/core/kernels/plane_ops_rows.h"
 
 namespace plane_rows {
 

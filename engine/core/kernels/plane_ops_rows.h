@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/simd_vec.h"
+#include "engine/core/kernels/simd_vec.h"
 
 namespace plane_rows {
 void MinAvx2(std::uint8_t* d, const std::uint8_t* s, std::size_t n);

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-#include "engine/core/pixel_convert.h"
-#include "engine/core/rgb_convert_rows.h"
-#include "engine/core/simd_vec.h"
-#include "engine/core/simd_level.h"
+#include "engine/core/kernels/pixel_convert.h"
+#include "engine/core/kernels/rgb_convert_rows.h"
+#include "engine/core/kernels/simd_level.h"
+#include "engine/core/kernels/simd_vec.h"
 
 namespace {
 

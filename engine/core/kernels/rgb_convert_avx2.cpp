@@ -1,7 +1,7 @@
 #include <immintrin.h>
 
-#include "engine/core/rgb_convert_rows.h"
-#include "engine/core/simd_vec.h"
+#include "engine/core/kernels/rgb_convert_rows.h"
+#include "engine/core/kernels/simd_vec.h"
 
 namespace rgb_rows {
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/core/scale.h"
+#include "engine/core/kernels/scale.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
-#include "engine/core/scale_rows.h"
-#include "engine/core/simd_level.h"
+#include "engine/core/kernels/scale_rows.h"
+#include "engine/core/kernels/simd_level.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 struct FixedRect {
   std::int32_t left;

@@ -1,4 +1,4 @@
-#include "engine/core/scale_rows.h"
+#include "engine/core/kernels/scale_rows.h"
 
 namespace scale_rows {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/simd_vec.h"
+#include "engine/core/kernels/simd_vec.h"
 
 constexpr int kScaleStrip = 1024;
 constexpr int kScaleWindows = 4;

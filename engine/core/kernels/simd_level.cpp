@@ -1,4 +1,4 @@
-#include "engine/core/simd_level.h"
+#include "engine/core/kernels/simd_level.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 #include <cstddef>
 
-#include "engine/core/pixel_convert.h"
-#include "engine/core/simd_level.h"
-#include "engine/core/yuv_convert_rows.h"
+#include "engine/core/kernels/pixel_convert.h"
+#include "engine/core/kernels/simd_level.h"
+#include "engine/core/kernels/yuv_convert_rows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/core/yuv_convert_rows.h"
+#include "engine/core/kernels/yuv_convert_rows.h"
 
 namespace yuv_rows {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/simd_vec.h"
+#include "engine/core/kernels/simd_vec.h"
 
 namespace yuv_rows {
 void EncodeYuy2Avx2(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b, std::uint8_t* out,

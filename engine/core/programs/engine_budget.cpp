@@ -1,4 +1,4 @@
-#include "engine/core/engine_budget.h"
+#include "engine/core/programs/engine_budget.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "engine/core/engine_caches.h"
+#include "engine/core/programs/engine_caches.h"
 
-#include "engine/core/catalogue.h"
-#include "engine/core/engine_budget.h"
-#include "engine/core/render_cache.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/programs/engine_budget.h"
+#include "engine/core/programs/render_cache.h"
 
 namespace {
 

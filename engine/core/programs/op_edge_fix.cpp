@@ -1,6 +1,6 @@
-#include "engine/core/edge_fix.h"
-#include "engine/core/picture_copy.h"
-#include "engine/core/picture_ops.h"
+#include "engine/core/kernels/edge_fix.h"
+#include "engine/core/kernels/picture_copy.h"
+#include "engine/core/programs/picture_ops.h"
 
 namespace {
 

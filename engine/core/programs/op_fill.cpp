@@ -1,5 +1,5 @@
-#include "engine/core/picture_ops.h"
-#include "engine/core/plane_fill.h"
+#include "engine/core/kernels/plane_fill.h"
+#include "engine/core/programs/picture_ops.h"
 
 namespace {
 

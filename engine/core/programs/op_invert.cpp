@@ -1,6 +1,6 @@
-#include "engine/core/picture_copy.h"
-#include "engine/core/picture_ops.h"
-#include "engine/core/plane_fill.h"
+#include "engine/core/kernels/picture_copy.h"
+#include "engine/core/kernels/plane_fill.h"
+#include "engine/core/programs/picture_ops.h"
 
 namespace {
 

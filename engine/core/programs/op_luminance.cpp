@@ -1,5 +1,5 @@
-#include "engine/core/luminance.h"
-#include "engine/core/picture_ops.h"
+#include "engine/core/kernels/luminance.h"
+#include "engine/core/programs/picture_ops.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "engine/core/border_shade.h"
-#include "engine/core/picture_ops.h"
-#include "engine/core/plane_fill.h"
-#include "engine/core/scale.h"
-#include "engine/core/work_plane.h"
+#include "engine/core/kernels/border_shade.h"
+#include "engine/core/kernels/plane_fill.h"
+#include "engine/core/kernels/scale.h"
+#include "engine/core/programs/picture_ops.h"
+#include "engine/core/programs/work_plane.h"
 
 namespace {
 

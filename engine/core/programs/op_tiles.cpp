@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "engine/core/picture_ops.h"
-#include "engine/core/picture_tile.h"
-#include "engine/core/scale.h"
+#include "engine/core/kernels/picture_tile.h"
+#include "engine/core/kernels/scale.h"
+#include "engine/core/programs/picture_ops.h"
 
 namespace {
 

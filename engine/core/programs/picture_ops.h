@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
-#include "engine/core/render_program.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/programs/render_program.h"
 
 struct FillOp {
   std::uint32_t colour;  // byte i is the value of plane i

@@ -1,11 +1,11 @@
-#include "engine/core/quad_map.h"
+#include "engine/core/programs/quad_map.h"
 
 #include <algorithm>
 
-#include "engine/core/border_shade.h"
-#include "engine/core/plane_fill.h"
-#include "engine/core/plane_ops.h"
-#include "engine/core/work_plane.h"
+#include "engine/core/kernels/border_shade.h"
+#include "engine/core/kernels/plane_fill.h"
+#include "engine/core/kernels/plane_ops.h"
+#include "engine/core/programs/work_plane.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/quad_map_kernels.h"
-#include "engine/core/render_program.h"
+#include "engine/core/programs/quad_map_kernels.h"
+#include "engine/core/programs/render_program.h"
 
 // Kernel selectors, by the word the op stores.
 constexpr std::uint32_t QUAD_KERNEL_FULL = 1;

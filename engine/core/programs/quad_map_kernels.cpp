@@ -1,4 +1,4 @@
-#include "engine/core/quad_map_kernels.h"
+#include "engine/core/programs/quad_map_kernels.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
-#include "engine/core/scale.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/kernels/scale.h"
 
 struct QuadPoint {
   std::int32_t x;

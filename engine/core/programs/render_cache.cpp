@@ -1,10 +1,10 @@
-#include "engine/core/render_cache.h"
+#include "engine/core/programs/render_cache.h"
 
 #include <cstring>
 
-#include "engine/core/picture.h"
-#include "engine/core/pool.h"
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/foundation/sys_heap.h"
+#include "engine/core/kernels/picture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/avl_tree.h"
+#include "engine/core/foundation/avl_tree.h"
 
 struct Pool;
 struct Picture;

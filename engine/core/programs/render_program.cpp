@@ -1,10 +1,10 @@
-#include "engine/core/render_program.h"
+#include "engine/core/programs/render_program.h"
 
 #include <algorithm>
 
-#include "engine/core/pool.h"
-#include "engine/core/render_cache.h"
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/foundation/sys_heap.h"
+#include "engine/core/programs/render_cache.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 struct Pool;
 struct RenderCache;

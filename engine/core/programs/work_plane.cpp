@@ -1,9 +1,9 @@
-#include "engine/core/work_plane.h"
+#include "engine/core/programs/work_plane.h"
 
 #include <cstddef>
 
-#include "engine/core/picture.h"
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/sys_heap.h"
+#include "engine/core/kernels/picture.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "engine/core/image_load.h"
+#include "engine/core/render/image_load.h"
 
-#include "engine/core/image_format_table.h"
-#include "engine/core/luminance.h"
-#include "engine/core/movie_driver.h"
-#include "engine/core/picture.h"
+#include "engine/core/catalogue/movie_driver.h"
+#include "engine/core/imageio/image_format_table.h"
+#include "engine/core/kernels/luminance.h"
+#include "engine/core/kernels/picture.h"
 
 namespace {
 

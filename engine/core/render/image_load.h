@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/core/catalogue.h"
-#include "engine/core/render_program.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/programs/render_program.h"
 
 struct ImageLoadArgs {
   std::uint32_t colour;      // 1: a colour picture is wanted; 0: a one-plane grey picture

@@ -1,9 +1,9 @@
-#include "engine/core/keyframe_motion.h"
+#include "engine/core/render/keyframe_motion.h"
 
 #include <cmath>
 #include <limits>
 
-#include "engine/core/point_transform.h"
+#include "engine/core/render/point_transform.h"
 
 namespace {
 

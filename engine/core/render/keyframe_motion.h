@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/fx_settings.h"
-#include "engine/core/quad_map_kernels.h"
+#include "engine/core/programs/quad_map_kernels.h"
+#include "engine/core/settings/fx_settings.h"
 
 // Change bits of an interpolated keyframe.
 constexpr std::uint32_t KEYFRAME_MOVED = 1;    // a scale not 1.0, a move not 0 (or an axis correction)

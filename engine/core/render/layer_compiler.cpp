@@ -1,12 +1,12 @@
-#include "engine/core/layer_compiler.h"
+#include "engine/core/render/layer_compiler.h"
 
-#include "engine/core/catalogue.h"
-#include "engine/core/engine_caches.h"
-#include "engine/core/image_load.h"
-#include "engine/core/keyframe_motion.h"
-#include "engine/core/picture_ops.h"
-#include "engine/core/quad_map.h"
-#include "engine/core/video_input_op.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/programs/engine_caches.h"
+#include "engine/core/programs/picture_ops.h"
+#include "engine/core/programs/quad_map.h"
+#include "engine/core/render/image_load.h"
+#include "engine/core/render/keyframe_motion.h"
+#include "engine/core/render/video_input_op.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "engine/core/fx_settings.h"
-#include "engine/core/picture.h"
-#include "engine/core/render_program.h"
-#include "engine/core/stage_chain.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/programs/render_program.h"
+#include "engine/core/render/stage_chain.h"
+#include "engine/core/settings/fx_settings.h"
 
 // What a stage keeps per layer it renders, across frames.
 struct LayerSlot {

@@ -1,6 +1,6 @@
-#include "engine/core/point_transform.h"
+#include "engine/core/render/point_transform.h"
 
-#include "engine/core/sincos.h"
+#include "engine/core/render/sincos.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "engine/core/preview_frame.h"
+#include "engine/core/render/preview_frame.h"
 
 #include <cstring>
 
-#include "engine/core/engine_budget.h"
-#include "engine/core/render_cache.h"
+#include "engine/core/programs/engine_budget.h"
+#include "engine/core/programs/render_cache.h"
 
 namespace {
 

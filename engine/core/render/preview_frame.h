@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/core/fx_settings.h"
-#include "engine/core/render_program.h"
-#include "engine/core/stage_chain.h"
+#include "engine/core/programs/render_program.h"
+#include "engine/core/render/stage_chain.h"
+#include "engine/core/settings/fx_settings.h"
 
 // The op's argument record and cache key: the settings travel by value (their head holds
 // offsets, so equal settings are equal bytes wherever they live).

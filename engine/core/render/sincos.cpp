@@ -1,4 +1,4 @@
-#include "engine/core/sincos.h"
+#include "engine/core/render/sincos.h"
 
 namespace {
 

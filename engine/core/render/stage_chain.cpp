@@ -1,10 +1,10 @@
-#include "engine/core/stage_chain.h"
+#include "engine/core/render/stage_chain.h"
 
 #include <atomic>
 #include <cstddef>
 
-#include "engine/core/pool.h"
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/foundation/sys_heap.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "engine/core/fx_settings.h"
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/settings/fx_settings.h"
 
 struct Pool;
 struct StageChain;

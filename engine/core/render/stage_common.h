@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
-#include "engine/core/pool.h"
-#include "engine/core/stage_chain.h"
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/foundation/sys_heap.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/render/stage_chain.h"
 
 // The axis factor the layers of a render message are corrected by.
 inline float StageAxis(const RenderRequest* request, std::uint32_t flags) {

@@ -2,19 +2,19 @@
 // mixer draw into a picture of its own and composites that over the base, optionally through
 // a trail of earlier frames that decays by SOFT, drifts by a random shake and shrinks and
 // turns by the borders and ROTATION.
-#include "engine/core/stage_diffusor.h"
+#include "engine/core/render/stage_diffusor.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "engine/core/cross_fade.h"
-#include "engine/core/mask_blend.h"
-#include "engine/core/mask_mix.h"
-#include "engine/core/picture_copy.h"
-#include "engine/core/plane_fill.h"
-#include "engine/core/quad_map_kernels.h"
-#include "engine/core/scale.h"
-#include "engine/core/stage_common.h"
+#include "engine/core/kernels/cross_fade.h"
+#include "engine/core/kernels/mask_blend.h"
+#include "engine/core/kernels/mask_mix.h"
+#include "engine/core/kernels/picture_copy.h"
+#include "engine/core/kernels/plane_fill.h"
+#include "engine/core/kernels/scale.h"
+#include "engine/core/programs/quad_map_kernels.h"
+#include "engine/core/render/stage_common.h"
 
 namespace {
 

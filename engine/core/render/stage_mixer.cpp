@@ -1,17 +1,17 @@
 // The mixer stage: the transition itself. Draws the incoming picture (input B, or the
 // diffusor's cross-fade) with an alpha plane taken from the animated alpha mask and shaped
 // by MODE, LEVEL, SOFT, COLOR and TEXTURE.
-#include "engine/core/stage_mixer.h"
+#include "engine/core/render/stage_mixer.h"
 
 #include <algorithm>
 
-#include "engine/core/cross_fade.h"
-#include "engine/core/layer_compiler.h"
-#include "engine/core/mask_mix.h"
-#include "engine/core/picture_copy.h"
-#include "engine/core/plane_fill.h"
-#include "engine/core/plane_ops.h"
-#include "engine/core/stage_common.h"
+#include "engine/core/kernels/cross_fade.h"
+#include "engine/core/kernels/mask_mix.h"
+#include "engine/core/kernels/picture_copy.h"
+#include "engine/core/kernels/plane_fill.h"
+#include "engine/core/kernels/plane_ops.h"
+#include "engine/core/render/layer_compiler.h"
+#include "engine/core/render/stage_common.h"
 
 namespace {
 

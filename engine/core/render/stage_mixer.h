@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/fx_settings.h"
+#include "engine/core/settings/fx_settings.h"
 
 struct MixerTables {
   std::uint8_t alpha[256];  // T0: the mask's weights (a contrast ramp, or LEVEL's alpha scale)

@@ -1,17 +1,17 @@
 // The overlay stage: lets the rest of the chain draw the frame, then lays the overlay picture
 // over it through its mask, faded in and out over OVERLAY_FADE, optionally coloured from a
 // colour strip of the picture and optionally shaped by the mixer's alpha mask.
-#include "engine/core/stage_overlay.h"
+#include "engine/core/render/stage_overlay.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/layer_compiler.h"
-#include "engine/core/mask_blend.h"
-#include "engine/core/mask_mix.h"
-#include "engine/core/plane_fill.h"
-#include "engine/core/plane_ops.h"
-#include "engine/core/stage_common.h"
+#include "engine/core/kernels/mask_blend.h"
+#include "engine/core/kernels/mask_mix.h"
+#include "engine/core/kernels/plane_fill.h"
+#include "engine/core/kernels/plane_ops.h"
+#include "engine/core/render/layer_compiler.h"
+#include "engine/core/render/stage_common.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/fx_settings.h"
+#include "engine/core/settings/fx_settings.h"
 
 // The fade strength at a progress: 65535 is the overlay at full strength; OVERLAY_FADEMAX
 // above 0x8000 raises it up to five times.

@@ -1,8 +1,8 @@
 // The sources stage: renders SOURCE_A and SOURCE_B at the output size and hands them, as the
 // request's pictures A and B, to the rest of the chain.
-#include "engine/core/edge_fix.h"
-#include "engine/core/layer_compiler.h"
-#include "engine/core/stage_common.h"
+#include "engine/core/kernels/edge_fix.h"
+#include "engine/core/render/layer_compiler.h"
+#include "engine/core/render/stage_common.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/core/video_input_op.h"
+#include "engine/core/render/video_input_op.h"
 
 namespace {
 

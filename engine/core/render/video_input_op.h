@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/core/render_program.h"
-#include "engine/core/stage_chain.h"
+#include "engine/core/programs/render_program.h"
+#include "engine/core/render/stage_chain.h"
 
 struct VideoInputArgs {
   std::uint32_t source;      // the request's source id

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "engine/core/fx_settings.h"
-#include "engine/core/pool.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/settings/fx_settings.h"
 
 // Both directions' buffer descriptor. FxBlobEncode takes its output buffer from pool and sets
 // data and length; FxBlobDecode reads length bytes at data and does not use the pool.

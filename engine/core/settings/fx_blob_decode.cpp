@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "engine/core/catalogue.h"
-#include "engine/core/fx_blob.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/settings/fx_blob.h"
 
 static_assert(std::endian::native == std::endian::little, "blob words are read as in memory");
 

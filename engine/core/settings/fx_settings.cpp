@@ -1,5 +1,5 @@
 // The effect settings record: defaults, copies and byte-for-byte comparison.
-#include "engine/core/fx_settings.h"
+#include "engine/core/settings/fx_settings.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Merges of effect settings, with which the effect store derives effects from other effects.
 // A merge works on parts: each part of the edited settings that differs from the base is
 // copied whole into the target. Flags words and reserved words belong to no part.
-#include "engine/core/fx_settings.h"
+#include "engine/core/settings/fx_settings.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Normalisation of effect settings: every value that the effect does not use takes its
 // default, so that two effects that render alike also compare alike (the effect store's
 // searches and derived effects rely on it).
-#include "engine/core/fx_settings.h"
+#include "engine/core/settings/fx_settings.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "engine/core/avi_error.h"
+#include "engine/core/video/avi_error.h"
 
 #include <atomic>
 

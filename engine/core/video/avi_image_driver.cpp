@@ -1,9 +1,9 @@
-#include "engine/core/avi_image_driver.h"
+#include "engine/core/video/avi_image_driver.h"
 
 #include <new>
 
-#include "engine/core/avi_error.h"
-#include "engine/core/movie_frame.h"
+#include "engine/core/video/avi_error.h"
+#include "engine/core/video/movie_frame.h"
 #include "platform/win/path_map.h"
 
 namespace {

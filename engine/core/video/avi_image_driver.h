@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/avi_state.h"
-#include "engine/core/movie_driver.h"
+#include "engine/core/catalogue/movie_driver.h"
+#include "engine/core/video/avi_state.h"
 
 // Opens the file's first video stream; null with the last error set on failure (12 the file
 // cannot be opened as AVI, 2 no video stream or no decoder or an unusable format, 1 memory).

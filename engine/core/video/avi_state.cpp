@@ -1,6 +1,6 @@
-#include "engine/core/avi_state.h"
+#include "engine/core/video/avi_state.h"
 
-#include "engine/core/avi_error.h"
+#include "engine/core/video/avi_error.h"
 
 int AviClose(AviState* state) {
   if (!state) return 0;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/output_file.h"
+#include "engine/core/foundation/output_file.h"
 #include "platform/media/avi_muxer.h"
 #include "platform/media/video_reader.h"
 

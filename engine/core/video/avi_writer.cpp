@@ -1,12 +1,12 @@
-#include "engine/core/avi_writer.h"
+#include "engine/core/video/avi_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "engine/core/avi_error.h"
-#include "engine/core/pixel_convert.h"
+#include "engine/core/kernels/pixel_convert.h"
+#include "engine/core/video/avi_error.h"
 #include "platform/media/video_compressors.h"
 
 namespace {

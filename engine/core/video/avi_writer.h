@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/avi_state.h"
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/video/avi_state.h"
 
 // AviCompressorInfo capability bits.
 constexpr std::uint8_t AVI_CAN_COMPRESS_FRAMES = 1 << 0;

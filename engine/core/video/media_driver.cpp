@@ -1,10 +1,10 @@
-#include "engine/core/media_driver.h"
+#include "engine/core/video/media_driver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
-#include "engine/core/movie_frame.h"
+#include "engine/core/video/movie_frame.h"
 #include "platform/win/path_map.h"
 
 namespace {

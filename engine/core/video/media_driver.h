@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/movie_driver.h"
+#include "engine/core/catalogue/movie_driver.h"
 #include "platform/media/video_reader.h"
 
 struct MediaStreamInfo {

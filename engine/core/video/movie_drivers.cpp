@@ -1,7 +1,7 @@
-#include "engine/core/movie_drivers.h"
+#include "engine/core/video/movie_drivers.h"
 
-#include "engine/core/avi_image_driver.h"
-#include "engine/core/media_driver.h"
+#include "engine/core/video/avi_image_driver.h"
+#include "engine/core/video/media_driver.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // format it has a decoder for, "Media" everything else (and AVI files that "Avi-Image" refuses).
 #pragma once
 
-#include "engine/core/movie_driver.h"
+#include "engine/core/catalogue/movie_driver.h"
 
 extern const MovieDriver kAviImageDriver;
 extern const MovieDriver kMediaDriver;

@@ -1,8 +1,8 @@
-#include "engine/core/movie_frame.h"
+#include "engine/core/video/movie_frame.h"
 
 #include <cstring>
 
-#include "engine/core/pixel_convert.h"
+#include "engine/core/kernels/pixel_convert.h"
 
 bool PictureHasColourPlanes(const Picture* picture) {
   return picture->planes[PLANE_INDEX_RED] && picture->planes[PLANE_INDEX_GREEN] && picture->planes[PLANE_INDEX_BLUE];

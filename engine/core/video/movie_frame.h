@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 #include "platform/media/video_reader.h"
 
 // Fills the rectangle (0, 0, width, height) of the picture's three colour planes and, when

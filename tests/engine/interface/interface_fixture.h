@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/picture.h"
-#include "engine/core/pixel_convert.h"
-#include "engine/core/pool.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/kernels/pixel_convert.h"
 #include "engine/interface/orv_exports.h"
 #include "tools/orv-render/sample_effects.h"
 #include "tools/orv-render/sample_pictures.h"

@@ -1,6 +1,6 @@
 // The file catalogue on scratch trees: names, ids, resolution, listings, kind switches and
 // movies through fake drivers.
-#include "engine/core/catalogue.h"
+#include "engine/core/catalogue/catalogue.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/image_format_names.h"
+#include "engine/core/catalogue/image_format_names.h"
 #include "platform/win/scratch_dir.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The picture search list: parsing, lookup order, shortening, and what counts as found.
-#include "engine/core/search_paths.h"
+#include "engine/core/catalogue/search_paths.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // Files, directory scans and listings through Windows paths, on a scratch drive.
-#include "engine/core/files.h"
+#include "engine/core/foundation/files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/dir_listing.h"
-#include "engine/core/dir_scan.h"
+#include "engine/core/foundation/dir_listing.h"
+#include "engine/core/foundation/dir_scan.h"
 #include "platform/win/error.h"
 #include "platform/win/scratch_dir.h"
 

@@ -1,5 +1,5 @@
 // Case tables, name comparison, wildcard patterns and ANSI/wide text.
-#include "engine/core/names.h"
+#include "engine/core/foundation/compare_no_case.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "engine/core/ansi_text.h"
-#include "engine/core/wildcard.h"
+#include "engine/core/foundation/ansi_text.h"
+#include "engine/core/foundation/wildcard.h"
 
 namespace {
 

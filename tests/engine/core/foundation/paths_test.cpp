@@ -1,4 +1,4 @@
-#include "engine/core/paths.h"
+#include "engine/core/foundation/paths.h"
 
 #include <gtest/gtest.h>
 

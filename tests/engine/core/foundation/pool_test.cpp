@@ -1,4 +1,4 @@
-#include "engine/core/pool.h"
+#include "engine/core/foundation/pool.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/list.h"
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/list.h"
+#include "engine/core/foundation/sys_heap.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/engine_mutex.h"
-#include "engine/core/processor_count.h"
-#include "engine/core/volumes.h"
+#include "engine/core/foundation/engine_mutex.h"
+#include "engine/core/foundation/processor_count.h"
+#include "engine/core/foundation/volumes.h"
 #include "platform/win/error.h"
 #include "platform/win/scratch_dir.h"
 #include "platform/win/sync.h"

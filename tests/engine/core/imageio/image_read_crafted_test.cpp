@@ -2,7 +2,7 @@
 // the decoders bound, and the pixel rules of each format.
 #include <gtest/gtest.h>
 
-#include "image_read_fixture.h"
+#include "engine/core/imageio/image_read_fixture.h"
 
 namespace {
 

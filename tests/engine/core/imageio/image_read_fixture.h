@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/image_read.h"
-#include "engine/core/picture.h"
-#include "image_tool_fixture.h"
-#include "pixel_fixture.h"
+#include "engine/core/imageio/image_read.h"
+#include "engine/core/imageio/image_tool_fixture.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/kernels/pixel_fixture.h"
 
 using ImageReader = int (*)(ImageHeader*, Picture*, const char*);
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "image_read_fixture.h"
+#include "engine/core/imageio/image_read_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 // The library's header needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
-#include "image_read_fixture.h"
+#include "engine/core/imageio/image_read_fixture.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/picture.h"
-#include "pixel_fixture.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/kernels/pixel_fixture.h"
 
 // A decoded PNM/PAM image: 8-bit samples, channels interleaved, rows top first.
 struct PnmImage {

@@ -1,6 +1,6 @@
 // The still writers: their exact bytes, their files read back by programs that are not ours,
 // the planes each accepts, and what a failed write leaves behind.
-#include "engine/core/image_write.h"
+#include "engine/core/imageio/image_write.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/image_read.h"
-#include "image_tool_fixture.h"
-#include "pixel_fixture.h"
+#include "engine/core/imageio/image_read.h"
+#include "engine/core/imageio/image_tool_fixture.h"
+#include "engine/core/kernels/pixel_fixture.h"
 #include "platform/win/error.h"
 #include "platform/win/scratch_dir.h"
 

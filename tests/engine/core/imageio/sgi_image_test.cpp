@@ -1,6 +1,6 @@
 // The SGI image library and reader: the row codec's exact bytes and its limits, files in both
 // storages, and the public SGI suite.
-#include "engine/core/sgi_image.h"
+#include "engine/core/imageio/sgi_image.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/image_write.h"
-#include "engine/core/sgi_read.h"
-#include "image_tool_fixture.h"
-#include "pixel_fixture.h"
+#include "engine/core/imageio/image_tool_fixture.h"
+#include "engine/core/imageio/image_write.h"
+#include "engine/core/imageio/sgi_read.h"
+#include "engine/core/kernels/pixel_fixture.h"
 #include "platform/win/scratch_dir.h"
 
 namespace {

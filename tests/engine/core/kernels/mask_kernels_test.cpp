@@ -2,15 +2,15 @@
 
 #include <random>
 
-#include "engine/core/border_shade.h"
-#include "engine/core/cross_fade.h"
-#include "engine/core/edge_fix.h"
-#include "engine/core/luminance.h"
-#include "engine/core/mask_blend.h"
-#include "engine/core/mask_mix.h"
-#include "engine/core/plane_fill.h"
-#include "pixel_fixture.h"
-#include "pixel_reference.h"
+#include "engine/core/kernels/border_shade.h"
+#include "engine/core/kernels/cross_fade.h"
+#include "engine/core/kernels/edge_fix.h"
+#include "engine/core/kernels/luminance.h"
+#include "engine/core/kernels/mask_blend.h"
+#include "engine/core/kernels/mask_mix.h"
+#include "engine/core/kernels/pixel_fixture.h"
+#include "engine/core/kernels/pixel_reference.h"
+#include "engine/core/kernels/plane_fill.h"
 
 namespace {
 

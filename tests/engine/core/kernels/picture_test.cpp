@@ -1,17 +1,17 @@
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
-#include "engine/core/contrast_table.h"
-#include "engine/core/picture_copy.h"
-#include "engine/core/picture_tile.h"
-#include "engine/core/plane_ops.h"
-#include "engine/core/pool.h"
-#include "pixel_fixture.h"
-#include "pixel_reference.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/kernels/contrast_table.h"
+#include "engine/core/kernels/picture_copy.h"
+#include "engine/core/kernels/picture_tile.h"
+#include "engine/core/kernels/pixel_fixture.h"
+#include "engine/core/kernels/pixel_reference.h"
+#include "engine/core/kernels/plane_ops.h"
 
 namespace {
 

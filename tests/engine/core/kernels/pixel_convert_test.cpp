@@ -1,4 +1,4 @@
-#include "engine/core/pixel_convert.h"
+#include "engine/core/kernels/pixel_convert.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "pixel_fixture.h"
-#include "pixel_reference.h"
+#include "engine/core/kernels/pixel_fixture.h"
+#include "engine/core/kernels/pixel_reference.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/picture.h"
-#include "engine/core/simd_level.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/kernels/simd_level.h"
 
 class TightPicture {
  public:

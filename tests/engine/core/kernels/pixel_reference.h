@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/contrast_table.h"
-#include "engine/core/picture.h"
-#include "engine/core/scale.h"
+#include "engine/core/kernels/contrast_table.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/kernels/scale.h"
 
 namespace ref {
 
@@ -240,34 +240,6 @@ inline void Scale(ScaleKind kind, const Picture* src, const FixedRect& sr, Pictu
           break;
       }
     }
-}
-
-// --- Trigonometry: the quarter-wave table from the sine itself, interpolated per angle ---
-inline void SinCos(std::uint16_t angle, int* s, int* c) {
-  static const std::vector<int> t = [] {
-    std::vector<int> v(33);
-    for (int k = 0; k < 32; ++k) v[k] = static_cast<int>(std::lround(32768.0 * std::sin(2 * M_PI * k / 128)));
-    v[32] = 32767;
-    return v;
-  }();
-  auto interp = [](int x) {
-    const int i = x >> 9, f = x & 511;
-    return i == 32 ? t[32] : t[i] + (((t[i + 1] - t[i]) * f) >> 9);
-  };
-  const int a = angle;
-  if (a < 16384) {
-    *s = interp(a);
-    *c = interp(16384 - a);
-  } else if (a < 32768) {
-    *s = interp(32768 - a);
-    *c = -interp(a - 16384);
-  } else if (a < 49152) {
-    *s = -interp(a - 32768);
-    *c = -interp(49152 - a);
-  } else {
-    *s = -interp(65536 - a);
-    *c = interp(a - 49152);
-  }
 }
 
 // Planar YCbCr (BT.601, studio or full range) to RGB, one pixel by the documented steps:

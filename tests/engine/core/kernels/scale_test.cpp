@@ -1,13 +1,11 @@
-#include "engine/core/scale.h"
+#include "engine/core/kernels/scale.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "engine/core/point_transform.h"
-#include "engine/core/sincos.h"
-#include "pixel_fixture.h"
-#include "pixel_reference.h"
+#include "engine/core/kernels/pixel_fixture.h"
+#include "engine/core/kernels/pixel_reference.h"
 
 namespace {
 
@@ -164,79 +162,6 @@ TEST(Scale, KeyedAndBlendFollowTheSampledAlpha) {
     EXPECT_EQ(blend.at(0, x, 2), 77);
     EXPECT_EQ(blend.at(2, x, 2), 100 + ((100 * alpha[x]) >> 8)) << x;
   }
-}
-
-TEST(Geometry, SinCosValues) {
-  struct Case {
-    std::uint16_t angle;
-    int s, c;
-  };
-  const Case cases[] = {{0, 0, 32767}, {16384, 32767, 0}, {32768, 0, -32767}, {8192, 23170, 23170}, {49152, -32767, 0}};
-  for (const Case& k : cases) {
-    std::int16_t s, c;
-    SinCos(k.angle, &s, &c);
-    EXPECT_EQ(s, k.s) << k.angle;
-    EXPECT_EQ(c, k.c) << k.angle;
-  }
-  // Every angle: the interpolated quarter-wave table, which stays within 11 of the true
-  // sine and cosine (the table has 128 steps per turn).
-  for (int a = 0; a < 65536; ++a) {
-    std::int16_t s, c;
-    SinCos(static_cast<std::uint16_t>(a), &s, &c);
-    int rs, rc;
-    ref::SinCos(static_cast<std::uint16_t>(a), &rs, &rc);
-    ASSERT_EQ(s, rs) << a;
-    ASSERT_EQ(c, rc) << a;
-    const double t = 2 * M_PI * a / 65536;
-    ASSERT_NEAR(s, 32768 * std::sin(t), 11.2) << a;
-    ASSERT_NEAR(c, 32768 * std::cos(t), 11.2) << a;
-  }
-}
-
-TEST(Geometry, RotationMatrixAndPoints) {
-  RotationSpec spec{};
-  spec.centre_x = 100 * kOne;
-  spec.centre_y = 50 * kOne;
-  spec.offset_x = 3 * kOne;
-  spec.offset_y = -2 * kOne;
-  spec.scale_x = kOne;
-  spec.scale_y = kOne;
-  RotationTransform t{};
-  RotationMatrix(&spec, &t);
-  EXPECT_EQ(t.m00, 65534);
-  EXPECT_EQ(t.m11, 65534);
-  EXPECT_EQ(t.m01, 0);
-  EXPECT_EQ(t.m10, 0);
-  EXPECT_EQ(t.translation_x, 103 * kOne);
-  EXPECT_EQ(t.translation_y, 48 * kOne);
-  // Slightly short of dx: x' = translation + ((dx x 65534) >> 16).
-  const FixedPoint in[2] = {{110 * kOne, 50 * kOne}, {90 * kOne, 60 * kOne}};
-  FixedPoint out[2];
-  TransformPoints(&t, out, in, 2);
-  EXPECT_EQ(out[0].x, 103 * kOne + static_cast<std::int32_t>((std::int64_t(10 * kOne) * 65534) >> 16));
-  EXPECT_EQ(out[0].y, 48 * kOne);
-  EXPECT_EQ(out[1].x, 103 * kOne + static_cast<std::int32_t>((std::int64_t(-10 * kOne) * 65534) >> 16));
-
-  // A quarter turn with scales 2 and 0.5: x' = -2 sin dy, y' = 0.5 sin dx (about the centre).
-  spec.angle = 16384;
-  spec.scale_x = 2 * kOne;
-  spec.scale_y = kOne / 2;
-  spec.offset_x = spec.offset_y = 0;
-  RotationMatrix(&spec, &t);
-  EXPECT_EQ(t.m00, 0);
-  EXPECT_EQ(t.m01, -131068);
-  EXPECT_EQ(t.m10, 32767);
-  EXPECT_EQ(t.m11, 0);
-  const FixedPoint p{110 * kOne, 54 * kOne};
-  FixedPoint q;
-  TransformPoints(&t, &q, &p, 1);
-  EXPECT_EQ(q.x, 100 * kOne + static_cast<std::int32_t>((std::int64_t(4 * kOne) * -131068) >> 16));
-  EXPECT_EQ(q.y, 50 * kOne + static_cast<std::int32_t>((std::int64_t(10 * kOne) * 32767) >> 16));
-  // In place works.
-  FixedPoint same = p;
-  TransformPoints(&t, &same, &same, 1);
-  EXPECT_EQ(same.x, q.x);
-  EXPECT_EQ(same.y, q.y);
 }
 
 }  // namespace

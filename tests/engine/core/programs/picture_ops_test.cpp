@@ -1,16 +1,16 @@
-#include "engine/core/picture_ops.h"
+#include "engine/core/programs/picture_ops.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "engine/core/picture_copy.h"
-#include "engine/core/picture_tile.h"
-#include "engine/core/plane_fill.h"
-#include "engine/core/render_cache.h"
-#include "engine/core/scale.h"
-#include "pixel_fixture.h"
-#include "render_test_ops.h"
+#include "engine/core/kernels/picture_copy.h"
+#include "engine/core/kernels/picture_tile.h"
+#include "engine/core/kernels/pixel_fixture.h"
+#include "engine/core/kernels/plane_fill.h"
+#include "engine/core/kernels/scale.h"
+#include "engine/core/programs/render_cache.h"
+#include "engine/core/programs/render_test_ops.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "engine/core/quad_map.h"
+#include "engine/core/programs/quad_map.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <random>
 
-#include "engine/core/picture_copy.h"
-#include "pixel_fixture.h"
-#include "render_test_ops.h"
+#include "engine/core/kernels/picture_copy.h"
+#include "engine/core/kernels/pixel_fixture.h"
+#include "engine/core/programs/render_test_ops.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/core/render_cache.h"
+#include "engine/core/programs/render_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/catalogue.h"
-#include "engine/core/engine_budget.h"
-#include "engine/core/engine_caches.h"
-#include "engine/core/picture.h"
-#include "engine/core/pool.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/programs/engine_budget.h"
+#include "engine/core/programs/engine_caches.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "engine/core/render_program.h"
+#include "engine/core/programs/render_program.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/picture_ops.h"
-#include "engine/core/pool.h"
-#include "engine/core/quad_map.h"
-#include "engine/core/render_cache.h"
-#include "render_test_ops.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/programs/picture_ops.h"
+#include "engine/core/programs/quad_map.h"
+#include "engine/core/programs/render_cache.h"
+#include "engine/core/programs/render_test_ops.h"
 
 namespace {
 

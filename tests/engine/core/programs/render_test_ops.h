@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/picture.h"
-#include "engine/core/pool.h"
-#include "engine/core/render_cache.h"
-#include "engine/core/render_program.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/programs/render_cache.h"
+#include "engine/core/programs/render_program.h"
 
 namespace render_test {
 

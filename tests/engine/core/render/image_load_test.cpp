@@ -1,72 +1,27 @@
-// The format table, the file probe of the file dialogs, the still-load render op (stills and
-// movie frames through a fake driver) and heap pictures.
-#include "engine/core/image_load.h"
+// The still-load render op (stills and movie frames through a fake driver) and the file probe
+// of the file dialogs, over a scratch catalogue.
+#include "engine/core/render/image_load.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "engine/core/catalogue.h"
-#include "engine/core/heap_picture.h"
-#include "engine/core/image_file_info.h"
-#include "engine/core/image_format_names.h"
-#include "engine/core/image_format_table.h"
-#include "engine/core/image_write.h"
-#include "engine/core/search_paths.h"
-#include "image_tool_fixture.h"
-#include "pixel_fixture.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/catalogue/search_paths.h"
+#include "engine/core/imageio/image_file_info.h"
+#include "engine/core/imageio/image_tool_fixture.h"
+#include "engine/core/imageio/image_write.h"
+#include "engine/core/kernels/pixel_fixture.h"
 #include "platform/win/scratch_dir.h"
 
 namespace {
-
-// ---- The table and the names ---------------------------------------------------------------
-
-// The loaders walk the table row by row with the names the catalogue classifies by: every
-// extension of a row is known, listed and classed by its row, and only still rows load.
-TEST(ImageFormatTable, RowsAndNameTestsAgree) {
-  int rows = 0;
-  for (const ImageFormatEntry* row = ImageFormatTable; row->info; ++row, ++rows) {
-    ASSERT_EQ(row->row, &ImageFormatRows[rows]);
-    for (const char* e : row->row->extensions) {
-      if (!e) continue;
-      for (std::string ext : {std::string(e), [&] {
-                                std::string up(e);
-                                for (char& ch : up) ch = static_cast<char>(std::toupper(ch));
-                                return up;
-                              }()}) {
-        const std::string name = "C:\\pics\\a." + ext;
-        EXPECT_EQ(ImageFormatKnown(name.c_str()), 1) << name;
-        EXPECT_EQ(ImageFormatListed(name.c_str()), 1) << name;
-        EXPECT_EQ(ImageFormatClass(name.c_str()), (row->row->flags & IMAGE_FORMAT_STILL) ? 1 : 0) << name;
-      }
-    }
-    EXPECT_EQ(row->load == nullptr, !(row->row->flags & IMAGE_FORMAT_STILL)) << row->row->name;
-  }
-  EXPECT_EQ(rows, kImageFormatRows);
-  EXPECT_STREQ(ImageFormatTable[0].row->name, "Jpeg-Image");
-  EXPECT_STREQ(ImageFormatTable[6].row->name, "Avi Stream");
-  EXPECT_STREQ(ImageFormatTable[8].row->name, "TGA-Image");
-
-  struct Case {
-    const char* name;
-    int known;
-    int cls;
-  };
-  for (const Case& c : {Case{"a.jpeg.bak", 0, -1}, Case{"C:\\dir.d\\picture", 1, 1}, Case{"picture", 1, 1},
-                        Case{"", 0, 0}, Case{"a.AVI", 1, 0}}) {
-    EXPECT_EQ(ImageFormatKnown(c.name), c.known) << c.name;
-    EXPECT_EQ(ImageFormatListed(c.name), c.known) << c.name;
-    EXPECT_EQ(ImageFormatClass(c.name), c.cls) << c.name;
-  }
-}
 
 // ---- Fixtures ------------------------------------------------------------------------------
 
@@ -323,32 +278,6 @@ TEST_F(ImageLoadTest, FileInfoOfStillsAndMovies) {
   ImageInfo info{};
   EXPECT_EQ(ImageFileInfo("", &info), 0);
   EXPECT_TRUE(FakeMovies::open.empty()) << "the probe closes the movies it opens";
-}
-
-// ---- Heap pictures --------------------------------------------------------------------------
-
-TEST(HeapPicture, PlanesAsAskedOrNothing) {
-  Picture* all = HeapPictureNewRgba(7, 3);
-  ASSERT_NE(all, nullptr);
-  EXPECT_EQ(all->kind, PICTURE_PLANES);
-  EXPECT_EQ(all->release, nullptr);
-  for (std::uint8_t* plane : all->planes) {
-    ASSERT_NE(plane, nullptr);
-    std::memset(plane, 1, 21);  // every plane holds width x height bytes
-  }
-  HeapPictureFree(all);
-
-  Picture* some = HeapPictureNew(5, 5, 1, 0, 1, 0);
-  ASSERT_NE(some, nullptr);
-  EXPECT_EQ(some->planes[PLANE_INDEX_RED] != nullptr, true);
-  EXPECT_EQ(some->planes[PLANE_INDEX_GREEN], nullptr);
-  EXPECT_EQ(some->planes[PLANE_INDEX_BLUE] != nullptr, true);
-  EXPECT_EQ(some->planes[PLANE_INDEX_ALPHA], nullptr);
-  HeapPictureFree(some);
-  HeapPictureFree(nullptr);
-
-  for (auto [w, h] : {std::pair{0, 5}, std::pair{5, -1}, std::pair{kPictureMaxSide + 1, 1}})
-    EXPECT_EQ(HeapPictureNewRgba(w, h), nullptr) << w << " x " << h;
 }
 
 }  // namespace

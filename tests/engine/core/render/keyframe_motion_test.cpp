@@ -1,12 +1,12 @@
 // Motion curves, keyframe interpolation with its change bits, and the corners of a layer.
-#include "engine/core/keyframe_motion.h"
+#include "engine/core/render/keyframe_motion.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "engine/core/fx_settings.h"
+#include "engine/core/settings/fx_settings.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
 // The layer compiler: the frames of sequences, the ops it compiles for each kind of layer
 // and geometry, the video input op with its cache key, and the pictures the layers render.
-#include "engine/core/layer_compiler.h"
+#include "engine/core/render/layer_compiler.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "engine/core/engine_caches.h"
-#include "engine/core/graphics_file_check.h"
-#include "engine/core/image_load.h"
-#include "engine/core/picture_ops.h"
-#include "engine/core/quad_map.h"
-#include "engine/core/render_cache.h"
-#include "engine/core/video_input_op.h"
-#include "render_fixture.h"
+#include "engine/core/catalogue/graphics_file_check.h"
+#include "engine/core/programs/engine_caches.h"
+#include "engine/core/programs/picture_ops.h"
+#include "engine/core/programs/quad_map.h"
+#include "engine/core/programs/render_cache.h"
+#include "engine/core/render/image_load.h"
+#include "engine/core/render/render_fixture.h"
+#include "engine/core/render/video_input_op.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Preview frames: one cached op per frame whose key is the frame index, the render flags,
 // the size and the settings' values.
-#include "engine/core/preview_frame.h"
+#include "engine/core/render/preview_frame.h"
 
 #include <gtest/gtest.h>
 
-#include "render_fixture.h"
+#include "engine/core/render/render_fixture.h"
 
 namespace {
 

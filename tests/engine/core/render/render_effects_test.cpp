@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "engine/core/plane_fill.h"
-#include "render_fixture.h"
+#include "engine/core/kernels/plane_fill.h"
+#include "engine/core/render/render_fixture.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/catalogue.h"
-#include "engine/core/engine_caches.h"
-#include "engine/core/fx_settings.h"
-#include "engine/core/picture.h"
-#include "engine/core/pool.h"
-#include "engine/core/stage_chain.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/programs/engine_caches.h"
+#include "engine/core/render/stage_chain.h"
+#include "engine/core/settings/fx_settings.h"
 #include "platform/win/scratch_dir.h"
 
 // A colour of planes 1-3.

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "engine/core/plane_fill.h"
-#include "engine/core/stage_diffusor.h"
-#include "engine/core/stage_mixer.h"
-#include "engine/core/stage_overlay.h"
-#include "render_fixture.h"
+#include "engine/core/kernels/plane_fill.h"
+#include "engine/core/render/render_fixture.h"
+#include "engine/core/render/stage_diffusor.h"
+#include "engine/core/render/stage_mixer.h"
+#include "engine/core/render/stage_overlay.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The stage chain's mechanics (selection, the messages and their order, the last-stage bit,
 // failures) with probe stages, and the three window mappings.
-#include "engine/core/stage_chain.h"
+#include "engine/core/render/stage_chain.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "render_fixture.h"
+#include "engine/core/render/render_fixture.h"
 
 namespace {
 

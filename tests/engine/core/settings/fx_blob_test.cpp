@@ -1,4 +1,4 @@
-#include "engine/core/fx_blob.h"
+#include "engine/core/settings/fx_blob.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/catalogue.h"
+#include "engine/core/catalogue/catalogue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/core/fx_settings.h"
+#include "engine/core/settings/fx_settings.h"
 
 #include <gtest/gtest.h>
 

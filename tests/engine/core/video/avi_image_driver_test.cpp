@@ -1,7 +1,7 @@
 // The "Avi-Image" driver on AVI files that ffmpeg makes: frames against ffmpeg's own
 // decoding, random access against sequential reading, the pictures it fills and refuses, and
 // files it cannot read.
-#include "engine/core/avi_image_driver.h"
+#include "engine/core/video/avi_image_driver.h"
 
 #include <sys/stat.h>
 
@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <random>
 
-#include "engine/core/avi_error.h"
+#include "engine/core/video/avi_error.h"
+#include "engine/core/video/video_fixture.h"
 #include "platform/win/scratch_dir.h"
-#include "video_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The AVI writer: its compressor list, stream rates and key frames as ffprobe reads them,
 // round trips at every depth through our reader and ffmpeg's, and what it refuses.
-#include "engine/core/avi_writer.h"
+#include "engine/core/video/avi_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <random>
 #include <set>
 
-#include "engine/core/avi_error.h"
-#include "engine/core/avi_image_driver.h"
+#include "engine/core/video/avi_error.h"
+#include "engine/core/video/avi_image_driver.h"
+#include "engine/core/video/video_fixture.h"
 #include "platform/media/video_compressors.h"
 #include "platform/win/scratch_dir.h"
-#include "video_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The "Media" driver: its frame-count and position rules on given stream figures, and frames
 // of the containers it serves (ASF/WMV, MPEG, MP4, Matroska, AVI) against ffmpeg's decoding.
-#include "engine/core/media_driver.h"
+#include "engine/core/video/media_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <random>
 
+#include "engine/core/kernels/pixel_reference.h"
+#include "engine/core/video/video_fixture.h"
 #include "platform/win/scratch_dir.h"
-#include "pixel_reference.h"
-#include "video_fixture.h"
 
 namespace {
 

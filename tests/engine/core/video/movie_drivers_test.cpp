@@ -1,16 +1,16 @@
 // The engine's driver table on real files: which driver takes which file, and movie frames
 // reaching render programs through the catalogue and the load op.
-#include "engine/core/movie_drivers.h"
+#include "engine/core/video/movie_drivers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/core/catalogue.h"
-#include "engine/core/image_load.h"
-#include "engine/core/render_program.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/programs/render_program.h"
+#include "engine/core/render/image_load.h"
+#include "engine/core/video/video_fixture.h"
 #include "platform/win/scratch_dir.h"
-#include "video_fixture.h"
 
 namespace {
 

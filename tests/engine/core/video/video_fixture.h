@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "image_tool_fixture.h"
-#include "pixel_fixture.h"
+#include "engine/core/imageio/image_tool_fixture.h"
+#include "engine/core/kernels/pixel_fixture.h"
 
 // A clip of `frames` frames of the test pattern at the given size and rate, coded with
 // `codec_args` (for example "-c:v ffv1 -pix_fmt bgr0"); `filter` is added to the source's
