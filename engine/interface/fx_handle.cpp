@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/core/foundation/engine_mutex.h"
-#include "engine/interface/engine_library.h"
+#include "engine/interface/engine_lock.h"
 #include "engine/interface/orv_exports.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "engine/core/render/stage_chain.h"
 #include "engine/core/settings/fx_settings.h"
-#include "engine/interface/engine_library.h"
+#include "engine/interface/engine_lock.h"
 #include "engine/interface/fx_handle.h"
 
 // The frame index of a progress (0..1; NaN counts as 0) in an effect of 10000 frames.

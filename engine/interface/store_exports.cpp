@@ -10,7 +10,7 @@
 #include "engine/core/foundation/sys_heap.h"
 #include "engine/core/foundation/wildcard.h"
 #include "engine/core/settings/fx_blob.h"
-#include "engine/interface/engine_library.h"
+#include "engine/interface/engine_lock.h"
 #include "engine/interface/fx_handle.h"
 #include "engine/interface/fx_record.h"
 #include "engine/interface/orv_exports.h"
