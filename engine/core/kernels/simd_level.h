@@ -1,6 +1,8 @@
 // Which instruction-set tier the pixel kernels run on. Every kernel keeps a table of fast
 // members over one plain member; the active tier picks the member. The tier starts at the
-// best the processor offers; tests and benchmarks lower it to check every member.
+// best the processor offers; tests and benchmarks lower it to check every member. The
+// environment variable ORV_SIMD (plain, sse2 or avx2) caps the tier for the whole process:
+// it is read once, at the first kernel's call, and no tier above it is ever chosen.
 #pragma once
 
 enum SimdLevel : int {
@@ -10,7 +12,7 @@ enum SimdLevel : int {
 };
 constexpr int kSimdLevels = 3;
 
-// The best tier this processor supports.
+// The best tier this processor supports, capped by ORV_SIMD.
 int SimdLevelBest();
 // The tier the kernels use now.
 int SimdLevelActive();
