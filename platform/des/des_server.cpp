@@ -1,0 +1,28 @@
+// The editing services' module: the timeline, the property setter, the media detector and
+// the stand-ins of the outside classes that timelines name, created by class id.
+#include "platform/des/des_server.h"
+
+#include "platform/des/timeline_object.h"
+
+namespace winplat::des {
+
+namespace {
+
+HRESULT CreateTimeline(ComServer& server, IUnknown* outer, REFIID iid, void** out) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  return CreateObject<Timeline>(iid, out, server);
+}
+
+const ClassEntry kObjectMap[] = {
+    {&CLSID_AMTimeline, CreateTimeline, nullptr},
+};
+
+ComServer g_server(kObjectMap);
+
+}  // namespace
+
+ComServer& DesServer() { return g_server; }
+
+}  // namespace winplat::des
+
+WINPLAT_COM_SERVER_EXPORTS(winplat::des::g_server)
