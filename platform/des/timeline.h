@@ -56,12 +56,14 @@ struct IMediaLocator;
 
 struct IAMTimelineObj : IUnknown {
   static constexpr const IID& kIid = IID_IAMTimelineObj;
+  // A group, composition or track spans 0 to the latest stop of anything below it, and takes
+  // no times of its own.
   virtual HRESULT GetStartStop(REFERENCE_TIME* start, REFERENCE_TIME* stop) = 0;
   virtual HRESULT GetStartStop2(REFTIME* start, REFTIME* stop) = 0;
   virtual HRESULT FixTimes(REFERENCE_TIME* start, REFERENCE_TIME* stop) = 0;
   virtual HRESULT FixTimes2(REFTIME* start, REFTIME* stop) = 0;
   virtual HRESULT SetStartStop(REFERENCE_TIME start, REFERENCE_TIME stop) = 0;
-  // Seconds, converted to reference time truncated toward zero.
+  // Seconds, to the nearest reference time.
   virtual HRESULT SetStartStop2(REFTIME start, REFTIME stop) = 0;
   // S_FALSE with null when the node has none.
   virtual HRESULT GetPropertySetter(IPropertySetter** setter) = 0;
@@ -79,7 +81,7 @@ struct IAMTimelineObj : IUnknown {
   virtual HRESULT SetTimelineType(TIMELINE_MAJOR_TYPE type) = 0;
   virtual HRESULT GetUserID(LONG* id) = 0;
   virtual HRESULT SetUserID(LONG id) = 0;
-  // An id of the node's own, unique in the process.
+  // A number of the node's own, unique in the process.
   virtual HRESULT GetGenID(LONG* id) = 0;
   virtual HRESULT GetUserName(BSTR* name) = 0;
   virtual HRESULT SetUserName(BSTR name) = 0;
@@ -94,14 +96,11 @@ struct IAMTimelineObj : IUnknown {
   virtual HRESULT SetDirtyRange(REFERENCE_TIME start, REFERENCE_TIME stop) = 0;
   virtual HRESULT SetDirtyRange2(REFTIME start, REFTIME stop) = 0;
   virtual HRESULT ClearDirty() = 0;
-  // Takes the node off its parent (S_FALSE when it has none).
   virtual HRESULT Remove() = 0;
   virtual HRESULT RemoveAll() = 0;
-  // The timeline that made the node, without a reference.
+  // The timeline that made the node, without a reference; E_FAIL once it is gone.
   virtual HRESULT GetTimelineNoRef(IAMTimeline** timeline) = 0;
-  // The group above the node; E_NOINTERFACE when it is in none.
   virtual HRESULT GetGroupIBelongTo(IAMTimelineGroup** group) = 0;
-  // Levels between the node and its group (a layer of a group is at 1).
   virtual HRESULT GetEmbedDepth(LONG* depth) = 0;
 };
 
@@ -122,7 +121,6 @@ struct IAMTimeline : IUnknown {
   virtual HRESULT EnableEffects(BOOL enabled) = 0;
   virtual HRESULT EffectsEnabled(BOOL* enabled) = 0;
   virtual HRESULT SetInterestRange(REFERENCE_TIME start, REFERENCE_TIME stop) = 0;
-  // The latest stop of anything in any group.
   virtual HRESULT GetDuration(REFERENCE_TIME* duration) = 0;
   virtual HRESULT GetDuration2(REFTIME* duration) = 0;
   virtual HRESULT SetDefaultFPS(double fps) = 0;
@@ -197,14 +195,12 @@ struct IAMTimelineComp : IUnknown {
 };
 
 // Tracks: their sources, kept in time order without overlaps. A source added over others
-// takes the time it covers: sources it covers wholly leave the track, sources it overlaps
-// are cut back (their media window with them, at their own rate), and a source it lies
-// inside is split in two around it.
+// takes the time it covers: sources it covers wholly leave the track, and sources it
+// overlaps are cut back (their media window with them, at their own rate). A source that
+// would lie inside another one is refused (E_INVALIDARG).
 struct IAMTimelineTrack : IUnknown {
   static constexpr const IID& kIid = IID_IAMTimelineTrack;
   virtual HRESULT SrcAdd(IAMTimelineObj* source) = 0;
-  // The first source that starts at or after *in_out; *in_out := its stop. S_FALSE with null
-  // when there is none.
   virtual HRESULT GetNextSrc(IAMTimelineObj** source, REFERENCE_TIME* in_out) = 0;
   virtual HRESULT GetNextSrc2(IAMTimelineObj** source, REFTIME* in_out) = 0;
   virtual HRESULT MoveEverythingBy(REFERENCE_TIME start, REFERENCE_TIME by) = 0;
@@ -270,7 +266,6 @@ struct IAMTimelineTransable : IUnknown {
   // Adds a transition node that has no parent.
   virtual HRESULT TransAdd(IAMTimelineObj* transition) = 0;
   virtual HRESULT TransGetCount(LONG* count) = 0;
-  // As GetNextSrc, for transitions.
   virtual HRESULT GetNextTrans(IAMTimelineObj** transition, REFERENCE_TIME* in_out) = 0;
   virtual HRESULT GetNextTrans2(IAMTimelineObj** transition, REFTIME* in_out) = 0;
   virtual HRESULT GetTransAtTime(IAMTimelineObj** transition, REFERENCE_TIME time, LONG direction) = 0;
