@@ -2,6 +2,7 @@
 // the stand-ins of the outside classes that timelines name, created by class id.
 #include "platform/des/des_server.h"
 
+#include "platform/des/property_setter_object.h"
 #include "platform/des/timeline_object.h"
 
 namespace winplat::des {
@@ -13,8 +14,14 @@ HRESULT CreateTimeline(ComServer& server, IUnknown* outer, REFIID iid, void** ou
   return CreateObject<Timeline>(iid, out, server);
 }
 
+HRESULT CreatePropertySetter(ComServer& server, IUnknown* outer, REFIID iid, void** out) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  return CreateObject<PropertySetter>(iid, out, server);
+}
+
 const ClassEntry kObjectMap[] = {
     {&CLSID_AMTimeline, CreateTimeline, nullptr},
+    {&CLSID_PropertySetter, CreatePropertySetter, nullptr},
 };
 
 ComServer g_server(kObjectMap);

@@ -23,8 +23,10 @@ class DesTest : public ::testing::Test {
       if (c == '\\' || c == '"') escaped.push_back('\\');
       escaped.push_back(c);
     }
-    ScratchRegistry::Import("[HKEY_CLASSES_ROOT\\CLSID\\" + winplat::GuidText(CLSID_AMTimeline) +
-                            "\\InprocServer32]\n@=\"" + escaped + "\"\n");
+    for (const CLSID* clsid : {&CLSID_AMTimeline, &CLSID_PropertySetter}) {
+      ScratchRegistry::Import("[HKEY_CLASSES_ROOT\\CLSID\\" + winplat::GuidText(*clsid) +
+                              "\\InprocServer32]\n@=\"" + escaped + "\"\n");
+    }
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     ASSERT_EQ(CoCreateInstance(CLSID_AMTimeline, nullptr, CLSCTX_INPROC_SERVER, IID_IAMTimeline,
                                timeline_.PutVoid()),
