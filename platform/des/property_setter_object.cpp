@@ -1,9 +1,11 @@
 #include "platform/des/property_setter_object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/com/task_memory.h"
 #include "platform/des/property_values.h"
+#include "platform/des/xtl_write.h"
 
 namespace winplat::des {
 
@@ -138,8 +140,56 @@ HRESULT PropertySetter::ClearProps() {
   });
 }
 
+HRESULT PropertiesOf(IPropertySetter* setter, std::vector<Property>* out) {
+  out->clear();
+  if (!setter) return S_OK;
+  if (const auto* own = dynamic_cast<const PropertySetter*>(setter)) {
+    for (const Property& p : own->properties) {
+      // The setter's own values seen as the records a caller hands over, and copied as such.
+      std::vector<DEXTER_VALUE> records;
+      for (const PropertyValue& v : p.values) records.push_back({v.v, v.rt, v.interp});
+      BSTR name = BstrFromText(p.name);
+      Property copy;
+      const HRESULT hr =
+          PropertySetter::MakeProperty({name, p.dispid, static_cast<LONG>(records.size())}, records.data(), &copy);
+      SysFreeString(name);
+      if (FAILED(hr)) return hr;
+      out->push_back(std::move(copy));
+    }
+    return S_OK;
+  }
+  LONG count = 0;
+  DEXTER_PARAM* params = nullptr;
+  DEXTER_VALUE* values = nullptr;
+  HRESULT hr = setter->GetProps(&count, &params, &values);
+  if (FAILED(hr)) return hr;
+  const DEXTER_VALUE* next = values;
+  for (LONG i = 0; i < count && SUCCEEDED(hr); ++i) {
+    Property property;
+    hr = PropertySetter::MakeProperty(params[i], next, &property);
+    next += params[i].nValues;
+    out->push_back(std::move(property));
+  }
+  setter->FreeProps(count, params, values);
+  return hr;
+}
+
+HRESULT PropertySetter::PrintXML(char* text, int size, int* printed, int indent) {
+  return Call(
+      "IPropertySetter::PrintXML",
+      [&]() -> HRESULT {
+        if (!text || !printed) return E_POINTER;
+        std::string xml;
+        if (!WriteXtlParams(properties, std::max(indent, 0), &xml, nullptr)) return E_INVALIDARG;
+        if (size < 0 || xml.size() >= static_cast<size_t>(size)) return E_OUTOFMEMORY;
+        std::memcpy(text, xml.c_str(), xml.size() + 1);
+        *printed = static_cast<int>(xml.size());
+        return S_OK;
+      },
+      size, indent);
+}
+
 HRESULT PropertySetter::LoadXML(IUnknown*) { return NotBuilt("IPropertySetter::LoadXML"); }
-HRESULT PropertySetter::PrintXML(char*, int, int*, int) { return NotBuilt("IPropertySetter::PrintXML"); }
 HRESULT PropertySetter::CloneProps(IPropertySetter**, REFERENCE_TIME, REFERENCE_TIME) {
   return NotBuilt("IPropertySetter::CloneProps");
 }

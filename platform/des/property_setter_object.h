@@ -68,4 +68,8 @@ class PropertySetter final : public IPropertySetter, public ObjectRoot, public J
   HRESULT NotBuilt(const char* method) const;
 };
 
+// A copy of the properties of any property setter: read directly from one of this library,
+// through GetProps from another.
+HRESULT PropertiesOf(IPropertySetter* setter, std::vector<Property>* out);
+
 }  // namespace winplat::des

@@ -3,13 +3,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
 #include "platform/com/runtime.h"
 #include "platform/des/timeline.h"
+#include "platform/des/xtl_write.h"
 #include "platform/win/path_map.h"
 #include "platform/com/com_fixture.h"
 
@@ -37,6 +44,8 @@ class DesTest : public ::testing::Test {
     CoUninitialize();
   }
 
+
+ public:
   // A new node of the timeline.
   winplat::ComPtr<IAMTimelineObj> Node(TIMELINE_MAJOR_TYPE type) {
     winplat::ComPtr<IAMTimelineObj> node;
@@ -57,6 +66,46 @@ class DesTest : public ::testing::Test {
     return node;
   }
 
+  // The timeline's XTL text.
+  std::string Xtl() {
+    std::string text, problem;
+    EXPECT_TRUE(winplat::des::WriteXtl(timeline_.Get(), &text, &problem)) << problem;
+    return text;
+  }
+
   ScratchRegistry registry_;
   winplat::ComPtr<IAMTimeline> timeline_;
 };
+
+// Compares text with the baseline file of that name in tests/platform/des/baselines. When the
+// file is missing, or ORV_UPDATE_BASELINES is set, writes the file instead and fails, so that
+// a new baseline is looked at before it is committed.
+inline void ExpectBaseline(const std::string& name, const std::string& text) {
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::filesystem::path path = std::filesystem::path(source) / "tests/platform/des/baselines" / name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in || std::getenv("ORV_UPDATE_BASELINES")) {
+    in.close();
+    std::ofstream(path, std::ios::binary) << text;
+    FAIL() << "wrote the baseline " << path << "; look at it, then commit it";
+  }
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(text, expected.str()) << "differs from the baseline " << path;
+}
+
+// Whether xmllint reads the text as well-formed XML; what it says goes to *output.
+inline bool XmllintAccepts(const std::string& text, std::string* output) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("orv-xtl-" + std::to_string(::getpid()) + ".xtl")).string();
+  std::ofstream(path, std::ios::binary) << text;
+  FILE* pipe = ::popen(("xmllint --noout '" + path + "' 2>&1").c_str(), "r");
+  if (!pipe) return false;
+  char buffer[512];
+  output->clear();
+  while (std::fgets(buffer, sizeof buffer, pipe)) *output += buffer;
+  const int status = ::pclose(pipe);
+  std::filesystem::remove(path);
+  return status == 0;
+}

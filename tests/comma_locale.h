@@ -1,0 +1,61 @@
+// A locale whose numbers use a decimal comma, for tests of code that must not depend on the
+// locale. Debian installs no such locale by default, so one with only its numeric category is
+// made with localedef in a scratch folder (LOCPATH names it); the test skips, saying why,
+// when that cannot be done.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <string>
+
+class CommaLocale {
+ public:
+  CommaLocale() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orv-locale-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return;
+    dir_ = pattern;
+    std::ofstream(dir_ + "/comma.def") << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
+                                           "grouping 3;3\nEND LC_NUMERIC\n";
+    const std::string command = "localedef -c -i '" + dir_ + "/comma.def' -f ANSI_X3.4-1968 '" + dir_ +
+                                "/xx_XX' >/dev/null 2>&1";
+    // Exit status 1 says the locale was made with warnings (for the categories left out).
+    const int status = std::system(command.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return;
+    setenv("LOCPATH", dir_.c_str(), 1);
+    if (!std::setlocale(LC_NUMERIC, "xx_XX")) return;
+    previous_ = std::locale::global(std::locale(std::locale::classic(), "xx_XX", std::locale::numeric));
+    entered_ = true;
+  }
+  ~CommaLocale() {
+    if (entered_) {
+      std::locale::global(previous_);
+      std::setlocale(LC_NUMERIC, "C");
+    }
+    unsetenv("LOCPATH");
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
+
+  // Whether the comma locale is in force; when not, the caller skips.
+  bool entered() const { return entered_; }
+
+ private:
+  std::string dir_;
+  bool entered_ = false;
+  std::locale previous_;
+};
+
+// Enters a comma-decimal locale for the rest of the scope, or skips the test.
+#define ORV_IN_COMMA_LOCALE(name)                                                          \
+  CommaLocale name;                                                                        \
+  if (!name.entered()) GTEST_SKIP() << "no comma-decimal locale could be made (localedef)"; \
+  ASSERT_EQ(std::strtod("1,5", nullptr), 1.5) << "the C library reads a decimal comma"
