@@ -157,7 +157,9 @@ class XtlWriter {
     EndOpen();
     const VIDEOINFOHEADER* video = VideoInfoOf(type);
     const WAVEFORMATEX* wave = WaveFormatOf(type);
-    if (video && type.cbFormat == sizeof(VIDEOINFOHEADER)) {
+    // The records as fields when the fields say everything the bytes hold; any other block
+    // as its bytes.
+    if (video && type.cbFormat == sizeof(VIDEOINFOHEADER) && video->bmiHeader.biSize == sizeof(BITMAPINFOHEADER)) {
       const BITMAPINFOHEADER& b = video->bmiHeader;
       Open(depth + 1, "videoinfo");
       Attribute("source", Rect(video->rcSource));
