@@ -2,6 +2,7 @@
 // the stand-ins of the outside classes that timelines name, created by class id.
 #include "platform/des/des_server.h"
 
+#include "platform/des/media_det_object.h"
 #include "platform/des/property_setter_object.h"
 #include "platform/des/timeline_object.h"
 
@@ -19,9 +20,15 @@ HRESULT CreatePropertySetter(ComServer& server, IUnknown* outer, REFIID iid, voi
   return CreateObject<PropertySetter>(iid, out, server);
 }
 
+HRESULT CreateMediaDet(ComServer& server, IUnknown* outer, REFIID iid, void** out) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  return CreateObject<MediaDet>(iid, out, server);
+}
+
 const ClassEntry kObjectMap[] = {
     {&CLSID_AMTimeline, CreateTimeline, nullptr},
     {&CLSID_PropertySetter, CreatePropertySetter, nullptr},
+    {&CLSID_MediaDet, CreateMediaDet, nullptr},
 };
 
 ComServer g_server(kObjectMap);

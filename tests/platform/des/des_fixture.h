@@ -15,6 +15,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
 #include "platform/com/runtime.h"
+#include "platform/des/media_det.h"
 #include "platform/des/timeline.h"
 #include "platform/des/xtl_write.h"
 #include "platform/win/path_map.h"
@@ -30,7 +31,7 @@ class DesTest : public ::testing::Test {
       if (c == '\\' || c == '"') escaped.push_back('\\');
       escaped.push_back(c);
     }
-    for (const CLSID* clsid : {&CLSID_AMTimeline, &CLSID_PropertySetter}) {
+    for (const CLSID* clsid : {&CLSID_AMTimeline, &CLSID_PropertySetter, &CLSID_MediaDet}) {
       ScratchRegistry::Import("[HKEY_CLASSES_ROOT\\CLSID\\" + winplat::GuidText(*clsid) +
                               "\\InprocServer32]\n@=\"" + escaped + "\"\n");
     }
