@@ -11,6 +11,7 @@
 #include "engine/core/image_tool_fixture.h"
 #include "platform/com/bstr.h"
 #include "platform/win/error.h"
+#include "platform/win/path_map.h"
 
 namespace {
 
