@@ -27,11 +27,6 @@ const char* KindName(TIMELINE_MAJOR_TYPE kind) {
   return "node";
 }
 
-bool HasOwnTimes(TIMELINE_MAJOR_TYPE kind) {
-  return kind == TIMELINE_MAJOR_TYPE_SOURCE || kind == TIMELINE_MAJOR_TYPE_EFFECT ||
-         kind == TIMELINE_MAJOR_TYPE_TRANSITION;
-}
-
 bool OrderedByPriority(TIMELINE_MAJOR_TYPE kind) {
   return kind == TIMELINE_MAJOR_TYPE_TRACK || kind == TIMELINE_MAJOR_TYPE_COMPOSITE ||
          kind == TIMELINE_MAJOR_TYPE_EFFECT;

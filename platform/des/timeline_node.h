@@ -245,6 +245,13 @@ class Node final : public IAMTimelineObj,
   HRESULT ChildAt(const char* method, const std::vector<ComPtr<Node>>& list, IAMTimelineObj** out, LONG at) const;
 };
 
+// Sources, effects and transitions have times of their own; groups, compositions and tracks
+// span what they hold.
+inline bool HasOwnTimes(TIMELINE_MAJOR_TYPE kind) {
+  return kind == TIMELINE_MAJOR_TYPE_SOURCE || kind == TIMELINE_MAJOR_TYPE_EFFECT ||
+         kind == TIMELINE_MAJOR_TYPE_TRANSITION;
+}
+
 // The node behind an interface of one, or null for anything else. No reference is added:
 // the caller's own keeps it alive.
 Node* NodeOf(IUnknown* object);

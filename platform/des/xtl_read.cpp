@@ -28,24 +28,23 @@ struct XtlError {
 };
 
 struct ElementKind {
-  const char* name;
   TIMELINE_MAJOR_TYPE kind;
   std::vector<const char*> attributes;  // in the writer's order
 };
 
 const ElementKind kElements[] = {
-    {"group", TIMELINE_MAJOR_TYPE_GROUP, {"type", "framerate", "previewmode", "buffering", "priority", "clsid", "userid"}},
-    {"composition", TIMELINE_MAJOR_TYPE_COMPOSITE, {"priority", "clsid", "userid"}},
-    {"track", TIMELINE_MAJOR_TYPE_TRACK, {"priority", "clsid", "userid"}},
-    {"clip", TIMELINE_MAJOR_TYPE_SOURCE, {"start", "stop", "mstart", "mstop", "src", "clsid", "userid"}},
-    {"effect", TIMELINE_MAJOR_TYPE_EFFECT, {"start", "stop", "priority", "clsid", "userid"}},
-    {"transition", TIMELINE_MAJOR_TYPE_TRANSITION,
+    {TIMELINE_MAJOR_TYPE_GROUP, {"type", "framerate", "previewmode", "buffering", "priority", "clsid", "userid"}},
+    {TIMELINE_MAJOR_TYPE_COMPOSITE, {"priority", "clsid", "userid"}},
+    {TIMELINE_MAJOR_TYPE_TRACK, {"priority", "clsid", "userid"}},
+    {TIMELINE_MAJOR_TYPE_SOURCE, {"start", "stop", "mstart", "mstop", "src", "clsid", "userid"}},
+    {TIMELINE_MAJOR_TYPE_EFFECT, {"start", "stop", "priority", "clsid", "userid"}},
+    {TIMELINE_MAJOR_TYPE_TRANSITION,
      {"start", "stop", "clsid", "userid", "swapinputs", "cutsonly", "cutpoint"}},
 };
 
 const ElementKind* ElementOf(std::string_view name) {
   for (const ElementKind& e : kElements) {
-    if (name == e.name) return &e;
+    if (name == XtlElementName(e.kind)) return &e;
   }
   return nullptr;
 }
@@ -199,8 +198,7 @@ class XtlReader {
     ComPtr<Node> node;
     node.Attach(Node::Create(DesServer(), &timeline_, kind.kind));
     const Attributes a(element, kind.attributes);
-    const bool timed = kind.kind == TIMELINE_MAJOR_TYPE_SOURCE || kind.kind == TIMELINE_MAJOR_TYPE_EFFECT ||
-                       kind.kind == TIMELINE_MAJOR_TYPE_TRANSITION;
+    const bool timed = HasOwnTimes(kind.kind);
     std::string_view group_type;
     if (kind.kind == TIMELINE_MAJOR_TYPE_GROUP) {
       group_type = a.Text("type");
@@ -243,7 +241,7 @@ class XtlReader {
       } else {
         const ElementKind* child_kind = ElementOf(name);
         if (!child_kind || !node->Holds(child_kind->kind))
-          FailAt(child, Quoted(kind.name) + " cannot hold " + Quoted(name));
+          FailAt(child, Quoted(XtlElementName(kind.kind)) + " cannot hold " + Quoted(name));
         ComPtr<Node> added = Element(child, *child_kind, depth + 1);
         added->parent = node.Get();
         node->ListFor(child_kind->kind)->push_back(added);
