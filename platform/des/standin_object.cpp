@@ -83,7 +83,7 @@ HRESULT StandIn::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DI
         if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
         return DispatchIdsOfNames(members_, names, count, ids);
       },
-      names && count && names[0] ? '"' + reg::Utf8FromUtf16(names[0]) + '"' : std::string("null"));
+      [&] { return names && count && names[0] ? '"' + reg::Utf8FromUtf16(names[0]) + '"' : std::string("null"); });
 }
 
 HRESULT StandIn::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
