@@ -50,30 +50,22 @@ HRESULT Node::GetMediaTimes2(REFTIME* from, REFTIME* to) {
   });
 }
 
+HRESULT Node::PutMediaTimes(REFERENCE_TIME from, REFERENCE_TIME to) {
+  if (to < from) return E_INVALIDARG;
+  media_start = from;
+  media_stop = to;
+  return S_OK;
+}
+
 HRESULT Node::SetMediaTimes(REFERENCE_TIME from, REFERENCE_TIME to) {
-  return Call(
-      "IAMTimelineSrc::SetMediaTimes",
-      [&]() -> HRESULT {
-        if (to < from) return E_INVALIDARG;
-        media_start = from;
-        media_stop = to;
-        return S_OK;
-      },
-      from, to);
+  return Call("IAMTimelineSrc::SetMediaTimes", [&] { return PutMediaTimes(from, to); }, from, to);
 }
 
 HRESULT Node::SetMediaTimes2(REFTIME from, REFTIME to) {
   REFERENCE_TIME a = 0, b = 0;
   const bool valid = SecondsToReference(from, &a) && SecondsToReference(to, &b);
   return Call(
-      "IAMTimelineSrc::SetMediaTimes2",
-      [&]() -> HRESULT {
-        if (!valid || b < a) return E_INVALIDARG;
-        media_start = a;
-        media_stop = b;
-        return S_OK;
-      },
-      from, to);
+      "IAMTimelineSrc::SetMediaTimes2", [&] { return valid ? PutMediaTimes(a, b) : E_INVALIDARG; }, from, to);
 }
 
 HRESULT Node::GetMediaName(BSTR* name) {

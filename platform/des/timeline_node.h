@@ -235,6 +235,9 @@ class Node final : public IAMTimelineObj,
 
   // A method that no caller of the timeline uses: it is journaled and answers E_NOTIMPL.
   HRESULT NotBuilt(const char* method) const;
+  // The bodies of SetStartStop(2) and SetMediaTimes(2).
+  HRESULT PutTimes(REFERENCE_TIME from, REFERENCE_TIME to);
+  HRESULT PutMediaTimes(REFERENCE_TIME from, REFERENCE_TIME to);
   // Inserts a free node of the wanted kind into this node (the checks of VTrackInsBefore,
   // EffectInsBefore, TransAdd and SrcAdd).
   HRESULT Insert(const char* method, IAMTimelineObj* child, TIMELINE_MAJOR_TYPE wanted, LONG at_priority);
