@@ -127,7 +127,8 @@ constexpr std::array<ClassEntry, sizeof...(N)> ObjectMap(std::index_sequence<N..
   return {{{kClasses[N].clsid, kClasses[N].create, UpdateRegistryOf<N>}...}};
 }
 
-constexpr std::array<ClassEntry, std::size(kClasses)> kObjectMap = ObjectMap(std::make_index_sequence<std::size(kClasses)>());
+constexpr std::array<ClassEntry, std::size(kClasses)> kObjectMap =
+    ObjectMap(std::make_index_sequence<std::size(kClasses)>());
 
 ComServer g_server(kObjectMap);
 

@@ -19,10 +19,14 @@ HRESULT Node::GetSourcesCount(LONG* count) {
 
 HRESULT Node::GetNextSrc(IAMTimelineObj**, REFERENCE_TIME*) { return NotBuilt("IAMTimelineTrack::GetNextSrc"); }
 HRESULT Node::GetNextSrc2(IAMTimelineObj**, REFTIME*) { return NotBuilt("IAMTimelineTrack::GetNextSrc2"); }
-HRESULT Node::MoveEverythingBy(REFERENCE_TIME, REFERENCE_TIME) { return NotBuilt("IAMTimelineTrack::MoveEverythingBy"); }
+HRESULT Node::MoveEverythingBy(REFERENCE_TIME, REFERENCE_TIME) {
+  return NotBuilt("IAMTimelineTrack::MoveEverythingBy");
+}
 HRESULT Node::MoveEverythingBy2(REFTIME, REFTIME) { return NotBuilt("IAMTimelineTrack::MoveEverythingBy2"); }
 HRESULT Node::AreYouBlank(LONG*) { return NotBuilt("IAMTimelineTrack::AreYouBlank"); }
-HRESULT Node::GetSrcAtTime(IAMTimelineObj**, REFERENCE_TIME, LONG) { return NotBuilt("IAMTimelineTrack::GetSrcAtTime"); }
+HRESULT Node::GetSrcAtTime(IAMTimelineObj**, REFERENCE_TIME, LONG) {
+  return NotBuilt("IAMTimelineTrack::GetSrcAtTime");
+}
 HRESULT Node::GetSrcAtTime2(IAMTimelineObj**, REFTIME, LONG) { return NotBuilt("IAMTimelineTrack::GetSrcAtTime2"); }
 HRESULT Node::InsertSpace(REFERENCE_TIME, REFERENCE_TIME) { return NotBuilt("IAMTimelineTrack::InsertSpace"); }
 HRESULT Node::InsertSpace2(REFTIME, REFTIME) { return NotBuilt("IAMTimelineTrack::InsertSpace2"); }

@@ -318,8 +318,9 @@ class XtlReader {
     if (!block) return type;
     const std::string_view name = block.name();
     if (name == "videoinfo") {
-      const Attributes v(block, {"source", "target", "bitrate", "biterrorrate", "frametime", "width", "height", "planes",
-                                 "bitcount", "compression", "imagesize", "xpels", "ypels", "clrused", "clrimportant"});
+      const Attributes v(block, {"source", "target", "bitrate", "biterrorrate", "frametime", "width", "height",
+                                 "planes", "bitcount", "compression", "imagesize", "xpels", "ypels", "clrused",
+                                 "clrimportant"});
       VIDEOINFOHEADER info{};
       info.rcSource = v.Rect("source");
       info.rcTarget = v.Rect("target");

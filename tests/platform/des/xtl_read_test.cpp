@@ -87,7 +87,8 @@ TEST(XtlReadTest, TextsThatAreNoXtlAreRefusedWithTheirLine) {
        "line 10: <clip> has clsid=\"0CFDD070-581A-11D2-9EE6-006008039E37\", which is not a class id in braces"},
       {Wrapped("    <clip start=\"0.12345678\" stop=\"1\" mstart=\"0\" mstop=\"1\" src=\"a\"/>\n"),
        "line 10: <clip> has start=\"0.12345678\", which is not a time"},
-      {Wrapped("    <clip start=\"0\" stop=\"1\" mstart=\"0\" src=\"a\"/>\n"), "line 10: <clip> lacks the attribute mstop"},
+      {Wrapped("    <clip start=\"0\" stop=\"1\" mstart=\"0\" src=\"a\"/>\n"),
+       "line 10: <clip> lacks the attribute mstop"},
       {Wrapped("    <clip start=\"0\" stop=\"1\" mstart=\"0\" mstop=\"1\" src=\"\xC3\x28\"/>\n"),
        "line 10: <clip> has src=\"\xC3\x28\", which is not UTF-8 text"},
       {Wrapped("    <group type=\"none\" framerate=\"1\" previewmode=\"0\" buffering=\"0\" priority=\"0\"/>\n"),
@@ -121,7 +122,8 @@ TEST(XtlReadTest, FormatBlocksOfOtherKindsAndDeepNesting) {
   const std::string block =
       "<timeline framerate=\"15\">\n"
       " <group type=\"audio\" framerate=\"15\" previewmode=\"1\" buffering=\"30\" priority=\"0\">\n"
-      "  <mediatype major=\"{73647561-0000-0010-8000-00AA00389B71}\" subtype=\"{00000001-0000-0010-8000-00AA00389B71}\" "
+      "  <mediatype major=\"{73647561-0000-0010-8000-00AA00389B71}\" "
+      "subtype=\"{00000001-0000-0010-8000-00AA00389B71}\" "
       "format=\"{05589F81-C356-11CE-BF01-00AA0055595A}\" fixedsize=\"1\" temporal=\"0\" samplesize=\"4\">\n"
       "    <format data=\"%s\"/>\n"
       "  </mediatype>\n"
@@ -150,7 +152,8 @@ TEST(XtlReadTest, FormatBlocksOfOtherKindsAndDeepNesting) {
   std::string problem;
   for (const char* bad : {"", "123", "12G4"}) {
     EXPECT_FALSE(des::ReadXtl(with(bad), &timeline, &problem)) << bad;
-    EXPECT_EQ(problem, "line 4: <format> has data=\"" + std::string(bad) + "\", which is not whole bytes in hexadecimal");
+    EXPECT_EQ(problem,
+              "line 4: <format> has data=\"" + std::string(bad) + "\", which is not whole bytes in hexadecimal");
   }
 
   auto nested = [](int levels) {
@@ -215,7 +218,8 @@ TEST_F(XtlCheckToolTest, SoundFilesPassAndFaultsAreListed) {
   EXPECT_EQ(Run(sound, &output), 0);
   EXPECT_EQ(output, "");
 
-  const std::string faulty = File(Wrapped("    <transition start=\"2\" stop=\"1\" swapinputs=\"0\" cutsonly=\"0\"/>\n"));
+  const std::string faulty =
+      File(Wrapped("    <transition start=\"2\" stop=\"1\" swapinputs=\"0\" cutsonly=\"0\"/>\n"));
   const std::string malformed = File("<timeline framerate=\"15\">\n<group/>\n</timeline>\n");
   EXPECT_EQ(Run(sound + ' ' + faulty + ' ' + malformed + " /no/such/file.xtl", &output), 1);
   EXPECT_EQ(output, faulty + ": group 0 / composition 0 / track 1 / transition 0: stops before it starts\n" +
