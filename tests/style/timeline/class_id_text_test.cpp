@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "com_fixture.h"
+#include "platform/com/com_fixture.h"
 #include "style/timeline/guid_constants.h"
 
 namespace {

@@ -1,18 +1,31 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
-#include "locale_guard.h"
+#include "comma_locale.h"
 #include "style/timeline/string_util.h"
 #include "style/timeline/units.h"
 
 namespace {
 
-class TextTables : public LocaleTest {};
-ORV_LOCALE_TESTS(TextTables);
+// The tables run under the "C" locale and under one whose decimal separator is a comma.
+class TextTables : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()) return;
+    comma_.emplace();
+    if (!comma_->entered()) GTEST_SKIP() << "no comma-decimal locale could be made (localedef)";
+    ASSERT_EQ(std::strtod("1,5", nullptr), 1.5) << "the C library reads a decimal comma";
+  }
+  std::optional<CommaLocale> comma_;
+};
+INSTANTIATE_TEST_SUITE_P(Locales, TextTables, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "CommaDecimal" : "C"; });
 
 TEST_P(TextTables, CommaFields) {
   struct Case {
