@@ -19,6 +19,17 @@ Keyframe& NewKey(KeyframeList& list, float seconds, BYTE interpolate) {
   return list.back();
 }
 
+// Nothing for an empty list (false) or a single key holding the default (true); otherwise the
+// first key begins the property and every further key is added to it.
+template <typename List, typename Value, typename ValueOf, typename Begin, typename Add>
+bool WriteList(const List& list, const Value& default_value, ValueOf value_of, Begin begin, Add add) {
+  if (list.empty()) return false;
+  if (list.size() == 1 && value_of(list[0]) == default_value) return true;
+  begin(list[0]);
+  for (std::size_t i = 1; i < list.size(); ++i) add(list[i]);
+  return true;
+}
+
 }  // namespace
 
 void AddLongKeyframe(KeyframeList& list, LONG value, float seconds, BYTE interpolate) {
@@ -31,32 +42,26 @@ void AddFloatKeyframe(KeyframeList& list, float value, float seconds, BYTE inter
 
 bool WriteKeyframes(destl::ParamProperties& properties, std::u16string_view name, const TextKeyframeList& list,
                     std::u16string_view default_text) {
-  if (list.empty()) return false;
-  if (list.size() == 1 && list[0].text == default_text) return true;
-  properties.BeginText(name, list[0].text.c_str());
-  for (std::size_t i = 1; i < list.size(); ++i)
-    properties.AddTextKey(list[i].time, list[i].text.c_str(), list[i].interpolate);
-  return true;
+  return WriteList(
+      list, default_text, [](const TextKeyframe& key) -> std::u16string_view { return key.text; },
+      [&](const TextKeyframe& key) { properties.BeginText(name, key.text.c_str()); },
+      [&](const TextKeyframe& key) { properties.AddTextKey(key.time, key.text.c_str(), key.interpolate); });
 }
 
 bool WriteLongKeyframes(destl::ParamProperties& properties, std::u16string_view name, const KeyframeList& list,
                         LONG default_value) {
-  if (list.empty()) return false;
-  if (list.size() == 1 && list[0].long_value == default_value) return true;
-  properties.BeginLong(name, list[0].long_value);
-  for (std::size_t i = 1; i < list.size(); ++i)
-    properties.AddLongKey(list[i].time, list[i].long_value, list[i].interpolate);
-  return true;
+  return WriteList(
+      list, default_value, [](const Keyframe& key) { return key.long_value; },
+      [&](const Keyframe& key) { properties.BeginLong(name, key.long_value); },
+      [&](const Keyframe& key) { properties.AddLongKey(key.time, key.long_value, key.interpolate); });
 }
 
 bool WriteFloatKeyframes(destl::ParamProperties& properties, std::u16string_view name, const KeyframeList& list,
                          float default_value) {
-  if (list.empty()) return false;
-  if (list.size() == 1 && list[0].float_value == default_value) return true;
-  properties.BeginFloat(name, list[0].float_value);
-  for (std::size_t i = 1; i < list.size(); ++i)
-    properties.AddFloatKey(list[i].time, list[i].float_value, list[i].interpolate);
-  return true;
+  return WriteList(
+      list, default_value, [](const Keyframe& key) { return key.float_value; },
+      [&](const Keyframe& key) { properties.BeginFloat(name, key.float_value); },
+      [&](const Keyframe& key) { properties.AddFloatKey(key.time, key.float_value, key.interpolate); });
 }
 
 HRESULT GetGroupFrameSize(IAMTimeline* timeline, LONG* width, LONG* height) {

@@ -70,6 +70,19 @@ bool PreSize(int fd, std::uint64_t size) {
   return ftruncate(fd, length) == 0;
 }
 
+// Repeats the transfer until count bytes have moved; false when the system fails or the file
+// ends first.
+template <typename Bytes, typename Transfer>
+bool TransferAll(int fd, Bytes* bytes, DWORD count, Transfer transfer) {
+  for (DWORD done = 0; done < count;) {
+    const ssize_t n = transfer(fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<DWORD>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace utils {
@@ -111,27 +124,11 @@ bool TempFile::Create(std::uint64_t size) {
 std::u16string TempFile::GetPath() const { return StringUtil().ToWide(name_); }
 
 bool TempFile::Write(const void* buffer, DWORD count) {
-  if (!open_) return false;
-  const auto* bytes = static_cast<const char*>(buffer);
-  for (DWORD done = 0; done < count;) {
-    const ssize_t n = write(fd_, bytes + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<DWORD>(n);
-  }
-  return true;
+  return open_ && TransferAll(fd_, static_cast<const char*>(buffer), count, ::write);
 }
 
 bool TempFile::Read(void* buffer, DWORD count) {
-  if (!open_) return false;
-  auto* bytes = static_cast<char*>(buffer);
-  for (DWORD done = 0; done < count;) {
-    const ssize_t n = read(fd_, bytes + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<DWORD>(n);
-  }
-  return true;
+  return open_ && TransferAll(fd_, static_cast<char*>(buffer), count, ::read);
 }
 
 std::int64_t TempFile::Seek(std::int64_t distance, int origin) {

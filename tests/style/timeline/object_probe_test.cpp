@@ -19,20 +19,23 @@ class ObjectProbes : public ::testing::Test {
   void SetUp() override {
     std::string module;
     ASSERT_TRUE(winplat::WindowsPathOf(ORV_SAMPLE_SERVER, &module));
-    std::string escaped;
-    for (char c : module) {
-      if (c == '\\' || c == '"') escaped.push_back('\\');
-      escaped.push_back(c);
-    }
-    for (const CLSID* clsid : {&CLSID_SampleThing, &CLSID_SampleMissing}) {
-      ScratchRegistry::Import("[HKEY_CLASSES_ROOT\\CLSID\\" + winplat::GuidText(*clsid) + "\\InprocServer32]\n@=\"" +
-                              escaped + "\"\n");
-    }
-    ScratchRegistry::Import("[HKEY_CLASSES_ROOT\\CLSID\\" + winplat::GuidText(kNoModule) +
-                            "\\InprocServer32]\n@=\"C:\\\\no\\\\such\\\\module.so\"\n");
+    Register(CLSID_SampleThing, module);
+    Register(CLSID_SampleMissing, module);
+    Register(kNoModule, "C:\\no\\such\\module.so");
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
   }
   void TearDown() override { CoUninitialize(); }
+
+  static void Register(REFCLSID clsid, const std::string& module) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + winplat::GuidText(clsid) + "\\InprocServer32").c_str(), 0,
+                              nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              0);
+    EXPECT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
+                             static_cast<DWORD>(module.size() + 1)),
+              0);
+    RegCloseKey(key);
+  }
 
   static constexpr CLSID kNoModule{0x00000000, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x44, 0x44, 0x44, 0x44}};
   static constexpr CLSID kUnregistered{0x12345678, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x44, 0x44, 0x44, 0x44}};
