@@ -22,15 +22,28 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The render and kernels tests run once more under each lower tier of the pixel kernels: the
+# pinned frame checksums and the kernels' references must hold on every tier.
+LOWER_SIMD_TIERS := sse2 plain
+
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
+	@for tier in $(LOWER_SIMD_TIERS); do \
+	  echo "== The render and kernels tests again with ORV_SIMD=$$tier"; \
+	  ORV_SIMD=$$tier ctest --test-dir $(BUILD) -j $(JOBS) -L '^(render|kernels)$$' --output-on-failure \
+	    --timeout 600 || exit 1; \
+	done
 
 $(BUILD_ASAN)/build.ninja:
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON $(CMAKE_FLAGS)
 
+# intercept_tls_get_addr=0: GCC 12's sanitizer runtime takes a dynamic TLS block that happens to
+# lie 16 bytes into a page for an old glibc's header, and its leak checker then reads a bogus
+# range and dies at exit ("Tracer caught signal 11") with no leak found. Which block lands
+# there changes with any allocation in the process, so the crash moves between tests.
 test-asan: deps $(BUILD_ASAN)/build.ninja
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure --timeout 1200
 

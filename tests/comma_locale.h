@@ -1,7 +1,9 @@
 // A locale whose numbers use a decimal comma, for tests of code that must not depend on the
 // locale. Debian installs no such locale by default, so one with only its numeric category is
-// made with localedef in a scratch folder (LOCPATH names it); the test skips, saying why,
-// when that cannot be done.
+// made with localedef in a scratch folder (LOCPATH names it) for the C library; the test
+// skips, saying why, when that cannot be done. The C++ global locale gets the same numbers
+// from a facet of its own: a named C++ locale would be opened through newlocale, which keeps
+// memory it never frees when LOCPATH is set.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +16,12 @@
 #include <fstream>
 #include <locale>
 #include <string>
+
+struct CommaNumbers : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
 
 class CommaLocale {
  public:
@@ -30,7 +38,7 @@ class CommaLocale {
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return;
     setenv("LOCPATH", dir_.c_str(), 1);
     if (!std::setlocale(LC_NUMERIC, "xx_XX")) return;
-    previous_ = std::locale::global(std::locale(std::locale::classic(), "xx_XX", std::locale::numeric));
+    previous_ = std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
     entered_ = true;
   }
   ~CommaLocale() {

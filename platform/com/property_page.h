@@ -3,11 +3,8 @@
 #pragma once
 
 #include "platform/com/unknown.h"
+#include "platform/ui/ui_types.h"
 
-// Window-layer types, declared here as the window layer declares them.
-struct HWND__;
-using HWND = HWND__*;
-struct RECT;
 struct MSG;
 
 inline constexpr IID IID_ISpecifyPropertyPages{
@@ -27,12 +24,9 @@ struct CAUUID {
 };
 
 struct PROPPAGEINFO {
-  ULONG cb;           // the record's size
-  LPOLESTR pszTitle;  // task memory
-  struct {
-    LONG cx;
-    LONG cy;
-  } size;                 // in pixels
+  ULONG cb;               // the record's size
+  LPOLESTR pszTitle;      // task memory
+  SIZE size;              // in pixels
   LPOLESTR pszDocString;  // task memory
   LPOLESTR pszHelpFile;   // task memory
   DWORD dwHelpContext;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/com/unknown.h"
@@ -42,6 +43,13 @@ std::string JournalText(const char16_t* text);  // a BSTR
 std::string JournalText(const GUID& guid);
 std::string JournalText(const IUnknown* object);  // a journaled object's name, or "null"
 inline std::string JournalText(const std::string& text) { return text; }
+// An argument whose text costs something to make is passed as a function that makes it, so
+// that nothing is made while the journal is off.
+template <typename MakeText>
+  requires std::is_invocable_r_v<std::string, MakeText>
+std::string JournalText(const MakeText& make) {
+  return make();
+}
 
 template <typename... Args>
 std::string FormatArguments(const Args&... args) {

@@ -2,9 +2,11 @@
 //
 // A file is opened with put_Filename (a Windows path, mapped as every file name is); the
 // current stream is then stream 0. Streams are the file's video and audio streams in the
-// file's order; a stream of another kind is not shown. A file that cannot be opened, or one
-// without a video or audio stream, is refused with VFW_E_INVALIDMEDIATYPE and leaves the
-// detector without a file; the stream queries then answer E_INVALIDARG.
+// file's order; a stream of another kind is not shown. A missing file is refused with
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), a file that cannot be read as media, or one
+// without a video or audio stream, with VFW_E_INVALIDMEDIATYPE; either leaves the detector
+// without a file, and the stream queries then answer E_INVALIDARG. The members that grab
+// frames or hand out the stream's full media type answer E_NOTIMPL.
 #pragma once
 
 #include "platform/com/bstr.h"
@@ -34,8 +36,6 @@ struct IMediaDet : IUnknown {
   virtual HRESULT put_Filename(BSTR name) = 0;
   virtual HRESULT GetBitmapBits(double time, LONG* size, char* buffer, LONG width, LONG height) = 0;
   virtual HRESULT WriteBitmapBits(double time, LONG width, LONG height, BSTR file) = 0;
-  // The current stream's type with a VIDEOINFOHEADER or WAVEFORMATEX format block, for the
-  // caller to free (FreeMediaType).
   virtual HRESULT get_StreamMediaType(AM_MEDIA_TYPE* type) = 0;
   virtual HRESULT GetSampleGrabber(ISampleGrabber** grabber) = 0;
   // Frames per second of the current stream, a video stream (E_INVALIDARG for audio); 0 when

@@ -7,29 +7,8 @@
 #include <cstddef>
 
 #include "platform/com/unknown.h"
-
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-static_assert(sizeof(RECT) == 16);
-
-struct BITMAPINFOHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;  // > 0: rows bottom-up; < 0: top-down
-  WORD biPlanes;
-  WORD biBitCount;
-  DWORD biCompression;
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
+#include "platform/ui/gdi.h"
+#include "platform/ui/ui_types.h"
 
 // 100-nanosecond units.
 using REFERENCE_TIME = LONGLONG;

@@ -65,7 +65,7 @@ HRESULT Node::SetMediaType(AM_MEDIA_TYPE* type) {
         media_type = copy;
         return S_OK;
       },
-      MediaTypeText(type));
+      [&] { return MediaTypeText(type); });
 }
 
 HRESULT Node::SetOutputFPS(double fps) {

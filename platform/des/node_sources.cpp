@@ -19,10 +19,14 @@ HRESULT Node::GetSourcesCount(LONG* count) {
 
 HRESULT Node::GetNextSrc(IAMTimelineObj**, REFERENCE_TIME*) { return NotBuilt("IAMTimelineTrack::GetNextSrc"); }
 HRESULT Node::GetNextSrc2(IAMTimelineObj**, REFTIME*) { return NotBuilt("IAMTimelineTrack::GetNextSrc2"); }
-HRESULT Node::MoveEverythingBy(REFERENCE_TIME, REFERENCE_TIME) { return NotBuilt("IAMTimelineTrack::MoveEverythingBy"); }
+HRESULT Node::MoveEverythingBy(REFERENCE_TIME, REFERENCE_TIME) {
+  return NotBuilt("IAMTimelineTrack::MoveEverythingBy");
+}
 HRESULT Node::MoveEverythingBy2(REFTIME, REFTIME) { return NotBuilt("IAMTimelineTrack::MoveEverythingBy2"); }
 HRESULT Node::AreYouBlank(LONG*) { return NotBuilt("IAMTimelineTrack::AreYouBlank"); }
-HRESULT Node::GetSrcAtTime(IAMTimelineObj**, REFERENCE_TIME, LONG) { return NotBuilt("IAMTimelineTrack::GetSrcAtTime"); }
+HRESULT Node::GetSrcAtTime(IAMTimelineObj**, REFERENCE_TIME, LONG) {
+  return NotBuilt("IAMTimelineTrack::GetSrcAtTime");
+}
 HRESULT Node::GetSrcAtTime2(IAMTimelineObj**, REFTIME, LONG) { return NotBuilt("IAMTimelineTrack::GetSrcAtTime2"); }
 HRESULT Node::InsertSpace(REFERENCE_TIME, REFERENCE_TIME) { return NotBuilt("IAMTimelineTrack::InsertSpace"); }
 HRESULT Node::InsertSpace2(REFTIME, REFTIME) { return NotBuilt("IAMTimelineTrack::InsertSpace2"); }
@@ -50,30 +54,22 @@ HRESULT Node::GetMediaTimes2(REFTIME* from, REFTIME* to) {
   });
 }
 
+HRESULT Node::PutMediaTimes(REFERENCE_TIME from, REFERENCE_TIME to) {
+  if (to < from) return E_INVALIDARG;
+  media_start = from;
+  media_stop = to;
+  return S_OK;
+}
+
 HRESULT Node::SetMediaTimes(REFERENCE_TIME from, REFERENCE_TIME to) {
-  return Call(
-      "IAMTimelineSrc::SetMediaTimes",
-      [&]() -> HRESULT {
-        if (to < from) return E_INVALIDARG;
-        media_start = from;
-        media_stop = to;
-        return S_OK;
-      },
-      from, to);
+  return Call("IAMTimelineSrc::SetMediaTimes", [&] { return PutMediaTimes(from, to); }, from, to);
 }
 
 HRESULT Node::SetMediaTimes2(REFTIME from, REFTIME to) {
   REFERENCE_TIME a = 0, b = 0;
   const bool valid = SecondsToReference(from, &a) && SecondsToReference(to, &b);
   return Call(
-      "IAMTimelineSrc::SetMediaTimes2",
-      [&]() -> HRESULT {
-        if (!valid || b < a) return E_INVALIDARG;
-        media_start = a;
-        media_stop = b;
-        return S_OK;
-      },
-      from, to);
+      "IAMTimelineSrc::SetMediaTimes2", [&] { return valid ? PutMediaTimes(a, b) : E_INVALIDARG; }, from, to);
 }
 
 HRESULT Node::GetMediaName(BSTR* name) {

@@ -27,13 +27,15 @@ struct DEXTER_VALUE {
 static_assert(sizeof(DEXTER_VALUE) == 40 && offsetof(DEXTER_VALUE, rt) == 24 && offsetof(DEXTER_VALUE, dwInterp) == 32);
 
 inline constexpr IID IID_IPropertySetter{0xAE9472BD, 0xB0C3, 0x11D2, {0x8D, 0x24, 0x00, 0xA0, 0xC9, 0x44, 0x1E, 0x20}};
-inline constexpr CLSID CLSID_PropertySetter{0xADF95821, 0xDED7, 0x11D2, {0xAC, 0xBE, 0x00, 0x80, 0xC7, 0x5E, 0x24, 0x6E}};
+inline constexpr CLSID CLSID_PropertySetter{
+    0xADF95821, 0xDED7, 0x11D2, {0xAC, 0xBE, 0x00, 0x80, 0xC7, 0x5E, 0x24, 0x6E}};
 
 struct IPropertySetter : IUnknown {
   static constexpr const IID& kIid = IID_IPropertySetter;
   virtual HRESULT LoadXML(IUnknown* xml) = 0;
-  // The properties as the timeline's XML text ("param" elements), terminated, into size bytes;
-  // *printed := the bytes written without the terminator. E_OUTOFMEMORY when they do not fit.
+  // The properties as the timeline's XML text ("param" elements, xtl_format.h), terminated,
+  // into size bytes; *printed := the bytes written without the terminator. E_OUTOFMEMORY when
+  // they do not fit, E_INVALIDARG when a text of them cannot be written as XML.
   virtual HRESULT PrintXML(char* text, int size, int* printed, int indent) = 0;
   virtual HRESULT CloneProps(IPropertySetter** clone, REFERENCE_TIME start, REFERENCE_TIME stop) = 0;
   // Adds the property param.Name with param.nValues values (at least one) of the types VT_I4,

@@ -78,7 +78,7 @@ HRESULT PropertySetter::AddProp(DEXTER_PARAM param, DEXTER_VALUE* values) {
         if (SUCCEEDED(hr)) Put(std::move(property));
         return hr;
       },
-      PropertyText(param, values));
+      [&] { return PropertyText(param, values); });
 }
 
 HRESULT PropertySetter::GetProps(LONG* count, DEXTER_PARAM** params, DEXTER_VALUE** values) {

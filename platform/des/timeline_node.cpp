@@ -27,11 +27,6 @@ const char* KindName(TIMELINE_MAJOR_TYPE kind) {
   return "node";
 }
 
-bool HasOwnTimes(TIMELINE_MAJOR_TYPE kind) {
-  return kind == TIMELINE_MAJOR_TYPE_SOURCE || kind == TIMELINE_MAJOR_TYPE_EFFECT ||
-         kind == TIMELINE_MAJOR_TYPE_TRANSITION;
-}
-
 bool OrderedByPriority(TIMELINE_MAJOR_TYPE kind) {
   return kind == TIMELINE_MAJOR_TYPE_TRACK || kind == TIMELINE_MAJOR_TYPE_COMPOSITE ||
          kind == TIMELINE_MAJOR_TYPE_EFFECT;
@@ -292,35 +287,24 @@ HRESULT Node::GetStartStop2(REFTIME* from, REFTIME* to) {
   });
 }
 
+HRESULT Node::PutTimes(REFERENCE_TIME from, REFERENCE_TIME to) {
+  if (!HasOwnTimes(kind)) return E_NOTIMPL;
+  if (to < from) return E_INVALIDARG;
+  start = from;
+  stop = to;
+  if (parent && kind != TIMELINE_MAJOR_TYPE_EFFECT) ReorderByStart(*parent->ListFor(kind));
+  return S_OK;
+}
+
 HRESULT Node::SetStartStop(REFERENCE_TIME from, REFERENCE_TIME to) {
-  return Call(
-      "IAMTimelineObj::SetStartStop",
-      [&]() -> HRESULT {
-        if (!HasOwnTimes(kind)) return E_NOTIMPL;
-        if (to < from) return E_INVALIDARG;
-        start = from;
-        stop = to;
-        if (parent && kind != TIMELINE_MAJOR_TYPE_EFFECT) ReorderByStart(*parent->ListFor(kind));
-        return S_OK;
-      },
-      from, to);
+  return Call("IAMTimelineObj::SetStartStop", [&] { return PutTimes(from, to); }, from, to);
 }
 
 HRESULT Node::SetStartStop2(REFTIME from, REFTIME to) {
   REFERENCE_TIME a = 0, b = 0;
   const bool valid = SecondsToReference(from, &a) && SecondsToReference(to, &b);
   return Call(
-      "IAMTimelineObj::SetStartStop2",
-      [&]() -> HRESULT {
-        if (!valid) return E_INVALIDARG;
-        if (!HasOwnTimes(kind)) return E_NOTIMPL;
-        if (b < a) return E_INVALIDARG;
-        start = a;
-        stop = b;
-        if (parent && kind != TIMELINE_MAJOR_TYPE_EFFECT) ReorderByStart(*parent->ListFor(kind));
-        return S_OK;
-      },
-      from, to);
+      "IAMTimelineObj::SetStartStop2", [&] { return valid ? PutTimes(a, b) : E_INVALIDARG; }, from, to);
 }
 
 HRESULT Node::GetPropertySetter(IPropertySetter** out) {

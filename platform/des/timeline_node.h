@@ -235,6 +235,9 @@ class Node final : public IAMTimelineObj,
 
   // A method that no caller of the timeline uses: it is journaled and answers E_NOTIMPL.
   HRESULT NotBuilt(const char* method) const;
+  // The bodies of SetStartStop(2) and SetMediaTimes(2).
+  HRESULT PutTimes(REFERENCE_TIME from, REFERENCE_TIME to);
+  HRESULT PutMediaTimes(REFERENCE_TIME from, REFERENCE_TIME to);
   // Inserts a free node of the wanted kind into this node (the checks of VTrackInsBefore,
   // EffectInsBefore, TransAdd and SrcAdd).
   HRESULT Insert(const char* method, IAMTimelineObj* child, TIMELINE_MAJOR_TYPE wanted, LONG at_priority);
@@ -244,6 +247,13 @@ class Node final : public IAMTimelineObj,
   // The child at the priority, with a reference, for the Get* methods of layers and effects.
   HRESULT ChildAt(const char* method, const std::vector<ComPtr<Node>>& list, IAMTimelineObj** out, LONG at) const;
 };
+
+// Sources, effects and transitions have times of their own; groups, compositions and tracks
+// span what they hold.
+inline bool HasOwnTimes(TIMELINE_MAJOR_TYPE kind) {
+  return kind == TIMELINE_MAJOR_TYPE_SOURCE || kind == TIMELINE_MAJOR_TYPE_EFFECT ||
+         kind == TIMELINE_MAJOR_TYPE_TRANSITION;
+}
 
 // The node behind an interface of one, or null for anything else. No reference is added:
 // the caller's own keeps it alive.

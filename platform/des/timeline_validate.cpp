@@ -6,27 +6,11 @@
 #include "platform/des/property_values.h"
 #include "platform/des/timeline_node.h"
 #include "platform/des/timeline_object.h"
+#include "platform/des/xtl_format.h"
 
 namespace winplat::des {
 
 namespace {
-
-const char* ElementName(TIMELINE_MAJOR_TYPE kind) {
-  switch (kind) {
-    case TIMELINE_MAJOR_TYPE_GROUP: return "group";
-    case TIMELINE_MAJOR_TYPE_COMPOSITE: return "composition";
-    case TIMELINE_MAJOR_TYPE_TRACK: return "track";
-    case TIMELINE_MAJOR_TYPE_SOURCE: return "clip";
-    case TIMELINE_MAJOR_TYPE_TRANSITION: return "transition";
-    case TIMELINE_MAJOR_TYPE_EFFECT: return "effect";
-  }
-  return "node";
-}
-
-bool IsTimed(TIMELINE_MAJOR_TYPE kind) {
-  return kind == TIMELINE_MAJOR_TYPE_SOURCE || kind == TIMELINE_MAJOR_TYPE_EFFECT ||
-         kind == TIMELINE_MAJOR_TYPE_TRANSITION;
-}
 
 class Validator {
  public:
@@ -41,7 +25,7 @@ class Validator {
   void Report(const std::string& where, std::string what) { problems.push_back({where, std::move(what)}); }
 
   static std::string Where(const std::string& parent, const Node& node, size_t index) {
-    return (parent.empty() ? "" : parent + " / ") + ElementName(node.kind) + ' ' + std::to_string(index);
+    return (parent.empty() ? "" : parent + " / ") + XtlElementName(node.kind) + ' ' + std::to_string(index);
   }
 
   void UniquePriorities(const std::string& where, const std::vector<ComPtr<Node>>& list, const char* what) {
@@ -91,7 +75,7 @@ class Validator {
   }
 
   void Visit(const Node& node, const std::string& where) {
-    if (IsTimed(node.kind)) {
+    if (HasOwnTimes(node.kind)) {
       if (node.start < 0) Report(where, "starts before 0");
       if (node.stop < node.start) Report(where, "stops before it starts");
     }

@@ -20,6 +20,18 @@ bool ParseWhole(std::string_view text, T* out) {
 
 }  // namespace
 
+const char* XtlElementName(TIMELINE_MAJOR_TYPE kind) {
+  switch (kind) {
+    case TIMELINE_MAJOR_TYPE_GROUP: return "group";
+    case TIMELINE_MAJOR_TYPE_COMPOSITE: return "composition";
+    case TIMELINE_MAJOR_TYPE_TRACK: return "track";
+    case TIMELINE_MAJOR_TYPE_SOURCE: return "clip";
+    case TIMELINE_MAJOR_TYPE_TRANSITION: return "transition";
+    case TIMELINE_MAJOR_TYPE_EFFECT: return "effect";
+  }
+  return "node";
+}
+
 std::string XtlTime(std::int64_t reference_time) {
   const bool negative = reference_time < 0;
   // The magnitude in unsigned arithmetic, so that the most negative time has one too.

@@ -37,7 +37,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/des/timeline.h"
+
 namespace winplat::des {
+
+// The element of a node of the kind ("clip" for a source).
+const char* XtlElementName(TIMELINE_MAJOR_TYPE kind);
 
 std::string XtlTime(std::int64_t reference_time);
 // Also accepts fewer than seven decimals, or none; false for anything else or out of range.

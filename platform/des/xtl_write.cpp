@@ -12,18 +12,6 @@ namespace winplat::des {
 
 namespace {
 
-const char* ElementName(TIMELINE_MAJOR_TYPE kind) {
-  switch (kind) {
-    case TIMELINE_MAJOR_TYPE_GROUP: return "group";
-    case TIMELINE_MAJOR_TYPE_COMPOSITE: return "composition";
-    case TIMELINE_MAJOR_TYPE_TRACK: return "track";
-    case TIMELINE_MAJOR_TYPE_SOURCE: return "clip";
-    case TIMELINE_MAJOR_TYPE_TRANSITION: return "transition";
-    case TIMELINE_MAJOR_TYPE_EFFECT: return "effect";
-  }
-  return "node";
-}
-
 std::string Number(std::int64_t value) { return XtlNumber(value); }
 
 std::string Hex(const BYTE* data, size_t size) {
@@ -157,7 +145,9 @@ class XtlWriter {
     EndOpen();
     const VIDEOINFOHEADER* video = VideoInfoOf(type);
     const WAVEFORMATEX* wave = WaveFormatOf(type);
-    if (video && type.cbFormat == sizeof(VIDEOINFOHEADER)) {
+    // The records as fields when the fields say everything the bytes hold; any other block
+    // as its bytes.
+    if (video && type.cbFormat == sizeof(VIDEOINFOHEADER) && video->bmiHeader.biSize == sizeof(BITMAPINFOHEADER)) {
       const BITMAPINFOHEADER& b = video->bmiHeader;
       Open(depth + 1, "videoinfo");
       Attribute("source", Rect(video->rcSource));
@@ -193,9 +183,8 @@ class XtlWriter {
 
   void Node(const des::Node& node, int depth, std::string where) {
     where_ = where;
-    const char* name = ElementName(node.kind);
-    const bool timed = node.kind == TIMELINE_MAJOR_TYPE_SOURCE || node.kind == TIMELINE_MAJOR_TYPE_EFFECT ||
-                       node.kind == TIMELINE_MAJOR_TYPE_TRANSITION;
+    const char* name = XtlElementName(node.kind);
+    const bool timed = HasOwnTimes(node.kind);
     Open(depth, name);
     if (node.kind == TIMELINE_MAJOR_TYPE_GROUP) {
       const GUID& major = node.media_type.majortype;
@@ -237,7 +226,7 @@ class XtlWriter {
     for (const auto* list : {&node.layers, &node.sources, &node.effects, &node.transitions}) {
       for (size_t i = 0; i < list->size(); ++i) {
         const des::Node& child = *(*list)[i].Get();
-        Node(child, depth + 1, where + " / " + ElementName(child.kind) + ' ' + Number(i));
+        Node(child, depth + 1, where + " / " + XtlElementName(child.kind) + ' ' + Number(i));
       }
     }
     End(depth, name);

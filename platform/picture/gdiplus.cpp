@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/image_format_table.h"
-#include "engine/core/picture.h"
+#include "engine/core/imageio/image_format_table.h"
+#include "engine/core/kernels/picture.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
 

@@ -11,7 +11,9 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/win/codepage.h"
 #include "platform/win/error.h"
 #include "platform/win/path_map.h"
 
@@ -28,6 +30,38 @@ struct LoadedModule {
 std::mutex g_lock;
 std::map<HMODULE, LoadedModule> g_loaded;
 std::set<HMODULE> g_failed_attach;
+
+// Built-in modules by their folded file names. A module's record is its handle, so records
+// are never moved or freed.
+struct BuiltinModule {
+  std::string file_name;
+  std::vector<winplat::BuiltinExport> exports;
+  int loads = 0;
+  bool refused = false;
+};
+
+std::map<std::string, BuiltinModule*>& Builtins() {
+  static auto* builtins = new std::map<std::string, BuiltinModule*>;
+  return *builtins;
+}
+
+// The folded name under which a LoadLibraryA path finds a built-in module, or "" for a path
+// with a folder, which always names a file.
+std::string BuiltinKey(const char* path) {
+  if (std::strpbrk(path, "/\\:")) return "";
+  std::string key;
+  for (const char* p = path; *p; ++p) key += static_cast<char>(winplat::FoldLatin1(static_cast<unsigned char>(*p)));
+  if (key.find('.') == std::string::npos) key += ".dll";
+  return key;
+}
+
+// The loaded built-in module of a handle, or null. Called with g_lock held.
+BuiltinModule* LoadedBuiltin(HMODULE module) {
+  for (auto& [key, builtin] : Builtins()) {
+    if (reinterpret_cast<HMODULE>(builtin) == module) return builtin->loads > 0 ? builtin : nullptr;
+  }
+  return nullptr;
+}
 
 HMODULE BaseOfLoaderHandle(void* dl) {
   link_map* map = nullptr;
@@ -60,6 +94,25 @@ std::string PlainExportName(const char* name) {
   return std::string(name, at);
 }
 
+const std::string kSystemFolder = "C:\\Windows\\System32\\";
+
+// Copies a module's file name out with the platform's rules for a buffer that is too small.
+DWORD CopyFileName(const std::string& shown, LPSTR buffer, DWORD size) {
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (shown.size() >= size) {
+    std::memcpy(buffer, shown.data(), size - 1);
+    buffer[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(buffer, shown.c_str(), shown.size() + 1);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(shown.size());
+}
+
 std::string ProgramFile() {
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -87,12 +140,38 @@ void ModuleDetach(DllMainFn dll_main, const void* address) {
   dll_main(ModuleOfAddress(address), DLL_PROCESS_DETACH, nullptr);
 }
 
+void RegisterBuiltinModule(const char* file_name, const BuiltinExport* exports, std::size_t count) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  BuiltinModule*& builtin = Builtins()[BuiltinKey(file_name)];
+  if (!builtin) builtin = new BuiltinModule;
+  builtin->file_name = file_name;
+  builtin->exports.assign(exports, exports + count);
+}
+
+void RefuseBuiltinModule(const char* file_name, bool refused) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  const auto it = Builtins().find(BuiltinKey(file_name));
+  if (it != Builtins().end()) it->second->refused = refused;
+}
+
 }  // namespace winplat
 
 HMODULE LoadLibraryA(LPCSTR path) {
   if (!path || !*path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const auto it = Builtins().find(BuiltinKey(path));
+    if (it != Builtins().end()) {
+      if (it->second->refused) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+      }
+      ++it->second->loads;
+      return reinterpret_cast<HMODULE>(it->second);
+    }
   }
   std::string name;
   if (!LoaderName(path, &name)) return nullptr;
@@ -123,6 +202,10 @@ BOOL FreeLibrary(HMODULE module) {
   void* dl = nullptr;
   {
     std::lock_guard<std::mutex> guard(g_lock);
+    if (BuiltinModule* builtin = LoadedBuiltin(module)) {
+      --builtin->loads;
+      return TRUE;
+    }
     const auto it = g_loaded.find(module);
     if (it == g_loaded.end()) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -139,17 +222,26 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   void* dl = nullptr;
   {
     std::lock_guard<std::mutex> guard(g_lock);
+    BuiltinModule* builtin = LoadedBuiltin(module);
     const auto it = g_loaded.find(module);
-    if (it == g_loaded.end()) {
+    if (!builtin && it == g_loaded.end()) {
       SetLastError(ERROR_INVALID_HANDLE);
       return nullptr;
     }
+    // Small values stand for ordinals on the platform.
+    if (reinterpret_cast<std::uintptr_t>(name) < 0x10000) {
+      SetLastError(ERROR_PROC_NOT_FOUND);
+      return nullptr;
+    }
+    if (builtin) {
+      const std::string plain = PlainExportName(name);
+      for (const winplat::BuiltinExport& e : builtin->exports) {
+        if (plain == e.name) return e.address;
+      }
+      SetLastError(ERROR_PROC_NOT_FOUND);
+      return nullptr;
+    }
     dl = it->second.dl;
-  }
-  // Small values stand for ordinals on the platform.
-  if (reinterpret_cast<std::uintptr_t>(name) < 0x10000) {
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
   }
   void* symbol = dlsym(dl, PlainExportName(name).c_str());
   // dlsym also searches the module's dependencies; only the module's own exports count.
@@ -162,6 +254,10 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   std::string file;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (BuiltinModule* builtin = LoadedBuiltin(module)) return CopyFileName(kSystemFolder + builtin->file_name, buffer, size);
+  }
   if (!module) {
     file = ProgramFile();
   } else {
@@ -182,22 +278,14 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return 0;
   }
-  if (!buffer || size == 0) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  if (shown.size() >= size) {
-    std::memcpy(buffer, shown.data(), size - 1);
-    buffer[size - 1] = '\0';
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return size;
-  }
-  std::memcpy(buffer, shown.c_str(), shown.size() + 1);
-  SetLastError(ERROR_SUCCESS);
-  return static_cast<DWORD>(shown.size());
+  return CopyFileName(shown, buffer, size);
 }
 
 BOOL DisableThreadLibraryCalls(HMODULE module) {
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (LoadedBuiltin(module)) return TRUE;
+  }
   if (!module || winplat::ModuleOfAddress(module) != module) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -16,6 +16,7 @@
 // Thread attach and detach notifications are never sent.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win/win_types.h"
@@ -60,6 +61,21 @@ namespace winplat {
 
 // The handle of the module that holds the address; null when no module does.
 HMODULE ModuleOfAddress(const void* address);
+
+// Built-in modules: modules of the system that the platform itself answers for. A name
+// without a folder that matches one (letter case aside, ".dll" optional) loads it before the
+// loader is asked; its handle is counted and freed like any other, GetProcAddress finds its
+// exports, and its file is named in the system folder (C:\Windows\System32).
+struct BuiltinExport {
+  const char* name;
+  FARPROC address;
+};
+// Adds a built-in module under its file name ("msimg32.dll"); exports must outlive the process.
+void RegisterBuiltinModule(const char* file_name, const BuiltinExport* exports, std::size_t count);
+// A test setting: while refused, loading the built-in module fails with ERROR_MOD_NOT_FOUND,
+// as on a system without it. Loads already made stay valid.
+void RefuseBuiltinModule(const char* file_name, bool refused);
+
 // Run by WINPLAT_MODULE_ENTRY: the process attach and detach of the module holding address.
 void ModuleAttach(DllMainFn dll_main, const void* address);
 void ModuleDetach(DllMainFn dll_main, const void* address);

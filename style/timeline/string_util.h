@@ -7,27 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/gdi.h"
 #include "platform/win/win_types.h"
-
-// A font request as the text effect and the text object describe fonts.
-constexpr int LF_FACESIZE = 32;
-struct LOGFONTA {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  CHAR lfFaceName[LF_FACESIZE];
-};
-static_assert(sizeof(LOGFONTA) == 60);
 
 class StringUtil {
  public:

@@ -1,5 +1,6 @@
 // A scratch registry with the editing services' module registered, the component layer
-// entered, and small helpers for building timelines through their interfaces.
+// entered, and small helpers for building timelines through their interfaces and for
+// checking the XTL text they save.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,28 +13,27 @@
 #include <sstream>
 #include <string>
 
+#include "platform/com/com_fixture.h"
 #include "platform/com/com_ptr.h"
-#include "platform/com/guid.h"
 #include "platform/com/runtime.h"
+#include "platform/des/des_server.h"
+#include "platform/des/media_det.h"
 #include "platform/des/timeline.h"
 #include "platform/des/xtl_write.h"
-#include "platform/win/path_map.h"
-#include "platform/com/com_fixture.h"
 #include "baseline.h"
+
+// The module's entry points. The tests link the module, so what they register is the very
+// module that CoCreateInstance then finds.
+extern "C" HRESULT DllRegisterServer();
+extern "C" HRESULT DllUnregisterServer();
 
 class DesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string module;
-    ASSERT_TRUE(winplat::WindowsPathOf(ORV_DES_MODULE, &module));
-    std::string escaped;
-    for (char c : module) {
-      if (c == '\\' || c == '"') escaped.push_back('\\');
-      escaped.push_back(c);
-    }
-    for (const CLSID* clsid : {&CLSID_AMTimeline, &CLSID_PropertySetter}) {
-      ScratchRegistry::Import("[HKEY_CLASSES_ROOT\\CLSID\\" + winplat::GuidText(*clsid) +
-                              "\\InprocServer32]\n@=\"" + escaped + "\"\n");
+    // The editing services' own classes; every write of the registry is a synced rewrite of
+    // its file, so the stand-ins are registered only by the tests that ask for them.
+    for (const CLSID* clsid : {&CLSID_AMTimeline, &CLSID_PropertySetter, &CLSID_MediaDet}) {
+      ASSERT_EQ(winplat::des::UpdateClassRegistry(*clsid, TRUE), S_OK);
     }
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     ASSERT_EQ(CoCreateInstance(CLSID_AMTimeline, nullptr, CLSCTX_INPROC_SERVER, IID_IAMTimeline,
@@ -44,7 +44,6 @@ class DesTest : public ::testing::Test {
     timeline_.Reset();
     CoUninitialize();
   }
-
 
  public:
   // A new node of the timeline.

@@ -6,6 +6,7 @@
 
 #include "des_fixture.h"
 #include "platform/com/bstr.h"
+#include "platform/com/guid.h"
 
 namespace {
 

@@ -23,6 +23,15 @@ class ValidateTest : public DesTest {
  protected:
   void SetUp() override {
     DesTest::SetUp();
+    Build();
+  }
+  void TearDown() override {
+    Drop();
+    DesTest::TearDown();
+  }
+
+ public:
+  void Build() {
     group_ = Node(TIMELINE_MAJOR_TYPE_GROUP);
     ASSERT_EQ(timeline_->AddGroup(group_.Get()), S_OK);
     comp_ = Node(TIMELINE_MAJOR_TYPE_COMPOSITE);
@@ -42,7 +51,7 @@ class ValidateTest : public DesTest {
     transition_->SetStartStop(kSecond, 2 * kSecond);
   }
 
-  void TearDown() override {
+  void Drop() {
     group_.Reset();
     comp_.Reset();
     lower_.Reset();
@@ -50,10 +59,8 @@ class ValidateTest : public DesTest {
     clip_effect_.Reset();
     transition_.Reset();
     clips_.clear();
-    DesTest::TearDown();
   }
 
- public:
   std::vector<std::string> Problems() {
     std::vector<std::string> out;
     for (const des::Problem& p : des::ValidateTimeline(timeline_.Get())) out.push_back(p.where + ": " + p.what);
@@ -142,8 +149,11 @@ TEST_F(ValidateTest, EachFaultIsFoundWhereItIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    Drop();
+    ASSERT_EQ(CoCreateInstance(CLSID_AMTimeline, nullptr, CLSCTX_INPROC_SERVER, IID_IAMTimeline,
+                               timeline_.PutVoid()),
+              S_OK);
+    Build();
     c.fault(*this);
     EXPECT_EQ(Problems(), c.problems);
   }

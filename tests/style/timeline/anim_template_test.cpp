@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/image_tool_fixture.h"
+#include "engine/core/imageio/image_tool_fixture.h"
 #include "platform/win/scratch_dir.h"
 
 namespace {

@@ -6,8 +6,12 @@
 #include <string>
 
 #include "des_params.h"
+#include "platform/com/guid.h"
 #include "platform/des/des_fixture.h"
+#include "platform/des/des_server.h"
 #include "style/timeline/decay_param.h"
+#include "style/timeline/guid_constants.h"
+#include "style/timeline/object_probe.h"
 #include "style/timeline/trans_param.h"
 
 namespace {
@@ -258,6 +262,17 @@ TEST_F(EffectParamsTest, FrameSizeOfTheFirstGroup) {
   EXPECT_EQ(GetGroupFrameSize(timeline_.Get(), &width, &height), S_OK);
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 480);
+}
+
+TEST_F(EffectParamsTest, ProbesFindTheStandInsOfOutsideClassesByTheirConstants) {
+  for (const CLSID* clsid : {&CLSID_TextEffect, &CLSID_CharcoalEffect, &CLSID_PictureEffect, &CLSID_TypedEffect})
+    ASSERT_EQ(winplat::des::UpdateClassRegistry(*clsid, TRUE), S_OK) << winplat::GuidText(*clsid);
+  EXPECT_TRUE(HasDispatchMember(CLSID_TextEffect, SysAllocString(u"AutoResize")));
+  EXPECT_FALSE(HasDispatchMember(CLSID_PictureEffect, SysAllocString(u"AutoResize")));
+  EXPECT_TRUE(CanCreateObject(CLSID_CharcoalEffect));
+  ASSERT_EQ(winplat::des::UpdateClassRegistry(CLSID_TextEffect, FALSE), S_OK);
+  EXPECT_FALSE(HasDispatchMember(CLSID_TextEffect, SysAllocString(u"AutoResize"))) << "taken away";
+  EXPECT_TRUE(CanCreateObject(CLSID_TypedEffect));
 }
 
 // The base class: no properties of its own; Apply hands the build's preview flag on.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "des_params.h"
+#include "platform/com/guid.h"
 #include "platform/des/des_fixture.h"
 
 namespace {

@@ -57,7 +57,7 @@ TEST(StyleFileKey, NoScrambledXmlBeginsWithTheXmlDeclaration) {
   };
   for (const std::string& start : starts) {
     const std::vector<std::uint8_t> scrambled = Scramble(Bytes(start));
-    EXPECT_NE(std::string(scrambled.begin(), scrambled.begin() + 5), "<?xml") << start;
+    EXPECT_NE(std::string(scrambled.begin(), scrambled.end()).substr(0, 5), "<?xml") << start;
     EXPECT_NE(scrambled[0], '<') << start;
   }
 }
