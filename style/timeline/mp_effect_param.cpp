@@ -135,22 +135,21 @@ HRESULT MPEffectParam::Apply(IAMTimeline* timeline, IAMTimelineObj* parent, IAMT
     properties.AddDoubleKey(d_units, 1.0, 1);
   }
   for (const auto& [name, value] : longs_) properties.BeginLong(Wide(name), value);
+  // Values through their maps: whole numbers when the map makes them, else of their own type.
   for (const auto& [name, value] : floats_) {
     const ValueMap map = ScaledMap(name, frame);
-    const double mapped = map.Map(value);
     if (map.IsActive()) {
-      properties.BeginLong(Wide(name), TruncToLong(mapped));
+      properties.BeginLong(Wide(name), TruncToLong(map.Map(value)));
     } else {
-      properties.BeginFloat(Wide(name), static_cast<float>(mapped));
+      properties.BeginFloat(Wide(name), static_cast<float>(map.Map(value)));
     }
   }
   for (const auto& [name, value] : doubles_) {
     const ValueMap map = ScaledMap(name, frame);
-    const double mapped = map.Map(value);
     if (map.IsActive()) {
-      properties.BeginLong(Wide(name), TruncToLong(mapped));
+      properties.BeginLong(Wide(name), TruncToLong(map.Map(value)));
     } else {
-      properties.BeginDouble(Wide(name), mapped);
+      properties.BeginDouble(Wide(name), map.Map(value));
     }
   }
   for (const auto& [name, value] : texts_)

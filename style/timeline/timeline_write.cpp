@@ -58,25 +58,26 @@ HRESULT TimeLine::Build(IAMTimeline** timeline, bool preview_build) {
   if (FAILED(hr)) return hr;
   preview = preview_build;
   const BuildOptions options{preview, preview ? -1 : aspectCode};
+  using AddGroup = HRESULT (TimeLine::*)(IAMTimeline*, IAMTimelineComp**);
+  const auto write_side = [&](std::list<Composition>& compositions, AddGroup add_group) {
+    ComPtr<IAMTimelineComp> group;
+    hr = (this->*add_group)(*timeline, group.Put());
+    if (FAILED(hr) || !group) return;
+    for (Composition& composition : compositions)
+      if (!composition.IsEmpty()) composition.AddToTimeline(*timeline, group.Get(), options);
+  };
   // The audio side is written even when the video group could not be.
-  if (!IsVideoSideEmpty()) {
-    ComPtr<IAMTimelineComp> group;
-    hr = AddVideoGroupToTimeline(*timeline, group.Put());
-    if (SUCCEEDED(hr) && group)
-      for (Composition& composition : videoCompositions)
-        if (!composition.IsEmpty()) composition.AddToTimeline(*timeline, group.Get(), options);
-  }
-  if (!IsAudioSideEmpty()) {
-    ComPtr<IAMTimelineComp> group;
-    hr = AddAudioGroupToTimeline(*timeline, group.Put());
-    if (SUCCEEDED(hr) && group)
-      for (Composition& composition : audioCompositions)
-        if (!composition.IsEmpty()) composition.AddToTimeline(*timeline, group.Get(), options);
-  }
+  if (!IsVideoSideEmpty()) write_side(videoCompositions, &TimeLine::AddVideoGroupToTimeline);
+  if (!IsAudioSideEmpty()) write_side(audioCompositions, &TimeLine::AddAudioGroupToTimeline);
   return hr;
 }
 
-HRESULT TimeLine::AddVideoGroupToTimeline(IAMTimeline* timeline, IAMTimelineComp** group_comp) {
+namespace {
+
+// A new group node, given its output settings by configure (which answers the media type),
+// handed out as a composition and added to the timeline; the answer of adding it.
+template <typename Configure>
+HRESULT AddGroupNode(IAMTimeline* timeline, IAMTimelineComp** group_comp, Configure configure) {
   if (!timeline || !group_comp) return E_POINTER;
   ComPtr<IAMTimelineObj> node;
   HRESULT hr = NewNode(timeline, TIMELINE_MAJOR_TYPE_GROUP, &node);
@@ -84,44 +85,45 @@ HRESULT TimeLine::AddVideoGroupToTimeline(IAMTimeline* timeline, IAMTimelineComp
   ComPtr<IAMTimelineGroup> group;
   hr = node.As(&group);
   if (FAILED(hr)) return hr;
-  if (preview) {
-    // The model keeps the preview rate, and its media type, until the next output format.
-    videoGroup->ResetMediaType();
-    videoGroup->SetFrameRate(kPreviewFps);
-    videoGroup->BuildMediaType();
-    group->SetPreviewMode(TRUE);
-    group->SetOutputBuffering(kPreviewBuffering);
-    group->SetOutputFPS(kPreviewFps);
-    timeline->SetDefaultFPS(kPreviewFps);
-  } else {
-    group->SetPreviewMode(FALSE);
-    group->SetOutputFPS(videoGroup->frameRate);
-    timeline->SetDefaultFPS(videoGroup->frameRate);
-  }
-  group->SetMediaType(&videoGroup->mediaType);
+  group->SetMediaType(configure(group.Get()));
   node->QueryInterface(IID_IAMTimelineComp, reinterpret_cast<void**>(group_comp));
   return timeline->AddGroup(node.Get());
 }
 
+}  // namespace
+
+HRESULT TimeLine::AddVideoGroupToTimeline(IAMTimeline* timeline, IAMTimelineComp** group_comp) {
+  return AddGroupNode(timeline, group_comp, [&](IAMTimelineGroup* group) {
+    if (preview) {
+      // The model keeps the preview rate, and its media type, until the next output format.
+      videoGroup->ResetMediaType();
+      videoGroup->SetFrameRate(kPreviewFps);
+      videoGroup->BuildMediaType();
+      group->SetPreviewMode(TRUE);
+      group->SetOutputBuffering(kPreviewBuffering);
+      group->SetOutputFPS(kPreviewFps);
+      timeline->SetDefaultFPS(kPreviewFps);
+    } else {
+      group->SetPreviewMode(FALSE);
+      group->SetOutputFPS(videoGroup->frameRate);
+      timeline->SetDefaultFPS(videoGroup->frameRate);
+    }
+    return &videoGroup->mediaType;
+  });
+}
+
 HRESULT TimeLine::AddAudioGroupToTimeline(IAMTimeline* timeline, IAMTimelineComp** group_comp) {
-  if (!timeline || !group_comp) return E_POINTER;
-  ComPtr<IAMTimelineObj> node;
-  HRESULT hr = NewNode(timeline, TIMELINE_MAJOR_TYPE_GROUP, &node);
-  if (FAILED(hr)) return hr;
-  ComPtr<IAMTimelineGroup> group;
-  hr = node.As(&group);
-  if (FAILED(hr)) return hr;
-  if (preview) {
-    group->SetPreviewMode(TRUE);
-    group->SetOutputBuffering(kPreviewBuffering);
-    group->SetOutputFPS(kPreviewFps);
-  } else {
-    group->SetPreviewMode(FALSE);
-    group->SetOutputFPS(videoGroup->frameRate);
-  }
-  group->SetMediaType(&audioGroup->mediaType);
-  node->QueryInterface(IID_IAMTimelineComp, reinterpret_cast<void**>(group_comp));
-  return timeline->AddGroup(node.Get());
+  return AddGroupNode(timeline, group_comp, [&](IAMTimelineGroup* group) {
+    if (preview) {
+      group->SetPreviewMode(TRUE);
+      group->SetOutputBuffering(kPreviewBuffering);
+      group->SetOutputFPS(kPreviewFps);
+    } else {
+      group->SetPreviewMode(FALSE);
+      group->SetOutputFPS(videoGroup->frameRate);
+    }
+    return &audioGroup->mediaType;
+  });
 }
 
 HRESULT Composition::AddToTimeline(IAMTimeline* timeline, IAMTimelineComp* parent, const BuildOptions& options) {
