@@ -101,8 +101,6 @@ TEST_F(XmlAccessTest, WhatCannotBeReadGivesTheDefaults) {
       {"a mark before plain XML without a declaration is no plain file", "\xEF\xBB\xBF<properties/>", u"properties"},
       {"empty", "", u"properties"},
       {"scrambled bytes that are no XML", "\x01\x02\x03garbage", u"properties"},
-      {"an entity from outside",
-       "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY x SYSTEM \"/etc/passwd\">]><p>&x;</p>", u"properties"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,6 +110,12 @@ TEST_F(XmlAccessTest, WhatCannotBeReadGivesTheDefaults) {
     EXPECT_EQ(document.root.SelectNode(u"anim").GetLong(-3), -3);
     EXPECT_EQ(document.root.GetChildCount(), 0);
   }
+  // Nothing outside the file is read: an entity that names another file stays unresolved.
+  XmlDocument outside(Write("outside.xml", "<?xml version=\"1.0\"?><!DOCTYPE properties [<!ENTITY x SYSTEM "
+                                           "\"/etc/hostname\">]><properties>[&x;]</properties>"),
+                      u"properties");
+  EXPECT_EQ(outside.root.GetText(), u"[&x;]");
+
   XmlDocument missing(WinPath(scratch_.Path("missing.xml")), u"properties");
   EXPECT_FALSE(missing.root.IsValid());
   EXPECT_EQ(FileHasXmlDeclaration(WinPath(scratch_.Path("missing.xml"))), -1);
