@@ -151,8 +151,6 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::u16string_view path,
       *length = static_cast<std::uint64_t>(size);
       out = std::move(bytes);
     }
-  } else if (size == 0) {
-    *length = 0;
   }
   std::fclose(file);
   return out;
