@@ -8,7 +8,7 @@
 #include <string>
 
 #include "des_fixture.h"
-#include "engine/core/image_tool_fixture.h"
+#include "engine/core/imageio/image_tool_fixture.h"
 #include "platform/com/bstr.h"
 #include "platform/win/error.h"
 #include "platform/win/path_map.h"
