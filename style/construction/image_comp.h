@@ -9,11 +9,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "platform/com/com_ptr.h"
 #include "style/construction/compositor.h"
 #include "style/timeline/param_table.h"
+
+class MPEffectParam;
 
 namespace effects {
 
@@ -34,6 +38,12 @@ class ImageComp : public Compositor {
  public:
   static constexpr float kNearZoom = 1.0f + 0.1f;
   static constexpr float kFarZoom = kNearZoom * 1.25f;
+
+  // One picture effect for every cut that shows a picture, over the cut's span. The draws of
+  // cut i come from the runtime's rand seeded with the user's seed + i.
+  void Compose(IPLAppInfo* app, const std::vector<CutRecord>& cut_points, const std::vector<CutRecord>& cut_records,
+               const EffectLists& out) override;
+  void SetTreatAllCuts(BYTE all) { everyCutAPicture = all; }
 
   // Brings a rectangle back into the picture, keeping its shape, against the border it is
   // nearer to. One without area is only moved inside.
@@ -66,6 +76,41 @@ class ImageComp : public Compositor {
   static constexpr std::array<MotionPair, 5> kLandscapeMotions{{{9, 5}, {5, 8}, {8, 1}, {0, 1}, {4, 9}}};
   // near high to near low, near low to near high
   static constexpr std::array<MotionPair, 2> kPortraitMotions{{{32, 16}, {16, 32}}};
+
+  // Pixel size of every visual source after its rotation, -1 for videos; 0 for a picture
+  // that could not be read.
+  std::vector<std::int32_t> pictureWidths;
+  std::vector<std::int32_t> pictureHeights;
+  BYTE defaultUsed = 0;
+  BYTE everyCutAPicture = 0;
+  BYTE extendMotion = 1;
+
+ private:
+  // What one cut's effect is made from.
+  struct PictureCut {
+    const CutRecord* record;
+    std::int32_t source;
+    double rotation;
+    int width, height;  // 4:3 when the picture's size is unknown
+    float length, lead, tail;
+  };
+
+  // The rotation, orientation and size of every visual source, read afresh.
+  void ScanPictures(IPLAppInfo* app);
+  static std::vector<PictureRect> ReadStateRects(IPLPictureState* state, LONG value);
+  std::shared_ptr<MPEffectParam> FromStateRects(std::vector<PictureRect> rects, const PictureCut& cut) const;
+  std::shared_ptr<MPEffectParam> FromUserRect(const PictureRect& marked, const PictureCut& cut) const;
+  std::shared_ptr<MPEffectParam> DefaultPlacement(const PictureCut& cut) const;
+  // The picture effect of the two placements from host rectangles, before and after its
+  // motion.
+  static std::shared_ptr<MPEffectParam> RectPlacement();
+  void FinishRectPlacement(MPEffectParam* param, const PictureCut& cut) const;
+  static void RandomLandscapeMotion(MPEffectParam* param, const MotionPair& motion);
+  static void RandomPortraitMotion(MPEffectParam* param, const MotionPair& motion, float length, float aspect);
+
+  VideoDataRef video_;
+  std::vector<double> rotations_;
+  std::vector<BYTE> portraits_;
 };
 
 // The interpolation of the pan and zoom: Lerp plainly, LerpClamped lowering or raising t so
