@@ -1,0 +1,47 @@
+// The shell's part: files dropped on windows, documents opened with their handler, help.
+//
+// Opening documents and help are recorded in the layer's log (ui_script.h). With a real
+// display a document that is opened ("open" or the default verb) is also handed to the
+// desktop's opener (xdg-open) as one argument, never through a shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/messages.h"
+
+struct HDROP__;
+using HDROP = HDROP__*;
+
+// Sets or clears WS_EX_ACCEPTFILES: WM_DROPFILES (wParam: the HDROP) reaches only windows that
+// accept files, or the nearest of their parents that does.
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// index 0xFFFFFFFF: the number of files. buffer null: the length of name index without the
+// terminator. Otherwise copies the name (size characters with the terminator) and answers
+// the count copied. Names are Windows paths in code page 1252.
+UINT DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size);
+// The drop point in the client coordinates of the window that got the drop; TRUE when it
+// lies in the client area.
+BOOL DragQueryPoint(HDROP drop, POINT* point);
+// Frees the drop; its handle is refused afterwards.
+void DragFinish(HDROP drop);
+
+// Values of 32 and below are errors.
+constexpr std::intptr_t SE_ERR_NOASSOC = 31;
+HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder, int show);
+
+constexpr UINT HELP_CONTEXT = 0x0001;
+constexpr UINT HELP_QUIT = 0x0002;
+constexpr UINT HELP_INDEX = 0x0003;
+constexpr UINT HELP_CONTENTS = 0x0003;
+constexpr UINT HELP_CONTEXTPOPUP = 0x0008;
+constexpr UINT HELP_FINDER = 0x000B;
+BOOL WinHelpA(HWND hwnd, LPCSTR help_file, UINT command, ULONG_PTR data);
+
+namespace winplat::ui {
+
+// A drop of files at a screen point onto the window there (the test driver's and the real
+// display's); false when no window there accepts files.
+bool DropFilesAt(POINT screen, const std::vector<std::string>& files);
+
+}  // namespace winplat::ui
