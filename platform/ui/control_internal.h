@@ -45,5 +45,6 @@ void RegisterStaticClass();
 void RegisterEditClass();
 void RegisterComboBoxClass();
 void RegisterCommonControlClasses(DWORD classes);
+void RegisterStandardClasses();
 
 }  // namespace winplat::ui

@@ -157,16 +157,17 @@ void SendPaintNow(HWND hwnd, bool children) {
   }
   if (!children) return;
   const std::vector<HWND> list = w->children;
-  for (auto it = list.rbegin(); it != list.rend(); ++it) SendPaintNow(*it, true);
+  for (HWND child : list) SendPaintNow(child, true);
 }
 
 HWND FindToPaint(const WindowPtr& w, HWND filter, bool inside) {
   if (!(w->style & WS_VISIBLE)) return nullptr;
   inside = inside || !filter || w->handle == filter;
   if (inside && winplat::ui::NeedsPaint(*w)) return w->handle;
-  // Siblings paint back to front, so that the front one's pixels end up on top.
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-    if (WindowPtr c = Peek(*it)) {
+  // Siblings are served front first, as on the platform: without WS_CLIPSIBLINGS a sibling
+  // further back paints later, over what lies in front of it.
+  for (HWND child : w->children) {
+    if (WindowPtr c = Peek(child)) {
       if (HWND h = FindToPaint(c, filter, inside)) return h;
     }
   }
