@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/messages.h"
+#include "platform/win/files.h"
 
 struct HDROP__;
 using HDROP = HDROP__*;
@@ -37,6 +38,50 @@ constexpr UINT HELP_CONTENTS = 0x0003;
 constexpr UINT HELP_CONTEXTPOPUP = 0x0008;
 constexpr UINT HELP_FINDER = 0x000B;
 BOOL WinHelpA(HWND hwnd, LPCSTR help_file, UINT command, ULONG_PTR data);
+
+// The folder browser. Its answer is an item list of the one folder chosen (freed with the
+// task allocator, as the shell's allocator frees it), which SHGetPathFromIDList turns into the
+// folder's path.
+struct SHITEMID {
+  WORD cb;  // the size of the item with this field
+  BYTE abID[1];
+};
+struct ITEMIDLIST {
+  SHITEMID mkid;
+};
+using LPITEMIDLIST = ITEMIDLIST*;
+using LPCITEMIDLIST = const ITEMIDLIST*;
+
+using BFFCALLBACK = int (*)(HWND, UINT, LPARAM, LPARAM);
+
+constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
+constexpr UINT BIF_DONTGOBELOWDOMAIN = 0x0002;
+constexpr UINT BIF_STATUSTEXT = 0x0004;
+constexpr UINT BIF_EDITBOX = 0x0010;
+constexpr UINT BIF_NEWDIALOGSTYLE = 0x0040;
+
+// Messages to the callback, and from it to the browser.
+constexpr UINT BFFM_INITIALIZED = 1;
+constexpr UINT BFFM_SELCHANGED = 2;
+constexpr UINT BFFM_SETSTATUSTEXTA = WM_USER + 100;
+constexpr UINT BFFM_ENABLEOK = WM_USER + 101;
+constexpr UINT BFFM_SETSELECTIONA = WM_USER + 102;
+
+struct BROWSEINFOA {
+  HWND hwndOwner;
+  LPCITEMIDLIST pidlRoot;
+  LPSTR pszDisplayName;  // MAX_PATH characters: the chosen folder's name
+  LPCSTR lpszTitle;
+  UINT ulFlags;
+  BFFCALLBACK lpfn;
+  LPARAM lParam;
+  int iImage;
+};
+
+// The chosen folder's item list, or null on Cancel.
+LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* browse);
+// Copies the folder's path (MAX_PATH characters) into path.
+BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
 
 namespace winplat::ui {
 
