@@ -34,6 +34,7 @@ struct Combo : winplat::ui::ControlBase {
   int hot = -1;         // the row the dropped list shows selected
   int first = 0;        // the first row the list shows
   bool armed = false;   // a press or a drag in the list lets the release pick
+  bool list_scrolls = false;  // WS_VSCROLL was asked for: the list has a bar when it is long
 };
 
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
@@ -91,11 +92,11 @@ void PaintField(HWND hwnd, Combo& c, HDC dc) {
   RECT r;
   GetClientRect(hwnd, &r);
   const bool enabled = IsWindowEnabled(hwnd);
-  DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-  RECT button = r;
-  button.left = r.right - GetSystemMetrics(SM_CXVSCROLL);
-  DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (c.list ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
-  RECT field = r;
+  RECT inner = r;
+  InflateRect(&inner, -2, -2);
+  RECT button = inner;
+  button.left = inner.right - GetSystemMetrics(SM_CXVSCROLL);
+  RECT field = inner;
   field.right = button.left;
   FillRect(dc, &field, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_3DFACE));
   InflateRect(&field, -1, -1);
@@ -105,6 +106,9 @@ void PaintField(HWND hwnd, Combo& c, HDC dc) {
   if (!enabled) state |= ODS_DISABLED;
   DrawItem(hwnd, c, dc, c.sel, field, state);
   if (focused && !OwnerDrawn(hwnd)) DrawFocusRect(dc, &field);
+  // The frame and the button come last: what an item draws beyond its rectangle goes under them.
+  DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+  DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (c.list ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
 }
 
 int VisibleRows(const Combo& c) {
@@ -130,7 +134,7 @@ void Open(HWND hwnd, Combo& c) {
   RECT r;
   GetWindowRect(hwnd, &r);
   const int rows = VisibleRows(c);
-  const bool scroll = rows < static_cast<int>(c.items.size());
+  const bool scroll = c.list_scrolls && rows < static_cast<int>(c.items.size());
   const int height = rows * c.item_height + 2;
   c.hot = c.sel;
   c.first = 0;
@@ -220,6 +224,13 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return result;
   }
   switch (message) {
+    case WM_NCCREATE: {
+      // Scroll bars in a combo box's style are its list's, not its own.
+      winplat::ui::WindowPtr w = Peek(hwnd);
+      c->list_scrolls = (w->style & WS_VSCROLL) != 0;
+      w->style &= ~(WS_VSCROLL | WS_HSCROLL);
+      return DefWindowProcA(hwnd, message, wparam, lparam);
+    }
     case WM_CREATE:
       c->drop_height = reinterpret_cast<const CREATESTRUCTA*>(lparam)->cy;
       Heights(hwnd, *c, true);
