@@ -59,7 +59,13 @@ void OnDrop(const char* path, int x, int y) {
   winplat::ui::DropFilesAt(POINT{x, y}, {windows_path});
 }
 
-const WinplatDisplayHost kHost{OnMouse, OnKey, OnClose, OnMoved, OnActivated, OnDrop};
+// The process is asked to quit (SIGTERM, SIGINT): the session ends for every window, and the
+// program's loop is told to end.
+void OnEndSession() {
+  if (winplat::ui::EndSession()) PostQuitMessage(0);
+}
+
+const WinplatDisplayHost kHost{OnMouse, OnKey, OnClose, OnMoved, OnActivated, OnDrop, OnEndSession};
 
 // The back end lies beside this library.
 std::string BackendPath() {

@@ -1,6 +1,7 @@
 // The interface between the window manager and the real display's back end, a library of
-// its own (libwinplat_display.so, over SDL2) that is loaded only when a display is present.
-// Plain C types, so that the two sides agree whatever each was built with.
+// its own (libwinplat_display.so, over SDL2) that is loaded only when a display is present
+// and stays loaded for the life of the process. Plain C types, so that the two sides agree
+// whatever each was built with.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,8 @@ struct WinplatDisplayHost {
   void (*activated)(std::uint64_t id);
   // A file (UTF-8 path of the file system) dropped at (x, y).
   void (*drop)(const char* path, int x, int y);
+  // The session ends (the process is asked to quit).
+  void (*end_session)(void);
 };
 
 struct WinplatDisplayBackend {
@@ -45,7 +48,6 @@ struct WinplatDisplayBackend {
   void (*wait)(int milliseconds);
   // One of the system cursors by its resource number (IDC_*), 0 for the arrow.
   void (*set_cursor)(int cursor);
-  void (*close)(void);
 };
 
 // The one export of the back-end library.

@@ -195,6 +195,11 @@ bool DropFiles(HWND hwnd, POINT point, const std::vector<std::string>& files) {
   return dropped;
 }
 
+void EndSession() {
+  winplat::ui::EndSession();
+  Pump();
+}
+
 bool Snapshot(HWND hwnd, const std::string& path) {
   const HWND top = TopLevelOf(hwnd);
   RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -45,6 +45,9 @@ void PickComboRow(HWND combo, int row);
 // Drops files (Windows paths) at a point; false when no window there accepts files.
 bool DropFiles(HWND hwnd, POINT point, const std::vector<std::string>& files);
 
+// The session ends: WM_QUERYENDSESSION, then WM_ENDSESSION, to every top-level window.
+void EndSession();
+
 // Writes the window with its children as it shows on screen, frame included, to a PNG file.
 bool Snapshot(HWND hwnd, const std::string& path);
 

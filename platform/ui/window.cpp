@@ -529,6 +529,18 @@ void MoveTopLevel(HWND hwnd, HWND after) {
   }
 }
 
+bool EndSession() {
+  std::vector<HWND> own;
+  for (HWND h : TopLevelWindows()) {
+    WindowPtr w = Peek(h);
+    if (w && w->thread == std::this_thread::get_id()) own.push_back(h);
+  }
+  bool ending = true;
+  for (HWND h : own) ending = Send(h, WM_QUERYENDSESSION, 0, 0) && ending;
+  for (HWND h : own) Send(h, WM_ENDSESSION, ending, 0);
+  return ending;
+}
+
 HWND TopLevelOf(HWND hwnd) {
   WindowPtr w = Peek(hwnd);
   while (w && w->child()) {

@@ -129,6 +129,10 @@ RECT ClientAreaFor(int width, int height, DWORD style, DWORD ex_style);
 bool VisibleOnScreen(const Window& w);
 bool EnabledChain(const Window& w);
 
+// The session ends: every top-level window of the thread is asked (WM_QUERYENDSESSION) and
+// told (WM_ENDSESSION, TRUE when all agreed). Answers whether the session ends.
+bool EndSession();
+
 // Thread queues.
 struct Timer {
   HWND hwnd;

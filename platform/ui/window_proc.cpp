@@ -43,6 +43,31 @@ LRESULT ControlColour(HDC dc, UINT message) {
   return reinterpret_cast<LRESULT>(GetSysColorBrush(field ? COLOR_WINDOW : COLOR_3DFACE));
 }
 
+// The user drags a top-level window by its caption: it follows the pointer until the button
+// is let go (the gesture is read from the queue, as scroll bars read theirs).
+void MoveByCaption(HWND hwnd, POINT start) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  SetCapture(hwnd);
+  for (;;) {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!winplat::ui::WaitForGesture()) break;
+      continue;
+    }
+    if (msg.message == WM_LBUTTONUP || !IsWindow(hwnd)) break;
+    if (msg.message == WM_MOUSEMOVE) {
+      SetWindowPos(hwnd, nullptr, r.left + msg.pt.x - start.x, r.top + msg.pt.y - start.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      continue;
+    }
+    if (msg.message >= WM_MOUSEMOVE && msg.message <= WM_MOUSEWHEEL) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (GetCapture() == hwnd) ReleaseCapture();
+}
+
 LRESULT DefProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   WindowPtr w = winplat::ui::Find(hwnd);
   if (!w) return 0;
@@ -70,6 +95,7 @@ LRESULT DefProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                                     POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
       } else if (!w->child()) {
         SetActiveWindow(hwnd);
+        if (wparam == static_cast<WPARAM>(HTCAPTION)) MoveByCaption(hwnd, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
       }
       return 0;
     case WM_NCLBUTTONUP:
