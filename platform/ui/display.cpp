@@ -3,13 +3,17 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/ui/display_backend.h"
 #include "platform/ui/gdi_surface.h"
+#include "platform/ui/image_list.h"
 #include "platform/ui/input.h"
+#include "platform/ui/rect.h"
 #include "platform/ui/shell.h"
 #include "platform/ui/ui_script.h"
 #include "platform/ui/window.h"
@@ -96,7 +100,58 @@ void Load() {
   g_backend = backend;
 }
 
+// The drag image of a drag in progress lies over the windows, on the screen only.
+struct DragSeen {
+  HIMAGELIST list = nullptr;
+  HWND lock = nullptr;
+  bool shown = false;
+  POINT top_left{};
+  bool operator==(const DragSeen& o) const {
+    return list == o.list && lock == o.lock && shown == o.shown && top_left.x == o.top_left.x &&
+           top_left.y == o.top_left.y;
+  }
+};
+DragSeen g_drag;
+std::map<HWND, std::vector<std::uint32_t>> g_composed;
+
+// The window's pixels with the drag image drawn over them, when it falls on the window.
+const std::uint32_t* WithDragImage(const WindowPtr& w, const DragSeen& drag) {
+  if (!drag.list || !drag.shown) return nullptr;
+  POINT at = drag.top_left;
+  if (drag.lock) {
+    RECT lock;
+    GetWindowRect(drag.lock, &lock);
+    at.x += lock.left;
+    at.y += lock.top;
+  }
+  int iw = 0;
+  int ih = 0;
+  ImageList_GetIconSize(drag.list, &iw, &ih);
+  const RECT image{at.x, at.y, at.x + iw, at.y + ih};
+  RECT common;
+  if (!IntersectRect(&common, &image, &w->rect)) return nullptr;
+  const int width = GdiSurfaceWidth(w->surface);
+  const int height = GdiSurfaceHeight(w->surface);
+  GdiSurface* copy = GdiSurfaceCreate(width, height);
+  if (!copy) return nullptr;
+  const std::uint32_t* from = GdiSurfacePixels(w->surface);
+  std::copy(from, from + static_cast<std::size_t>(width) * height, GdiSurfacePixels(copy));
+  const RECT all{0, 0, width, height};
+  HDC dc = GdiSurfaceGetDC(copy, POINT{0, 0}, &all, 1);
+  ImageList_Draw(drag.list, 0, dc, at.x - w->rect.left, at.y - w->rect.top, ILD_TRANSPARENT);
+  GdiSurfaceReleaseDC(dc);
+  std::vector<std::uint32_t>& out = g_composed[w->handle];
+  out.assign(GdiSurfacePixels(copy), GdiSurfacePixels(copy) + static_cast<std::size_t>(width) * height);
+  GdiSurfaceDestroy(copy);
+  return out.data();
+}
+
 void Sync() {
+  const ImageListDragView now = ImageListDragState();
+  const DragSeen drag{now.list, now.lock, now.shown, now.top_left};
+  const bool drag_moved = !(drag == g_drag);
+  g_drag = drag;
+  g_composed.clear();
   std::vector<WinplatDisplayWindow> views;
   std::vector<std::string> titles;
   std::vector<WindowPtr> shown;
@@ -109,9 +164,11 @@ void Sync() {
   }
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const WindowPtr& w = shown[i];
+    const std::uint32_t* composed = WithDragImage(w, drag);
     views.push_back(WinplatDisplayWindow{reinterpret_cast<std::uint64_t>(w->handle), w->rect.left, w->rect.top,
                                          GdiSurfaceWidth(w->surface), GdiSurfaceHeight(w->surface),
-                                         GdiSurfacePixels(w->surface), w->surface_dirty ? 1 : 0, titles[i].c_str(),
+                                         composed ? composed : GdiSurfacePixels(w->surface),
+                                         (w->surface_dirty || drag_moved) ? 1 : 0, titles[i].c_str(),
                                          GetActiveWindow() == w->handle ? 1 : 0});
     w->surface_dirty = false;
   }

@@ -1,7 +1,8 @@
 // The real display: when DISPLAY is set and no test script runs, the top-level windows are
 // shown in real windows by the display back end (display_backend.h), from the same surfaces
-// they paint, and the user's mouse, keys, drops and close buttons become input. The layer
-// behaves the same with or without it. For the sources of platform/ui only.
+// they paint (with the drag image of a drag in progress drawn over them), and the user's
+// mouse, keys, drops and close buttons become input. The layer behaves the same with or
+// without it. For the sources of platform/ui only.
 #pragma once
 
 namespace winplat::ui {

@@ -315,6 +315,48 @@ TEST_F(Dialogs, MessageBoxesTakeScriptedAnswersAndOtherwiseTheirDefault) {
   script::Begin();
 }
 
+const DLGITEMTEMPLATE kPageItems[] = {
+    {ES_AUTOHSCROLL | WS_VISIBLE | WS_TABSTOP, 0, 4, 4, 60, 12, 201, WC_EDITA, "one"},
+    {ES_AUTOHSCROLL | WS_VISIBLE | WS_TABSTOP, 0, 4, 20, 60, 12, 202, WC_EDITA, "two"},
+};
+const DLGTEMPLATE kPage{DS_CONTROL | DS_SETFONT | WS_CHILD | WS_VISIBLE | WS_CAPTION, 0, std::size(kPageItems), 0, 0, 80,
+                        40, nullptr, "Page", 8, "MS Sans Serif", kPageItems};
+
+TEST_F(Dialogs, ChildPagesAreControlParentsTheKeyboardGoesThrough) {
+  HWND dlg = CreateDialogParamA(Self(), MAKEINTRESOURCEA(7), nullptr, SampleProc, 0);
+  ShowWindow(dlg, SW_SHOW);
+  HWND page = CreateDialogIndirectParamA(Self(), &kPage, dlg, [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR {
+    return m == WM_INITDIALOG;
+  }, 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(GetParent(page), dlg);
+  EXPECT_TRUE(GetWindowLongA(page, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+  EXPECT_EQ(GetWindowLongA(page, GWL_STYLE) & WS_CAPTION, 0) << "a control page has no caption";
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, kEdit)) << "a child page takes no focus of its own when it starts";
+  SetFocus(Item(IDCANCEL));
+  PressKey(VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(page, 201)) << "the tab order goes into the page after the dialog's own controls";
+  PressKey(VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(page, 202));
+  PressKey(VK_TAB);
+  EXPECT_EQ(GetFocus(), Item(kEdit));
+  DestroyWindow(dlg);
+  EXPECT_FALSE(IsWindow(page));
+}
+
+TEST_F(Dialogs, TheEndOfTheSessionIsAskedThenTold) {
+  static Strings seen;
+  seen.clear();
+  HWND dlg = CreateDialogParamA(Self(), MAKEINTRESOURCEA(7), nullptr, [](HWND, UINT m, WPARAM wp, LPARAM) -> INT_PTR {
+    if (m == WM_QUERYENDSESSION) seen.push_back("query");
+    if (m == WM_ENDSESSION) seen.push_back(wp ? "end" : "not ending");
+    return FALSE;
+  }, 0);
+  winplat::ui::driver::EndSession();
+  EXPECT_EQ(seen, (Strings{"query", "end"}));
+  DestroyWindow(dlg);
+}
+
 TEST_F(Dialogs, StringsOfTheModule) {
   char text[16];
   EXPECT_EQ(LoadStringA(Self(), 102, text, sizeof text), 7);
