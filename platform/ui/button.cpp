@@ -304,24 +304,12 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       Redraw(hwnd);
       if (Style(hwnd) & kNotify) winplat::ui::NotifyCommand(hwnd, message == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
       return 0;
-    case WM_ENABLE:
-      Redraw(hwnd);
-      return 0;
     case WM_SETTEXT:
       DefWindowProcA(hwnd, message, wparam, lparam);
       Redraw(hwnd);
       return TRUE;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, *b, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProcA(hwnd, message, wparam, lparam);
+      return winplat::ui::ControlDefault(hwnd, message, wparam, lparam, [&](HDC dc) { Paint(hwnd, *b, dc); });
   }
 }
 

@@ -50,34 +50,27 @@ LRESULT SwatchProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT client;
-      GetClientRect(hwnd, &client);
-      FillRect(dc, &client, GetSysColorBrush(COLOR_3DFACE));
-      for (int i = 0; i < static_cast<int>(s->colours.size()); ++i) {
-        RECT cell{(i % s->columns) * kCell, (i / s->columns) * kCell, 0, 0};
-        cell.right = s->columns == 1 ? client.right : cell.left + kCell;
-        cell.bottom = s->columns == 1 ? client.bottom : cell.top + kCell;
-        InflateRect(&cell, s->columns == 1 ? 0 : -2, s->columns == 1 ? 0 : -2);
-        RECT inner = cell;
-        DrawEdge(dc, &inner, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-        HBRUSH brush = CreateSolidBrush(s->colours[static_cast<std::size_t>(i)]);
-        FillRect(dc, &inner, brush);
-        DeleteObject(brush);
-        if (i == s->selected && s->columns > 1) {
-          InflateRect(&cell, 2, 2);
-          FrameRect(dc, &cell, GetSysColorBrush(COLOR_WINDOWTEXT));
-        }
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProcA(hwnd, message, wparam, lparam);
+      return winplat::ui::ControlDefault(hwnd, message, wparam, lparam, [&](HDC dc) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        FillRect(dc, &client, GetSysColorBrush(COLOR_3DFACE));
+        for (int i = 0; i < static_cast<int>(s->colours.size()); ++i) {
+          RECT cell{(i % s->columns) * kCell, (i / s->columns) * kCell, 0, 0};
+          cell.right = s->columns == 1 ? client.right : cell.left + kCell;
+          cell.bottom = s->columns == 1 ? client.bottom : cell.top + kCell;
+          InflateRect(&cell, s->columns == 1 ? 0 : -2, s->columns == 1 ? 0 : -2);
+          RECT inner = cell;
+          DrawEdge(dc, &inner, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+          HBRUSH brush = CreateSolidBrush(s->colours[static_cast<std::size_t>(i)]);
+          FillRect(dc, &inner, brush);
+          DeleteObject(brush);
+          if (i == s->selected && s->columns > 1) {
+            InflateRect(&cell, 2, 2);
+            FrameRect(dc, &cell, GetSysColorBrush(COLOR_WINDOWTEXT));
+          }
+        }
+      });
   }
 }
 

@@ -401,20 +401,8 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       Redraw(hwnd);
       winplat::ui::NotifyCommand(hwnd, CBN_KILLFOCUS);
       return 0;
-    case WM_ENABLE:
-      Redraw(hwnd);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) PaintField(hwnd, *c, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProcA(hwnd, message, wparam, lparam);
+      return winplat::ui::ControlDefault(hwnd, message, wparam, lparam, [&](HDC dc) { PaintField(hwnd, *c, dc); });
   }
 }
 
@@ -490,24 +478,15 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) {
+    default:
+      return winplat::ui::ControlDefault(hwnd, message, wparam, lparam, [&](HDC dc) {
         FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
         for (int i = c->first; i < static_cast<int>(c->items.size()); ++i) {
           const RECT r{0, (i - c->first) * c->item_height, client.right, (i - c->first + 1) * c->item_height};
           if (r.top >= client.bottom) break;
           DrawItem(combo, *c, dc, i, r, i == c->hot ? ODS_SELECTED : 0);
         }
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    default:
-      return DefWindowProcA(hwnd, message, wparam, lparam);
+      });
   }
 }
 

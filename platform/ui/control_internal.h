@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/gdi.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/window_internal.h"
 
 namespace winplat::ui {
@@ -38,6 +39,29 @@ int LineHeight(HFONT font);
 
 // Text drawn grayed the classic way, for disabled controls: light, then shadow, offset.
 void DrawDisabledText(HDC dc, const std::string& text, RECT r, UINT format);
+
+// What every control of the layer does with the messages it leaves: it draws itself whole in
+// WM_PAINT (so erasing first would only flicker), repaints when it is enabled or disabled, and
+// leaves the rest to the default handling.
+template <class Paint>
+LRESULT ControlDefault(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, Paint paint) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_ENABLE:
+      InvalidateWindow(hwnd, nullptr, true, false, false);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (dc) paint(dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default:
+      return DefWindowProcA(hwnd, message, wparam, lparam);
+  }
+}
 
 // Registration of the standard and common controls' classes (standard_classes.cpp).
 void RegisterButtonClass();

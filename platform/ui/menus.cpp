@@ -200,17 +200,8 @@ LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) PaintMenu(hwnd, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProcA(hwnd, message, wparam, lparam);
+      return winplat::ui::ControlDefault(hwnd, message, wparam, lparam, [&](HDC dc) { PaintMenu(hwnd, dc); });
   }
 }
 

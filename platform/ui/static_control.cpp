@@ -160,20 +160,8 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       DefWindowProcA(hwnd, message, wparam, lparam);
       winplat::ui::InvalidateWindow(hwnd, nullptr, true, false, false);
       return TRUE;
-    case WM_ENABLE:
-      winplat::ui::InvalidateWindow(hwnd, nullptr, true, false, false);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, *s, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProcA(hwnd, message, wparam, lparam);
+      return winplat::ui::ControlDefault(hwnd, message, wparam, lparam, [&](HDC dc) { Paint(hwnd, *s, dc); });
   }
 }
 

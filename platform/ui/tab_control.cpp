@@ -266,20 +266,10 @@ LRESULT TabProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return DefWindowProcA(hwnd, message, wparam, lparam);
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-    case WM_ENABLE:
       Redraw(hwnd);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, *t, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProcA(hwnd, message, wparam, lparam);
+      return winplat::ui::ControlDefault(hwnd, message, wparam, lparam, [&](HDC dc) { Paint(hwnd, *t, dc); });
   }
 }
 

@@ -189,51 +189,42 @@ LRESULT NotifyTree(HWND hwnd, Tree& t, UINT ansi, UINT wide, UINT action, Item* 
   return winplat::ui::Notify(hwnd, Code(t, ansi, wide), &nm.hdr);
 }
 
-// Asks the parent for the parts of an item the item leaves to it.
-void AskDisplayInfo(HWND hwnd, Tree& t, Item* item, UINT mask, TVITEMA* out, std::string* text) {
-  if (t.unicode) {
-    char16_t buffer[260] = u"";
-    NMTVDISPINFOW nm{};
-    nm.item.mask = mask;
-    nm.item.hItem = item->handle;
-    nm.item.state = item->state;
-    nm.item.lParam = item->param;
-    nm.item.pszText = buffer;
-    nm.item.cchTextMax = 260;
-    winplat::ui::Notify(hwnd, TVN_GETDISPINFOW, &nm.hdr);
-    out->iImage = nm.item.iImage;
-    out->iSelectedImage = nm.item.iSelectedImage;
-    out->cChildren = nm.item.cChildren;
-    if (text) *text = NarrowOf(nm.item.pszText);
-    return;
-  }
-  char buffer[260] = "";
-  NMTVDISPINFOA nm{};
+// What the parent tells of the parts of an item that the item leaves to it.
+struct Asked {
+  int image = 0;
+  int selected_image = 0;
+  int children = 0;
+  std::string text;
+};
+
+template <class Record, class Char>
+Asked AskAs(HWND hwnd, const Item* item, UINT mask, UINT code, std::string (*text_of)(const Char*)) {
+  Char buffer[260] = {};
+  Record nm{};
   nm.item.mask = mask;
   nm.item.hItem = item->handle;
   nm.item.state = item->state;
   nm.item.lParam = item->param;
   nm.item.pszText = buffer;
   nm.item.cchTextMax = 260;
-  winplat::ui::Notify(hwnd, TVN_GETDISPINFOA, &nm.hdr);
-  *out = nm.item;
-  if (text) *text = nm.item.pszText ? nm.item.pszText : "";
+  winplat::ui::Notify(hwnd, code, &nm.hdr);
+  return Asked{nm.item.iImage, nm.item.iSelectedImage, nm.item.cChildren, nm.item.pszText ? text_of(nm.item.pszText) : ""};
+}
+
+Asked AskDisplayInfo(HWND hwnd, const Tree& t, const Item* item, UINT mask) {
+  if (t.unicode) return AskAs<NMTVDISPINFOW, char16_t>(hwnd, item, mask, TVN_GETDISPINFOW, NarrowOf);
+  return AskAs<NMTVDISPINFOA, char>(hwnd, item, mask, TVN_GETDISPINFOA, [](const char* text) { return std::string(text); });
 }
 
 bool HasChildren(HWND hwnd, Tree& t, Item* item) {
   if (!item->children.empty()) return true;
   if (item->children_flag != I_CHILDRENCALLBACK) return item->children_flag != 0;
-  TVITEMA v{};
-  AskDisplayInfo(hwnd, t, item, TVIF_CHILDREN, &v, nullptr);
-  return v.cChildren != 0;
+  return AskDisplayInfo(hwnd, t, item, TVIF_CHILDREN).children != 0;
 }
 
 std::string TextOf(HWND hwnd, Tree& t, Item* item) {
   if (!item->text_callback) return item->text;
-  TVITEMA v{};
-  std::string text;
-  AskDisplayInfo(hwnd, t, item, TVIF_TEXT, &v, &text);
-  return text;
+  return AskDisplayInfo(hwnd, t, item, TVIF_TEXT).text;
 }
 
 HFONT FontFor(Tree& t, const Item* item) {
@@ -599,22 +590,18 @@ void HideTip(HWND hwnd, Tree& t) {
 
 LRESULT TipProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCHITTEST) return HTTRANSPARENT;
-  if (message == WM_ERASEBKGND) return 1;
-  if (message != WM_PAINT) return DefWindowProcA(hwnd, message, wparam, lparam);
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  RECT r;
-  GetClientRect(hwnd, &r);
-  FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
-  const HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
-  InflateRect(&r, -2, -1);
-  winplat::ui::WindowPtr w = Peek(hwnd);
-  DrawTextA(dc, w->text.c_str(), -1, &r, DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
-  SelectObject(dc, old);
-  EndPaint(hwnd, &ps);
-  return 0;
+  return winplat::ui::ControlDefault(hwnd, message, wparam, lparam, [&](HDC dc) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
+    const HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+    InflateRect(&r, -2, -1);
+    winplat::ui::WindowPtr w = Peek(hwnd);
+    DrawTextA(dc, w->text.c_str(), -1, &r, DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, old);
+  });
 }
 
 void ShowTip(HWND hwnd, Tree& t) {
@@ -703,9 +690,8 @@ void PaintRow(HWND hwnd, Tree& t, HDC dc, Item* item, int row, bool focused) {
   if (t.images) {
     int image = selected ? item->selected_image : item->image;
     if (image == I_IMAGECALLBACK) {
-      TVITEMA v{};
-      AskDisplayInfo(hwnd, t, item, selected ? TVIF_SELECTEDIMAGE : TVIF_IMAGE, &v, nullptr);
-      image = selected ? v.iSelectedImage : v.iImage;
+      const Asked asked = AskDisplayInfo(hwnd, t, item, selected ? TVIF_SELECTEDIMAGE : TVIF_IMAGE);
+      image = selected ? asked.selected_image : asked.image;
     }
     UINT draw = ILD_TRANSPARENT;
     if ((item->state & TVIS_CUT) || (item->state & TVIS_DROPHILITED)) draw |= ILD_BLEND50;
@@ -1228,20 +1214,8 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE:
       UpdateScroll(hwnd, *t);
       return 0;
-    case WM_ENABLE:
-      Redraw(hwnd);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, *t, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
-      return DefWindowProcA(hwnd, message, wparam, lparam);
+      return winplat::ui::ControlDefault(hwnd, message, wparam, lparam, [&](HDC dc) { Paint(hwnd, *t, dc); });
   }
 }
 

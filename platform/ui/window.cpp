@@ -130,22 +130,28 @@ ATOM AddClass(std::shared_ptr<WindowClass> cls) {
   return cls->atom;
 }
 
+std::shared_ptr<WindowClass> MakeClass(const char* name, UINT style, WNDPROC proc, int window_extra,
+                                       HCURSOR cursor, HBRUSH background) {
+  auto cls = std::make_shared<WindowClass>();
+  cls->name = name;
+  cls->style = style;
+  cls->proc = proc;
+  cls->window_extra = window_extra;
+  cls->cursor = cursor;
+  cls->background = background;
+  return cls;
+}
+
 ATOM RegisterClassImpl(UINT style, WNDPROC proc, int wnd_extra, HINSTANCE instance, HICON icon,
                        HICON icon_small, HCURSOR cursor, HBRUSH background, LPCSTR name) {
   if (!proc || !name || IsAtomName(name) || !*name || wnd_extra < 0 || wnd_extra > 40000) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  auto cls = std::make_shared<WindowClass>();
-  cls->name = name;
-  cls->style = style;
-  cls->proc = proc;
-  cls->window_extra = wnd_extra;
+  auto cls = MakeClass(name, style, proc, wnd_extra, cursor, background);
   cls->instance = instance;
   cls->icon = icon;
   cls->icon_small = icon_small;
-  cls->cursor = cursor;
-  cls->background = background;
   cls->global = (style & CS_GLOBALCLASS) != 0;
   return AddClass(std::move(cls));
 }
@@ -494,13 +500,7 @@ std::shared_ptr<WindowClass> FindClass(const std::string& name, HINSTANCE instan
 
 void RegisterSystemClass(const char* name, UINT style, WNDPROC proc, HCURSOR cursor,
                          HBRUSH background, int window_extra) {
-  auto cls = std::make_shared<WindowClass>();
-  cls->name = name;
-  cls->window_extra = window_extra;
-  cls->style = style;
-  cls->proc = proc;
-  cls->cursor = cursor;
-  cls->background = background;
+  auto cls = MakeClass(name, style, proc, window_extra, cursor, background);
   cls->global = true;
   cls->builtin = true;
   Classes& c = TheClasses();
