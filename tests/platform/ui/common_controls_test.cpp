@@ -108,6 +108,11 @@ class CommonControls : public UiTest {
     InitCommonControls();
     g_host = Host{};
   }
+  // The handlers may hold the finished test's locals, and destroying the windows still notifies.
+  void TearDown() override {
+    g_host = Host{};
+    UiTest::TearDown();
+  }
   // A dialog holding one control of the class, which the test gets back.
   HWND Make(LPCSTR cls, DWORD style, short cx = 120, short cy = 80, bool unicode = false) {
     items_[0] = DLGITEMTEMPLATE{style | WS_VISIBLE | WS_TABSTOP, 0, 4, 4, cx, cy, kControl, cls, ""};
