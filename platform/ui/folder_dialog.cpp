@@ -1,10 +1,10 @@
 // The folder browser: the drives and their folders as a tree that opens as it is browsed.
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/com/task_memory.h"
 #include "platform/ui/common_controls.h"
 #include "platform/ui/common_dialog_internal.h"
 #include "platform/ui/control_internal.h"
@@ -33,7 +33,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 LPITEMIDLIST ListOf(const std::string& path) {
   const std::size_t cb = sizeof(WORD) + path.size() + 1;
   // One item holding the path, then the empty item that ends a list.
-  auto* bytes = static_cast<BYTE*>(std::malloc(cb + sizeof(WORD)));
+  auto* bytes = static_cast<BYTE*>(CoTaskMemAlloc(cb + sizeof(WORD)));
   if (!bytes) return nullptr;
   const WORD size = static_cast<WORD>(cb);
   const WORD end = 0;
@@ -150,7 +150,7 @@ INT_PTR BrowserProc(HWND dlg, UINT message, WPARAM wparam, LPARAM lparam) {
         b->chosen = b->paths[static_cast<std::size_t>(nm->itemNew.lParam)];
         LPITEMIDLIST list = ListOf(b->chosen);
         Callback(dlg, *b, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(list));
-        std::free(list);
+        CoTaskMemFree(list);
       }
       return TRUE;
     }

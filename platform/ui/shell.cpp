@@ -1,5 +1,6 @@
 #include "platform/ui/shell.h"
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -8,6 +9,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/com/server.h"
+#include "platform/com/task_memory.h"
 #include "platform/ui/display.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/ui_script.h"
@@ -42,6 +45,23 @@ Drop* Live(HDROP handle) {
   auto* drop = reinterpret_cast<Drop*>(handle);
   return d.live.count(drop) ? drop : nullptr;
 }
+
+// Keeps no state: one object serves the process and is never freed.
+class ShellAllocator final : public IMalloc {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    return winplat::QueryInterfaceFrom({{&IID_IMalloc, this}}, iid, out);
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  void* Alloc(SIZE_T size) override { return CoTaskMemAlloc(size); }
+  void* Realloc(void* block, SIZE_T size) override { return CoTaskMemRealloc(block, size); }
+  void Free(void* block) override { CoTaskMemFree(block); }
+  // Task memory comes from the C heap, which knows each block's usable size.
+  SIZE_T GetSize(void* block) override { return block ? malloc_usable_size(block) : static_cast<SIZE_T>(-1); }
+  int DidAlloc(void*) override { return -1; }
+  void HeapMinimize() override {}
+};
 
 // The desktop's opener gets the document or address as its one argument: no shell reads it.
 void HandToDesktop(const std::string& target) {
@@ -133,6 +153,13 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCST
   if (!v.empty() && v != "open") return reinterpret_cast<HINSTANCE>(SE_ERR_NOASSOC);
   if (winplat::ui::DisplayActive() && !f.empty()) HandToDesktop(f);
   return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(42));
+}
+
+HRESULT SHGetMalloc(IMalloc** allocator) {
+  if (!allocator) return E_INVALIDARG;
+  static ShellAllocator shared;
+  *allocator = &shared;
+  return S_OK;
 }
 
 BOOL WinHelpA(HWND, LPCSTR help_file, UINT command, ULONG_PTR data) {

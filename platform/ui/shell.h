@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/unknown.h"
 #include "platform/ui/messages.h"
 #include "platform/win/files.h"
 
@@ -39,9 +40,25 @@ constexpr UINT HELP_CONTEXTPOPUP = 0x0008;
 constexpr UINT HELP_FINDER = 0x000B;
 BOOL WinHelpA(HWND hwnd, LPCSTR help_file, UINT command, ULONG_PTR data);
 
-// The folder browser. Its answer is an item list of the one folder chosen (freed with the
-// task allocator, as the shell's allocator frees it), which SHGetPathFromIDList turns into the
-// folder's path.
+// The shell's allocator: the task allocator (task_memory.h) behind an interface.
+inline constexpr IID IID_IMalloc{0x00000002, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+struct IMalloc : IUnknown {
+  static constexpr const IID& kIid = IID_IMalloc;
+  virtual void* Alloc(SIZE_T size) = 0;
+  virtual void* Realloc(void* block, SIZE_T size) = 0;
+  virtual void Free(void* block) = 0;
+  // At least the size asked for; (SIZE_T)-1 for null.
+  virtual SIZE_T GetSize(void* block) = 0;
+  // -1: the allocator cannot tell whether it made a block.
+  virtual int DidAlloc(void* block) = 0;
+  virtual void HeapMinimize() = 0;
+};
+// One allocator for the process; Release on it is harmless.
+HRESULT SHGetMalloc(IMalloc** allocator);
+
+// The folder browser. Its answer is an item list of the one folder chosen, in task memory
+// (freed with the shell's allocator or CoTaskMemFree), which SHGetPathFromIDList turns into
+// the folder's path.
 struct SHITEMID {
   WORD cb;  // the size of the item with this field
   BYTE abID[1];

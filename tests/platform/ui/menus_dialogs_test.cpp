@@ -251,7 +251,10 @@ TEST_F(FileDialogs, FolderBrowserStartsAtThePathItIsGiven) {
   EXPECT_TRUE(SHGetPathFromIDListA(list, path));
   EXPECT_STREQ(path, "T:\\sub");
   EXPECT_STREQ(name, "sub");
-  std::free(list);
+  IMalloc* shell_allocator = nullptr;
+  ASSERT_EQ(SHGetMalloc(&shell_allocator), S_OK);
+  shell_allocator->Free(list);
+  shell_allocator->Release();
   script::Folder([](winplat::ui::FileDialogView&) { return std::nullopt; });
   EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
 }
