@@ -22,8 +22,17 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The render and kernels tests run once more under each lower tier of the pixel kernels: the
+# pinned frame checksums and the kernels' references must hold on every tier.
+LOWER_SIMD_TIERS := sse2 plain
+
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
+	@for tier in $(LOWER_SIMD_TIERS); do \
+	  echo "== The render and kernels tests again with ORV_SIMD=$$tier"; \
+	  ORV_SIMD=$$tier ctest --test-dir $(BUILD) -j $(JOBS) -L '^(render|kernels)$$' --output-on-failure \
+	    --timeout 600 || exit 1; \
+	done
 
 $(BUILD_ASAN)/build.ninja:
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON $(CMAKE_FLAGS)

@@ -24,8 +24,8 @@
 #include <jpeglib.h>
 
 #include "bench/bench_repetitions.h"
-#include "engine/core/image_read.h"
-#include "engine/core/picture.h"
+#include "engine/core/imageio/image_read.h"
+#include "engine/core/kernels/picture.h"
 
 namespace {
 

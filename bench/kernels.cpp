@@ -26,11 +26,11 @@ extern "C" {
 #include <vector>
 
 #include "bench/bench_repetitions.h"
-#include "engine/core/cross_fade.h"
-#include "engine/core/mask_blend.h"
-#include "engine/core/picture.h"
-#include "engine/core/pixel_convert.h"
-#include "engine/core/scale.h"
+#include "engine/core/kernels/cross_fade.h"
+#include "engine/core/kernels/mask_blend.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/kernels/pixel_convert.h"
+#include "engine/core/kernels/scale.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/quad_map_kernels.h"
+#include "engine/core/programs/quad_map_kernels.h"
 
 namespace {
 

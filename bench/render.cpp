@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/engine_caches.h"
-#include "engine/interface/api_renderer.h"
+#include "engine/core/programs/engine_caches.h"
 #include "engine/interface/engine_library.h"
 #include "engine/interface/orv_exports.h"
+#include "engine/interface/render_exports.h"
 #include "tools/orv-render/sample_effects.h"
 #include "tools/orv-render/sample_pictures.h"
 
@@ -96,7 +96,7 @@ void Cold(benchmark::State& state, const SampleEffect* effect, Size s) {
   Host host(Record(*effect), s);
   std::int64_t i = 0;
   for (auto _ : state) {
-    ApiRendererFree();
+    RenderExportsFree();
     EngineCacheTrim();
     const auto start = Clock::now();
     if (!host.Frame(ProgressOf(i++))) state.SkipWithError("frame refused");

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/avi_image_driver.h"
-#include "engine/core/picture.h"
-#include "engine/core/pool.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/video/avi_image_driver.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

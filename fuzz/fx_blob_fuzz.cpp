@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/catalogue.h"
-#include "engine/core/fx_blob.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/settings/fx_blob.h"
 #include "fuzz/fuzz_sandbox.h"
 
 namespace {

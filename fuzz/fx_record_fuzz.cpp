@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/catalogue.h"
+#include "engine/core/catalogue/catalogue.h"
 #include "engine/interface/fx_record.h"
 #include "fuzz/fuzz_sandbox.h"
 

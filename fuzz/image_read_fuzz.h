@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/image_read.h"
+#include "engine/core/imageio/image_read.h"
+#include "engine/core/kernels/picture.h"
 #include "fuzz/fuzz_scratch_file.h"
-#include "engine/core/picture.h"
 
 namespace image_read_fuzz {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/avi_image_driver.h"
-#include "engine/core/media_driver.h"
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/video/avi_image_driver.h"
+#include "engine/core/video/media_driver.h"
 #include "fuzz/fuzz_scratch_file.h"
 
 namespace {

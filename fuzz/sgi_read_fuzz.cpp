@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/picture.h"
+#include "engine/core/imageio/sgi_read.h"
+#include "engine/core/kernels/picture.h"
 #include "fuzz/fuzz_scratch_file.h"
-#include "engine/core/sgi_read.h"
 
 namespace {
 

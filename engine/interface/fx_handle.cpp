@@ -3,8 +3,8 @@
 #include <atomic>
 #include <new>
 
-#include "engine/core/engine_mutex.h"
-#include "engine/interface/engine_library.h"
+#include "engine/core/foundation/engine_mutex.h"
+#include "engine/interface/engine_lock.h"
 #include "engine/interface/orv_exports.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/core/pool.h"
+#include "engine/core/foundation/pool.h"
 #include "engine/interface/generation_stamp.h"
 
 static_assert(std::endian::native == std::endian::little, "record heads are stored as in memory");

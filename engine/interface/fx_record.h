@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/core/fx_blob.h"
-#include "engine/core/fx_settings.h"
+#include "engine/core/settings/fx_blob.h"
+#include "engine/core/settings/fx_settings.h"
 
 // valid: the record holds an effect, or is empty and stands for the default effect. Other
 // values make the record unusable.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/core/pixel_convert.h"
-#include "engine/core/plane_fill.h"
-#include "engine/core/plane_ops.h"
+#include "engine/core/kernels/pixel_convert.h"
+#include "engine/core/kernels/plane_fill.h"
+#include "engine/core/kernels/plane_ops.h"
 #include "engine/interface/orv_exports.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 
 struct HostFrame {
   std::uint32_t format;  // RENDER_FORMAT_*

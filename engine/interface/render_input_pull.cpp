@@ -1,6 +1,6 @@
-#include "engine/core/plane_fill.h"
-#include "engine/interface/api_renderer.h"
+#include "engine/core/kernels/plane_fill.h"
 #include "engine/interface/orv_exports.h"
+#include "engine/interface/render_exports.h"
 
 int RenderInputPull(const InputQuery* query) {
   const auto* handle = static_cast<const FxHandleState*>(query->context);

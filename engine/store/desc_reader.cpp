@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/sys_heap.h"
 #include "engine/store/desc_reader_state.h"
 #include "engine/store/package_table.h"
 #include "engine/store/store_identity.h"

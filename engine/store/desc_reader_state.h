@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/core/catalogue.h"
-#include "engine/core/fx_settings.h"
-#include "engine/core/pool.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/settings/fx_settings.h"
 #include "engine/store/desc_reader.h"
 #include "engine/store/fx_tree.h"
 

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cstring>
 
-#include "engine/core/catalogue.h"
-#include "engine/core/files.h"
-#include "engine/core/fx_settings.h"
-#include "engine/core/output_file.h"
-#include "engine/core/search_paths.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/catalogue/search_paths.h"
+#include "engine/core/foundation/files.h"
+#include "engine/core/foundation/output_file.h"
+#include "engine/core/settings/fx_settings.h"
 #include "engine/store/desc_reader.h"
 #include "engine/store/fx_tree.h"
 #include "engine/store/package_table.h"

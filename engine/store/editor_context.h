@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/core/fx_settings.h"
-#include "engine/core/pool.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/settings/fx_settings.h"
 #include "engine/store/editor_icons.h"
 #include "engine/store/fx_tree.h"
 #include "engine/store/ticker_list.h"

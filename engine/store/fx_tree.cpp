@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/sys_heap.h"
 
 namespace {
 

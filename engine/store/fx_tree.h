@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "engine/core/fx_settings.h"
-#include "engine/core/list.h"
-#include "engine/core/pool.h"
+#include "engine/core/foundation/list.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/settings/fx_settings.h"
 
 // Language slots of labels and comments. Slot 1 is the name shown and searched first, slot 0
 // the fallback; slot 4 has no keyword in the description format.

@@ -2,7 +2,7 @@
 // with installed packages) a group named like an earlier sibling group joins it, and an
 // effect named like an earlier sibling effect replaces that one's settings, labels and flags
 // while the earlier node keeps its place.
-#include "engine/core/names.h"
+#include "engine/core/foundation/compare_no_case.h"
 #include "engine/store/fx_tree.h"
 
 namespace {

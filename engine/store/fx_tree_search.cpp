@@ -1,6 +1,6 @@
 // Searches of the tree: by settings (the editor finds the node of the current settings) and
 // by name patterns (the editor's Find dialog).
-#include "engine/core/wildcard.h"
+#include "engine/core/foundation/wildcard.h"
 #include "engine/store/fx_tree.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <string>
 
-#include "engine/core/files.h"
-#include "engine/core/search_paths.h"
+#include "engine/core/catalogue/search_paths.h"
+#include "engine/core/foundation/files.h"
 #include "engine/store/registry_values.h"
 #include "engine/store/store_identity.h"
 #include "engine/store/text_format.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/names.h"
+#include "engine/core/foundation/compare_no_case.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "engine/core/files.h"
-#include "engine/core/paths.h"
+#include "engine/core/foundation/files.h"
+#include "engine/core/foundation/paths.h"
 #include "engine/store/desc_reader.h"
 #include "engine/store/desc_writer.h"
 #include "engine/store/editor_context.h"

@@ -1,6 +1,6 @@
 #include "engine/store/ticker_list.h"
 
-#include "engine/core/sys_heap.h"
+#include "engine/core/foundation/sys_heap.h"
 
 TickerList* TickerListCreate(Pool* pool) {
   auto* list = static_cast<TickerList*>(PoolAlloc(pool, sizeof(TickerList), MEM_ZERO));

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/core/list.h"
-#include "engine/core/pool.h"
+#include "engine/core/foundation/list.h"
+#include "engine/core/foundation/pool.h"
 
 struct TickerList {
   Pool* pool;          // the pool the list and its nodes come from

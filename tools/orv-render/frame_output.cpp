@@ -5,13 +5,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/core/avi_error.h"
-#include "engine/core/avi_state.h"
-#include "engine/core/avi_writer.h"
-#include "engine/core/image_write.h"
-#include "engine/core/picture.h"
-#include "engine/core/pixel_convert.h"
-#include "engine/core/pool.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/imageio/image_write.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/kernels/pixel_convert.h"
+#include "engine/core/video/avi_error.h"
+#include "engine/core/video/avi_state.h"
+#include "engine/core/video/avi_writer.h"
 #include "platform/media/video_compressors.h"
 #include "tools/orv-render/sample_pictures.h"
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/core/image_format_table.h"
-#include "engine/core/movie_drivers.h"
-#include "engine/core/picture.h"
-#include "engine/core/pixel_convert.h"
-#include "engine/core/pool.h"
-#include "engine/core/scale.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/imageio/image_format_table.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/kernels/pixel_convert.h"
+#include "engine/core/kernels/scale.h"
+#include "engine/core/video/movie_drivers.h"
 #include "tools/orv-render/sample_pictures.h"
 
 std::unique_ptr<InputSource> InputSource::Drawn(Draw draw) {

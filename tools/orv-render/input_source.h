@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/movie_driver.h"
+#include "engine/core/catalogue/movie_driver.h"
 #include "tools/orv-render/bgra_frame.h"
 
 struct Picture;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/picture.h"
+#include "engine/core/kernels/picture.h"
 #include "platform/media/video_compressors.h"
 #include "tools/orv-render/engine_binding.h"
 #include "tools/orv-render/frame_output.h"

@@ -1,6 +1,6 @@
 #include "tools/orv-render/sample_effects.h"
 
-#include "engine/core/catalogue.h"
+#include "engine/core/catalogue/catalogue.h"
 #include "engine/interface/fx_record.h"
 #include "tools/orv-render/sample_pictures.h"
 

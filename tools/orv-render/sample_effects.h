@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/fx_settings.h"
+#include "engine/core/settings/fx_settings.h"
 
 // Where the sample effects find their pictures: the folder that SamplePicturesWrite wrote
 // them to (a Windows path), and files that stand in for some of them: Windows paths of picture

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "engine/core/image_write.h"
-#include "engine/core/picture.h"
-#include "engine/core/pool.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/imageio/image_write.h"
+#include "engine/core/kernels/picture.h"
 #include "platform/win/path_map.h"
 
 namespace {

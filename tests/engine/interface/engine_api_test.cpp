@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/engine_budget.h"
+#include "engine/core/programs/engine_budget.h"
 #include "engine/interface/fx_record.h"
 #include "interface_fixture.h"
 #include "tools/orv-render/engine_binding.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/catalogue.h"
+#include "engine/core/catalogue/catalogue.h"
 #include "engine/interface/generation_stamp.h"
 
 namespace {

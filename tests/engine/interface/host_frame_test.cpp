@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/plane_fill.h"
+#include "engine/core/kernels/plane_fill.h"
 #include "interface_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/picture.h"
-#include "engine/core/pixel_convert.h"
-#include "engine/core/pool.h"
+#include "engine/core/foundation/pool.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/kernels/pixel_convert.h"
 #include "engine/interface/orv_exports.h"
 #include "tools/orv-render/sample_effects.h"
 #include "tools/orv-render/sample_pictures.h"
@@ -122,4 +122,29 @@ inline HostBuffer SampleInput(int which, std::uint32_t format, int width, int he
   }
   PoolDelete(pool);
   return frame;
+}
+
+// One frame of a record from inputs A and B (either may be null) into out, through a handle of
+// its own: every call must answer 1 and the guard bytes around out must stay intact.
+inline void RenderRecord(const std::vector<std::uint8_t>& record, const HostBuffer* a, const HostBuffer* b,
+                         HostBuffer* out, const RenderFxInfo& info) {
+  FxHandle h = Orv_NewFx();
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(Orv_ObtainFx(h, record.data(), static_cast<std::uint32_t>(record.size())), 1);
+  ASSERT_EQ(Orv_BeginRenderFxDef(h), 1);
+  if (a) {
+    RenderFxInput in = const_cast<HostBuffer*>(a)->Input(RENDER_INPUT_A);
+    ASSERT_EQ(Orv_SetRenderFxInput(h, &in), 1);
+  }
+  if (b) {
+    RenderFxInput in = const_cast<HostBuffer*>(b)->Input(RENDER_INPUT_B);
+    ASSERT_EQ(Orv_SetRenderFxInput(h, &in), 1);
+  }
+  const RenderFxOutput output = out->Output();
+  ASSERT_EQ(Orv_SetRenderFxOutput(h, &output), 1);
+  ASSERT_EQ(Orv_SetRenderFxInfo(h, &info), 1);
+  ASSERT_EQ(Orv_RenderFx(h), 1);
+  Orv_ReleaseFx(h);
+  Orv_FreeFx(h);
+  ASSERT_TRUE(out->GuardsIntact());
 }

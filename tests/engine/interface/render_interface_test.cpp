@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "engine/core/plane_fill.h"
-#include "engine/interface/api_renderer.h"
+#include "engine/core/kernels/plane_fill.h"
+#include "engine/interface/render_exports.h"
 #include "engine_attach.h"
 #include "interface_fixture.h"
 
@@ -51,13 +51,13 @@ std::vector<std::uint8_t> Pixels(const HostBuffer& frame) {
                                                                          frame.height());
 }
 
-class ApiRenderer : public ::testing::Test {
+class RenderExports : public ::testing::Test {
  protected:
-  void SetUp() override { ApiRendererFree(); }
-  std::uint32_t Rebuilds() const { return ApiRendererRebuildCount(); }
+  void SetUp() override { RenderExportsFree(); }
+  std::uint32_t Rebuilds() const { return RenderExportsRebuildCount(); }
 };
 
-TEST_F(ApiRenderer, RebuildsOnlyForANewRecordOrSize) {
+TEST_F(RenderExports, RebuildsOnlyForANewRecordOrSize) {
   RenderHandle h;
   const std::vector<std::uint8_t> wipe = SampleRecord("wipe");
   ASSERT_TRUE(h.Obtain(wipe));
@@ -79,7 +79,7 @@ TEST_F(ApiRenderer, RebuildsOnlyForANewRecordOrSize) {
   EXPECT_EQ(Rebuilds(), start + 3) << "another output size";
 }
 
-TEST_F(ApiRenderer, ARecordWithAnotherEffectUnderTheSameStampIsRebuilt) {
+TEST_F(RenderExports, ARecordWithAnotherEffectUnderTheSameStampIsRebuilt) {
   // Stamps start from the clock, so a record of an earlier run can meet the current stamp.
   const std::vector<std::uint8_t> wipe = SampleRecord("wipe");
   std::vector<std::uint8_t> colour = SampleRecord("mixer-colour");
@@ -98,7 +98,7 @@ TEST_F(ApiRenderer, ARecordWithAnotherEffectUnderTheSameStampIsRebuilt) {
   EXPECT_NE(Pixels(second.out()), Pixels(first.out()));
 }
 
-TEST_F(ApiRenderer, ARecordThatDoesNotDecodeLeavesTheBuiltRendererAlone) {
+TEST_F(RenderExports, ARecordThatDoesNotDecodeLeavesTheBuiltRendererAlone) {
   RenderHandle good, bad;
   const std::vector<std::uint8_t> wipe = SampleRecord("wipe");
   ASSERT_TRUE(good.Obtain(wipe));
@@ -120,7 +120,7 @@ TEST_F(ApiRenderer, ARecordThatDoesNotDecodeLeavesTheBuiltRendererAlone) {
   EXPECT_EQ(Pixels(good.out()), before);
 }
 
-TEST_F(ApiRenderer, TheEmptyRecordRendersTheDefaultEffectOnce) {
+TEST_F(RenderExports, TheEmptyRecordRendersTheDefaultEffectOnce) {
   RenderHandle empty, fade;
   ASSERT_TRUE(fade.Obtain(SampleRecord("cross-fade")));
   ASSERT_TRUE(fade.Frame(0.3));

@@ -43,26 +43,7 @@ struct Inputs {
 // One frame of a record into out: every call must answer 1.
 void Render(const std::vector<std::uint8_t>& record, Inputs in, HostBuffer* out, Setting s,
             double progress = kProgress) {
-  FxHandle h = Orv_NewFx();
-  ASSERT_NE(h, nullptr);
-  ASSERT_EQ(Orv_ObtainFx(h, record.data(), static_cast<std::uint32_t>(record.size())), 1);
-  ASSERT_EQ(Orv_BeginRenderFxDef(h), 1);
-  if (in.a) {
-    RenderFxInput a = const_cast<HostBuffer*>(in.a)->Input(RENDER_INPUT_A);
-    ASSERT_EQ(Orv_SetRenderFxInput(h, &a), 1);
-  }
-  if (in.b) {
-    RenderFxInput b = const_cast<HostBuffer*>(in.b)->Input(RENDER_INPUT_B);
-    ASSERT_EQ(Orv_SetRenderFxInput(h, &b), 1);
-  }
-  const RenderFxOutput output = out->Output();
-  const RenderFxInfo info{0, progress, s.quality, s.fields};
-  ASSERT_EQ(Orv_SetRenderFxOutput(h, &output), 1);
-  ASSERT_EQ(Orv_SetRenderFxInfo(h, &info), 1);
-  ASSERT_EQ(Orv_RenderFx(h), 1);
-  Orv_ReleaseFx(h);
-  Orv_FreeFx(h);
-  ASSERT_TRUE(out->GuardsIntact());
+  RenderRecord(record, in.a, in.b, out, {0, progress, s.quality, s.fields});
 }
 
 // The colour bytes of a row in a form all formats of one family share: B, G, R of the 32- and

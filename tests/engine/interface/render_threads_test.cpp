@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/interface/api_renderer.h"
+#include "engine/interface/render_exports.h"
 #include "engine_attach.h"
 #include "interface_fixture.h"
 
@@ -38,7 +38,7 @@ std::vector<std::uint8_t> RenderFrame(FxHandle h, const std::vector<std::uint8_t
 class ConcurrentFrames : public ::testing::TestWithParam<int> {};
 
 TEST_P(ConcurrentFrames, MatchFramesRenderedAlone) {
-  ApiRendererSetAlternating(GetParam());
+  RenderExportsSetAlternating(GetParam());
   const std::vector<std::uint8_t> wipe = SampleRecord("wipe");
   const std::vector<std::uint8_t> colour = SampleRecord("mixer-colour");
   HostBuffer a = SampleInput(0, RENDER_FORMAT_BGRA, kW, kH), b = SampleInput(1, RENDER_FORMAT_BGRA, kW, kH);

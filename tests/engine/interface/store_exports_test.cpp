@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/catalogue.h"
-#include "engine/core/names.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/foundation/compare_no_case.h"
 #include "engine/interface/fx_handle.h"
 #include "engine/interface/fx_record.h"
-#include "engine/interface/store_interface.h"
+#include "engine/interface/store_exports.h"
 #include "engine/store/store_messages.h"
 #include "engine_attach.h"
 #include "interface_fixture.h"
@@ -186,11 +186,11 @@ std::string Eng(const std::string& label) { return "ENG_LABEL=\"" + label + "\""
 class StoreExports : public ::testing::Test {
  protected:
   void SetUp() override { Fresh(); }
-  void TearDown() override { StoreInterfaceFree(); }
+  void TearDown() override { StoreExportsFree(); }
 
   // As after the library's detach, with no store values.
   static void Fresh() {
-    StoreInterfaceFree();
+    StoreExportsFree();
     for (const char* value : {"store", "SettingsPath", "namestore"}) TestRegistry::Get().Clear(value);
   }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/search_paths.h"
+#include "engine/core/catalogue/search_paths.h"
 #include "engine/store/host_values.h"
 #include "engine/store/package_table.h"
 #include "platform/win/registry.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/movie_drivers.h"
-#include "engine/core/names.h"
-#include "engine/core/render_fixture.h"
+#include "engine/core/foundation/compare_no_case.h"
+#include "engine/core/render/render_fixture.h"
+#include "engine/core/video/movie_drivers.h"
 #include "engine/store/editor_context.h"
 #include "engine/store/package_table.h"
 #include "platform/win/path_map.h"

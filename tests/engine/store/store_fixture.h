@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/catalogue.h"
-#include "engine/core/search_paths.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "engine/core/catalogue/search_paths.h"
 #include "engine/store/desc_reader.h"
 #include "engine/store/desc_writer.h"
 #include "engine/store/fx_tree.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/video_fixture.h"
+#include "engine/core/video/video_fixture.h"
 
 // A fresh folder under the temporary folder, removed with everything in it at the end.
 class ScratchFolder {

@@ -1,0 +1,27 @@
+#include "engine/core/programs/engine_budget.h"
+
+#include <algorithm>
+
+#include "platform/win/sysinfo.h"
+
+namespace {
+
+constexpr std::uint64_t kMegabyte = 1048576;
+constexpr std::uint64_t kReserved = 128 * kMegabyte;
+constexpr std::uint64_t kLeast = 16 * kMegabyte;
+constexpr std::uint64_t kMost = 80 * kMegabyte;
+
+}  // namespace
+
+std::uint32_t MemoryBudgetFor(int which, std::uint64_t installed_bytes) {
+  const std::uint64_t spare = installed_bytes > kReserved ? installed_bytes - kReserved : 0;
+  const std::uint64_t share = which == MEMORY_BUDGET_GRAPHICS ? spare / 2 : spare / 3;
+  return static_cast<std::uint32_t>(std::clamp(share, kLeast, kMost));
+}
+
+std::uint32_t MemoryBudget(int which) {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  const std::uint64_t installed = GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+  return MemoryBudgetFor(which, installed);
+}

@@ -1,0 +1,326 @@
+#include "engine/core/programs/quad_map_kernels.h"
+
+#include <algorithm>
+
+namespace {
+
+// Edge and row set-ups are formed in 64 bits: corner differences and the squared row counts
+// of large quads do not fit 32. Along a side the values stay near the corners' range, so the
+// running sums never leave 64 bits.
+using Fix = std::int64_t;
+
+constexpr Fix kOne = 65536;
+
+Fix Int(Fix v) { return v >> 16; }
+Fix Frac(Fix v) { return v & 0xFFFF; }
+
+// The step of a value that goes from qa to qb over k rows (or columns) whose ends have the
+// fractions fa and fb, and its value at the first of them (evaluated one unit below the
+// start, as every row and column takes the value at its far corner).
+struct Interp {
+  Fix first;
+  Fix step;
+};
+
+Interp SetUp(Fix qa, Fix qb, Fix fa, Fix fb, Fix k) {
+  const Fix d = qb - qa;
+  const Fix step = d / k + ((d >> 8) * ((fa - fb) >> 8)) / (k * k);
+  return {qa - ((d >> 8) * (fa >> 8)) / k + step, step};
+}
+
+// One side of the outline: the edge it walks and the values along it.
+struct Side {
+  int dir;    // -1: left side (vertices of decreasing index), +1: right side
+  int next;   // the vertex the side goes on from when its edge is used up
+  Fix rows;   // rows the edge still serves
+  Fix x, u, v;
+  Fix sx, su, sv;
+
+  void Advance(Fix n) {
+    x += sx * n;
+    u += su * n;
+    v += sv * n;
+  }
+};
+
+// Looks for the side's edge that serves row y. An edge that ends above row y + 1 (or a flat
+// one at or above it) is passed over; an edge that turns upward stops the search: the side
+// keeps its values, and the search goes on from that edge's end on the next row. false when
+// no edge was set up.
+bool FindEdge(Side* s, const QuadCorners& P, const QuadCorners& Q, Fix y, bool first) {
+  const Fix limit = (y + 1) * kOne;
+  for (int tries = 0; tries < 4; ++tries) {
+    const int a = s->next, b = (a + s->dir) & 3;
+    const Fix ya = P.p[a].y, yb = P.p[b].y;
+    s->next = b;
+    if (yb < ya) break;
+    if (yb < limit || (yb == ya && ya <= limit)) continue;
+    const Fix k = std::max<Fix>(Int(yb) - Int(ya), 1);
+    const Interp x = SetUp(P.p[a].x, P.p[b].x, Frac(ya), Frac(yb), k);
+    const Interp u = SetUp(Q.p[a].x, Q.p[b].x, Frac(ya), Frac(yb), k);
+    const Interp v = SetUp(Q.p[a].y, Q.p[b].y, Frac(ya), Frac(yb), k);
+    s->x = x.first;
+    s->u = u.first;
+    s->v = v.first;
+    s->sx = x.step;
+    s->su = u.step;
+    s->sv = v.step;
+    s->rows = k;
+    // A clipped top: the first edges start at the first row drawn.
+    if (first && y > Int(ya)) {
+      s->Advance(y - Int(ya));
+      s->rows -= y - Int(ya);
+    }
+    return true;
+  }
+  s->rows = 0;
+  return false;
+}
+
+void NextRow(Side* s, const QuadCorners& P, const QuadCorners& Q, Fix y) {
+  if (s->rows > 0) {
+    s->Advance(1);
+    --s->rows;
+  }
+  if (s->rows == 0) FindEdge(s, P, Q, y + 1, false);
+}
+
+// One row's run of pixels: count columns from x, source position (u, v) at the first, moving
+// by (du, dv) per column.
+struct Span {
+  std::int32_t y;
+  std::int32_t x;
+  std::int32_t count;
+  Fix u, v, du, dv;
+};
+
+template <class RowFn>
+void Scan(const QuadCorners& P, const QuadCorners& Q, const FixedRect& clip, std::int32_t dst_width,
+          std::int32_t dst_height, RowFn&& row) {
+  const Fix kx0 = std::max<Fix>(clip.left, 0), ky0 = std::max<Fix>(clip.top, 0);
+  const Fix kx1 = std::min<Fix>(clip.right, Fix(dst_width) * kOne);
+  const Fix ky1 = std::min<Fix>(clip.bottom, Fix(dst_height) * kOne);
+  int top = 0, bottom = 0;
+  Fix min_x = P.p[0].x, max_x = P.p[0].x, min_y = P.p[0].y, max_y = P.p[0].y;
+  for (int i = 1; i < 4; ++i) {
+    if (P.p[i].y < P.p[top].y) top = i;
+    if (P.p[i].y > P.p[bottom].y) bottom = i;
+    min_x = std::min<Fix>(min_x, P.p[i].x);
+    max_x = std::max<Fix>(max_x, P.p[i].x);
+    min_y = std::min<Fix>(min_y, P.p[i].y);
+    max_y = std::max<Fix>(max_y, P.p[i].y);
+  }
+  if (min_x > kx1 || min_y > ky1 || max_x < kx0 || max_y < ky0) return;
+  if (P.p[top].y == P.p[bottom].y) return;
+  const Fix first_row = Int(std::max<Fix>(P.p[top].y, ky0));
+  const Fix end_row = Int(std::min<Fix>(P.p[bottom].y, ky1));
+  if (first_row >= end_row) return;
+
+  Side left{-1, top, 0, 0, 0, 0, 0, 0, 0};
+  Side right{+1, top, 0, 0, 0, 0, 0, 0, 0};
+  if (!FindEdge(&left, P, Q, first_row, true) || !FindEdge(&right, P, Q, first_row, true)) return;
+
+  const Fix clip_first = Int(kx0), clip_last = Int(kx1) - 1;
+  for (Fix y = first_row; y < end_row; ++y) {
+    const Fix xl = left.x, xr = right.x;
+    const Fix n = Int(xr) - Int(xl);
+    if (n > 0) {
+      const Fix first = std::max(Int(xl), clip_first);
+      const Fix last = xr > kx1 ? clip_last : Int(xr) - 1;
+      if (first <= last) {
+        const Interp u = SetUp(left.u, right.u, Frac(xl), Frac(xr), n);
+        const Interp v = SetUp(left.v, right.v, Frac(xl), Frac(xr), n);
+        const Fix skipped = first - Int(xl);
+        row(Span{static_cast<std::int32_t>(y), static_cast<std::int32_t>(first),
+                 static_cast<std::int32_t>(last - first + 1), u.first + skipped * u.step,
+                 v.first + skipped * v.step, u.step, v.step});
+      }
+    }
+    NextRow(&left, P, Q, y);
+    NextRow(&right, P, Q, y);
+  }
+}
+
+enum class Kind { kColour, kColourBlend, kAlpha, kColourAlpha };
+
+struct Source {
+  const std::uint8_t* planes[4];
+  std::int32_t width;
+  Fix u_max, v_max;
+  std::int32_t last_x, last_y;
+};
+
+// Where one pixel samples: the offset of its top-left neighbour, the steps to the right and
+// lower neighbours (0 on the last column and row, whose weights are then 0), the fractions.
+struct Tap {
+  std::uint32_t at;
+  std::uint32_t right;
+  std::uint32_t down;
+  std::int32_t fx;
+  std::int32_t fy;
+};
+
+template <bool kBilinear>
+inline Tap Locate(const Source& s, Fix u, Fix v) {
+  const auto x = static_cast<std::int32_t>(u >> 16), y = static_cast<std::int32_t>(v >> 16);
+  Tap t;
+  t.at = static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(s.width) + static_cast<std::uint32_t>(x);
+  if constexpr (kBilinear) {
+    t.right = x < s.last_x ? 1u : 0u;
+    t.down = y < s.last_y ? static_cast<std::uint32_t>(s.width) : 0u;
+    t.fx = static_cast<std::int32_t>((u >> 8) & 255);
+    t.fy = static_cast<std::int32_t>((v >> 8) & 255);
+  } else {
+    t.right = t.down = 0;
+    t.fx = t.fy = 0;
+  }
+  return t;
+}
+
+template <bool kBilinear>
+inline std::int32_t Sample(const std::uint8_t* plane, const Tap& t) {
+  const std::uint8_t* p = plane + t.at;
+  if constexpr (!kBilinear) {
+    return p[0];
+  } else {
+    const std::int32_t p00 = p[0], p01 = p[t.right], p10 = p[t.down], p11 = p[t.down + t.right];
+    const std::int32_t top = p00 * 256 + (p01 - p00) * t.fx;
+    const std::int32_t bottom = p10 * 256 + (p11 - p10) * t.fx;
+    return (top * 256 + (bottom - top) * t.fy) >> 16;
+  }
+}
+
+template <Kind kKind, bool kBilinear>
+void DrawSpan(const Source& s, Picture* dst, const Span& span) {
+  // Plane pointers in locals: byte stores cannot change them, so they stay in registers.
+  const std::uint8_t* const sa = s.planes[0];
+  const std::uint8_t* const sr = s.planes[1];
+  const std::uint8_t* const sg = s.planes[2];
+  const std::uint8_t* const sb = s.planes[3];
+  auto row = [&](int i) { return dst->planes[i] ? PictureAt(dst, i, span.x, span.y) : nullptr; };
+  std::uint8_t* const oa = row(0);
+  std::uint8_t* const orr = row(1);
+  std::uint8_t* const og = row(2);
+  std::uint8_t* const ob = row(3);
+
+  auto pixel = [&](int j, const Tap& t) {
+    if constexpr (kKind == Kind::kColour) {
+      orr[j] = static_cast<std::uint8_t>(Sample<kBilinear>(sr, t));
+      og[j] = static_cast<std::uint8_t>(Sample<kBilinear>(sg, t));
+      ob[j] = static_cast<std::uint8_t>(Sample<kBilinear>(sb, t));
+    } else if constexpr (kKind == Kind::kAlpha) {
+      oa[j] = static_cast<std::uint8_t>(Sample<kBilinear>(sa, t));
+    } else {
+      const std::int32_t a = Sample<kBilinear>(sa, t);
+      if constexpr (kKind == Kind::kColourAlpha) oa[j] = static_cast<std::uint8_t>(a);
+      if (a == 0) return;
+      const std::int32_t r = Sample<kBilinear>(sr, t), g = Sample<kBilinear>(sg, t), b = Sample<kBilinear>(sb, t);
+      if constexpr (kKind == Kind::kColourBlend) {
+        const std::int32_t dr = orr[j], dg = og[j], db = ob[j];
+        orr[j] = static_cast<std::uint8_t>(dr + (((r - dr) * a) >> 8));
+        og[j] = static_cast<std::uint8_t>(dg + (((g - dg) * a) >> 8));
+        ob[j] = static_cast<std::uint8_t>(db + (((b - db) * a) >> 8));
+      } else {
+        orr[j] = static_cast<std::uint8_t>(r);
+        og[j] = static_cast<std::uint8_t>(g);
+        ob[j] = static_cast<std::uint8_t>(b);
+      }
+    }
+  };
+
+  const Fix last_u = span.u + span.du * (span.count - 1), last_v = span.v + span.dv * (span.count - 1);
+  const bool inside = span.u >= 0 && span.u <= s.u_max && last_u >= 0 && last_u <= s.u_max && span.v >= 0 &&
+                      span.v <= s.v_max && last_v >= 0 && last_v <= s.v_max;
+  if (inside) {
+    // Positions move in a straight line: with both ends inside the source every one is, and
+    // all of them fit 32 bits.
+    std::uint32_t u = static_cast<std::uint32_t>(span.u), v = static_cast<std::uint32_t>(span.v);
+    const auto du = static_cast<std::uint32_t>(span.count > 1 ? span.du : 0);
+    const auto dv = static_cast<std::uint32_t>(span.count > 1 ? span.dv : 0);
+    for (int j = 0; j < span.count; ++j, u += du, v += dv) pixel(j, Locate<kBilinear>(s, Fix(u), Fix(v)));
+    return;
+  }
+  Fix u = span.u, v = span.v;
+  for (int j = 0; j < span.count; ++j, u += span.du, v += span.dv)
+    pixel(j, Locate<kBilinear>(s, std::clamp<Fix>(u, 0, s.u_max), std::clamp<Fix>(v, 0, s.v_max)));
+}
+
+template <Kind kKind, bool kBilinear>
+void Map(const Picture* src, const QuadCorners* src_quad, Picture* dst, const QuadCorners* dst_corners,
+         const FixedRect* clip) {
+  if (!src || !src_quad || !dst || !dst_corners || !clip || src->width <= 0 || src->height <= 0) return;
+  constexpr PlaneMask planes =
+      kKind == Kind::kColour ? PLANES_COLOUR : kKind == Kind::kAlpha ? PLANE_ALPHA : PLANES_ALL;
+  // The blend reads the source's alpha but writes only the destination's colour planes.
+  constexpr PlaneMask dst_planes = kKind == Kind::kColourBlend ? PLANES_COLOUR : planes;
+  for (int i = 0; i < 4; ++i)
+    if ((((planes >> i) & 1) && !src->planes[i]) || (((dst_planes >> i) & 1) && !dst->planes[i])) return;
+  Source s{{src->planes[0], src->planes[1], src->planes[2], src->planes[3]},
+           src->width,
+           Fix(src->width - 1) * kOne,
+           Fix(src->height - 1) * kOne,
+           src->width - 1,
+           src->height - 1};
+  Scan(*dst_corners, *src_quad, *clip, dst->width, dst->height,
+       [&](const Span& span) { DrawSpan<kKind, kBilinear>(s, dst, span); });
+}
+
+}  // namespace
+
+void QuadMapColour(const Picture* s, const QuadCorners* q, Picture* d, const QuadCorners* p, const FixedRect* k) {
+  Map<Kind::kColour, true>(s, q, d, p, k);
+}
+void QuadMapColourDraft(const Picture* s, const QuadCorners* q, Picture* d, const QuadCorners* p,
+                        const FixedRect* k) {
+  Map<Kind::kColour, false>(s, q, d, p, k);
+}
+void QuadMapColourBlend(const Picture* s, const QuadCorners* q, Picture* d, const QuadCorners* p,
+                        const FixedRect* k) {
+  Map<Kind::kColourBlend, true>(s, q, d, p, k);
+}
+void QuadMapColourBlendDraft(const Picture* s, const QuadCorners* q, Picture* d, const QuadCorners* p,
+                             const FixedRect* k) {
+  Map<Kind::kColourBlend, false>(s, q, d, p, k);
+}
+void QuadMapAlpha(const Picture* s, const QuadCorners* q, Picture* d, const QuadCorners* p, const FixedRect* k) {
+  Map<Kind::kAlpha, true>(s, q, d, p, k);
+}
+void QuadMapAlphaDraft(const Picture* s, const QuadCorners* q, Picture* d, const QuadCorners* p,
+                       const FixedRect* k) {
+  Map<Kind::kAlpha, false>(s, q, d, p, k);
+}
+void QuadMapColourAlpha(const Picture* s, const QuadCorners* q, Picture* d, const QuadCorners* p,
+                        const FixedRect* k) {
+  Map<Kind::kColourAlpha, true>(s, q, d, p, k);
+}
+void QuadMapColourAlphaDraft(const Picture* s, const QuadCorners* q, Picture* d, const QuadCorners* p,
+                             const FixedRect* k) {
+  Map<Kind::kColourAlpha, false>(s, q, d, p, k);
+}
+
+QuadKernelFn QuadKernelFor(const Picture* src, const Picture* dst, bool full_quality) {
+  const int key = (src->planes[PLANE_INDEX_RED] ? 1 : 0) + (dst->planes[PLANE_INDEX_RED] ? 2 : 0) +
+                  (src->planes[PLANE_INDEX_ALPHA] ? 4 : 0) + (dst->planes[PLANE_INDEX_ALPHA] ? 8 : 0);
+  switch (key) {
+    case 3:
+      return full_quality ? QuadMapColour : QuadMapColourDraft;
+    case 7:
+      return full_quality ? QuadMapColourBlend : QuadMapColourBlendDraft;
+    case 12:
+      return full_quality ? QuadMapAlpha : QuadMapAlphaDraft;
+    case 15:
+      return full_quality ? QuadMapColourAlpha : QuadMapColourAlphaDraft;
+    default:
+      return nullptr;
+  }
+}
+
+void QuadMapKernelFull(const Picture* src, const QuadCorners* src_quad, Picture* dst, const QuadCorners* dst_corners,
+                       const FixedRect* clip) {
+  if (QuadKernelFn kernel = QuadKernelFor(src, dst, true)) kernel(src, src_quad, dst, dst_corners, clip);
+}
+
+void QuadMapKernelDraft(const Picture* src, const QuadCorners* src_quad, Picture* dst,
+                        const QuadCorners* dst_corners, const FixedRect* clip) {
+  if (QuadKernelFn kernel = QuadKernelFor(src, dst, false)) kernel(src, src_quad, dst, dst_corners, clip);
+}
