@@ -290,4 +290,86 @@ TEST_F(WindowCore, PostedMessagesComeBeforeRepaintsAndTimers) {
   EXPECT_EQ(Recorder::Take(), (Strings{"w WM_COMMAND", "w WM_PAINT", "w WM_TIMER"}));
 }
 
+// What the mouse and keys leave for the window procedures: a press that follows another
+// within the double-click time is a double click only for a class that asks for them (the
+// geometry canvas does not, the preview does); the capture takes every mouse message with
+// coordinates that may fall outside its client area, so they must stay signed; and the key
+// state follows the key messages the thread has read.
+TEST_F(WindowCore, DoubleClicksCaptureAndKeyState) {
+  static Strings seen;
+  seen.clear();
+  const WNDPROC proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    const char* what = m == WM_LBUTTONDOWN       ? " down"
+                       : m == WM_LBUTTONDBLCLK   ? " double"
+                       : m == WM_MOUSEMOVE       ? " move"
+                       : m == WM_CAPTURECHANGED ? " lost capture"
+                                                 : nullptr;
+    if (what) {
+      char name[16] = "";
+      GetWindowTextA(h, name, sizeof name);
+      std::string entry = std::string(name) + what;
+      if (m == WM_MOUSEMOVE) entry += " " + std::to_string(GET_X_LPARAM(l)) + "," + std::to_string(GET_Y_LPARAM(l));
+      seen.push_back(entry);
+    }
+    return DefWindowProcA(h, m, w, l);
+  };
+  for (const auto& [cls, style] : {std::pair{"SingleClicks", 0u}, std::pair{"DoubleClicks", UINT{CS_DBLCLKS}}}) {
+    WNDCLASSA wc{};
+    wc.lpszClassName = cls;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    ASSERT_NE(RegisterClassA(&wc), 0);
+  }
+  HWND canvas = CreateWindowExA(0, "SingleClicks", "canvas", WS_POPUP | WS_VISIBLE, 200, 100, 100, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+  HWND preview = CreateWindowExA(0, "DoubleClicks", "preview", WS_POPUP | WS_VISIBLE, 50, 100, 100, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+  using winplat::ui::driver::DoubleClick;
+  using winplat::ui::driver::MouseButton;
+  using winplat::ui::driver::MoveMouse;
+  const auto presses = [] {
+    Strings out;
+    for (const std::string& s : seen) {
+      if (s.find(" move") == std::string::npos) out.push_back(s);
+    }
+    seen.clear();
+    return out;
+  };
+
+  DoubleClick(canvas, POINT{5, 5});
+  EXPECT_EQ(presses(), (Strings{"canvas down", "canvas down"}));
+  DoubleClick(preview, POINT{5, 5});
+  EXPECT_EQ(presses(), (Strings{"preview down", "preview double"}));
+  MouseButton(preview, POINT{5, 5}, WM_LBUTTONDOWN);
+  MouseButton(preview, POINT{5, 5}, WM_LBUTTONUP);
+  AdvanceClock(GetDoubleClickTime() + 1);
+  MouseButton(preview, POINT{5, 5}, WM_LBUTTONDOWN);
+  MouseButton(preview, POINT{5, 5}, WM_LBUTTONUP);
+  EXPECT_EQ(presses(), (Strings{"preview down", "preview down"})) << "too slow for a double click";
+
+  SetCapture(canvas);
+  seen.clear();
+  MoveMouse(preview, POINT{10, 10});
+  EXPECT_EQ(seen, Strings{"canvas move -140,10"}) << "the capture gets the move over another window";
+  seen.clear();
+  ReleaseCapture();
+  MoveMouse(preview, POINT{10, 10});
+  EXPECT_EQ(seen, (Strings{"canvas lost capture", "preview move 10,10"}));
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  using winplat::ui::driver::KeyDown;
+  using winplat::ui::driver::KeyUp;
+  SetFocus(preview);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  KeyDown(VK_SHIFT);
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0) << "held down";
+  KeyUp(VK_SHIFT);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+
+  DestroyWindow(canvas);
+  DestroyWindow(preview);
+  UnregisterClassA("SingleClicks", nullptr);
+  UnregisterClassA("DoubleClicks", nullptr);
+}
+
 }  // namespace
