@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -243,6 +244,29 @@ TEST(TiffWrite, TagsAndSamplesMatchAnIndependentEncoder) {
     EXPECT_NE(info.find("Compression Scheme: LZW"), std::string::npos) << info;
     EXPECT_NE(info.find("Predictor: horizontal differencing"), std::string::npos) << info;
     EXPECT_NE(info.find(c.info), std::string::npos) << info;
+  }
+}
+
+// A picture of one plane is a grey TIFF whatever its kind, so that baseline readers take it.
+TEST(TiffWrite, OnePlanePicturesOfEveryKindAreGrey) {
+  if (!HaveTool("tifftopnm")) GTEST_SKIP() << "netpbm is not installed";
+  ScratchDir scratch;
+  struct Case {
+    std::uint16_t kind;
+    PlaneMask plane;
+  };
+  unsigned seed = 40;
+  for (const Case& c : {Case{PICTURE_GREY, PLANE_ALPHA}, Case{PICTURE_PLANES, PLANE_ALPHA},
+                        Case{PICTURE_COLOUR, PLANE_RED}, Case{PICTURE_PLANES, PLANE_BLUE}}) {
+    const std::string name = "k" + std::to_string(c.kind) + "p" + std::to_string(c.plane) + ".tif";
+    TightPicture pic = Noise(57, 13, c.plane, seed++);
+    pic.get()->kind = c.kind;
+    ASSERT_EQ(TiffWrite(pic.get(), scratch.Win(name).c_str()), 1) << name;
+    std::string out;
+    ASSERT_EQ(RunTool("tifftopnm '" + scratch.Fs(name) + "' 2>/dev/null", &out), 0) << name;
+    const auto got = ParsePnm(out);
+    ASSERT_TRUE(got) << name;
+    ExpectPixels(PnmOf(pic, {std::countr_zero(c.plane)}), *got, name.c_str());
   }
 }
 
