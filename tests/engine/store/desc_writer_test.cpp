@@ -482,4 +482,15 @@ TEST(DescWriterFiles, WriteReplacesOnlyWhenComplete) {
   EXPECT_EQ(names, (std::vector<std::string>{"blocker", "old.dat"}));
 }
 
+// A store of the longest name the file system allows is written beside its temporary file.
+TEST(DescWriterFiles, TheLongestNameIsWritten) {
+  ScratchDir scratch;
+  TreeHolder t;
+  AddNode(t.tree, NewRoot(t.tree), FX_NODE_EFFECT, "e");
+  const std::string name = std::string(251, 's') + ".dat";
+  ASSERT_EQ(DescWriteTree(nullptr, scratch.Win(name).c_str(), t.root()), 1);
+  EXPECT_EQ(WithoutDate(scratch.Read(name)), WithoutDate(WriteText(t.root())));
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.dir()), fs::directory_iterator()), 1);
+}
+
 }  // namespace
