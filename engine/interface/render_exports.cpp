@@ -162,15 +162,14 @@ std::uint32_t RenderFrameCount(std::uint16_t l0_moreframes) {
 
 void RenderExportsHandle(FxHandleState* handle, EngineLockHold* lock) {
   FxRecordHead head = FxRecordReadHead(handle->record);
-  std::uint32_t size = handle->stored_size;
   if (head.valid == FX_RECORD_EMPTY) {
     if (!FxRecordInitDefault(handle->record, sizeof handle->record)) return;
     head = FxRecordReadHead(handle->record);
-    size = EngineRecordSize(head);
-  } else if (size == 0) {
-    // The default effect written over the empty record at an earlier frame.
-    size = EngineRecordSize(head);
+    // The host's record is gone; the default stands for it, judged and keyed by its own size
+    // at every frame, and handing in the empty record again keeps it and its stamp.
+    handle->stored_size = 0;
   }
+  const std::uint32_t size = handle->stored_size ? handle->stored_size : EngineRecordSize(head);
   if (head.valid != FX_RECORD_VALID || !FxRecordUsable(handle->record, size)) return;
   if (!HostFrameUsable(handle->output)) return;
   const std::uint32_t width = handle->output.width;

@@ -14,6 +14,7 @@
 #include "engine/core/kernels/plane_fill.h"
 #include "engine/core/kernels/scale.h"
 #include "engine/core/programs/quad_map_kernels.h"
+#include "engine/core/render/point_transform.h"
 #include "engine/core/render/stage_common.h"
 
 namespace {
@@ -83,9 +84,12 @@ void ShrinkAndTurn(DiffusorState* st, const FxDiffusor* d, std::int32_t w, std::
   const std::int32_t x0 = d->borleft * 4, y0 = d->bortop * 4;
   const std::int32_t x1 = Fix(w - 1) - d->borright * 4, y1 = Fix(h - 1) - d->borbottom * 4;
   const QuadCorners from{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
-  const std::int32_t t = d->rotation * 32;
-  const QuadCorners to{
-      {{kOne - t, kOne + t}, {Fix(w) - t, kOne - t}, {Fix(w) + t, Fix(h) - t}, {kOne + t, Fix(h) + t}}};
+  // In 64 bits and saturated: the far corners of the largest outputs turned far leave the
+  // 16.16 range.
+  const std::int64_t t = std::int64_t(d->rotation) * 32;
+  const std::int64_t fw = std::int64_t(w) * kOne, fh = std::int64_t(h) * kOne;
+  const auto at = [](std::int64_t x, std::int64_t y) { return QuadPoint{FixedSaturate(x), FixedSaturate(y)}; };
+  const QuadCorners to{{at(kOne - t, kOne + t), at(fw - t, kOne - t), at(fw + t, fh - t), at(kOne + t, fh + t)}};
   QuadMapColourAlpha(st->p1, &from, st->p2, &to, &st->clip);
 }
 

@@ -103,6 +103,9 @@ TEST(MemoryBudget, FromInstalledMemory) {
   for (const Case& c : cases) {
     EXPECT_EQ(MemoryBudgetFor(MEMORY_BUDGET_GRAPHICS, c.installed), c.graphics) << c.installed;
     EXPECT_EQ(MemoryBudgetFor(MEMORY_BUDGET_PREVIEW, c.installed), c.preview) << c.installed;
+    // Kind 1 is the preview's; every other kind is the graphics budget.
+    for (const int other : {-1, 2, 7})
+      EXPECT_EQ(MemoryBudgetFor(other, c.installed), c.graphics) << "kind " << other << ", " << c.installed;
   }
 }
 

@@ -132,7 +132,17 @@ TEST_F(SettingsSandbox, FileWithErrorsIsNotLoadedAndNeverWritten) {
   AddEffect("new");
   EXPECT_EQ(SettingsFileNeedsSave(context_), 0);
   EXPECT_EQ(EditorSessionAutosave(context_), static_cast<int>(CONTEXT_STORE_MODIFIED | CONTEXT_STORE_NOT_LOADED));
+  // A save of the changes is refused and told, as any save that cannot be made.
+  capture.clear();
+  EXPECT_EQ(SettingsFileSave(context_), 0);
+  EXPECT_EQ(capture.last(), "Cannot save file\n<settings.dat>");
+  EXPECT_NE(context_->flags & CONTEXT_STORE_MODIFIED, 0u);
   EXPECT_EQ(scratch_.Read("work/settings.dat"), "ORV_SETTINGS DIR { ENG_LABEL=\"x\" } ;");
+  // Without changes there is nothing to lose.
+  context_->flags &= ~CONTEXT_STORE_MODIFIED;
+  capture.clear();
+  EXPECT_EQ(SettingsFileSave(context_), 1);
+  EXPECT_EQ(capture.last(), "");
 }
 
 TEST_F(SettingsSandbox, SavesOnlyAChangedStore) {

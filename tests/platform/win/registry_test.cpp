@@ -574,6 +574,7 @@ TEST_F(Registry, ReadsHandWrittenFiles) {
               "      03 ,\\\r\n"
               "  04\r\n"
               "\"Expand\"=hex(2):25,41,25,00\r\n"
+              "\"Padded\"=hex(1):61,00,00\r\n"
               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvane\\Orvalis\\PlugIn\\1.0]\n"
               "\"Later\"=\"merged\"\n"
               "\"dsdll\"=\"replaced\"\n");
@@ -584,7 +585,9 @@ TEST_F(Registry, ReadsHandWrittenFiles) {
   const Read expand = QueryA(key, "Expand");
   EXPECT_EQ(expand.type, REG_EXPAND_SZ);
   EXPECT_EQ(expand.data, std::string("%A%\0", 4));
-  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"dsdll", "Flags", "Bytes", "Expand", "Later"}));
+  // Zero bytes after a text's end are its terminator, however many.
+  EXPECT_EQ(QueryA(key, "Padded").data, std::string("a\0", 2));
+  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"dsdll", "Flags", "Bytes", "Expand", "Padded", "Later"}));
   RegCloseKey(key);
 }
 
@@ -634,6 +637,10 @@ TEST_F(Registry, MalformedFileIsRefusedAndKept) {
       {"bytes that are not UTF-8", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=\"\xC3(\"\n", 3},
       {"a text value that is not UTF-8", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=hex(1):c3,00\n", 3},
       {"stray text", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\nstray\n", 3},
+      // A text cut at a zero byte would lose its rest at the next write.
+      {"a zero byte in a quoted text", std::string("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"c\"=\"x") + '\0' + "y\"\n", 3},
+      {"a zero byte inside a text's bytes", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=hex(1):78,00,79,00\n", 3},
+      {"a zero byte inside an expandable text", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\n\"a\"=hex(2):78,00,79\n", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
