@@ -1,17 +1,12 @@
 #include "platform/media/video_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
 
-#include "platform/media/media_log.h"
+#include "platform/media/media_input.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,7 +27,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kOpenTime = std::chrono::seconds(20);
 constexpr auto kReadTime = std::chrono::seconds(20);
 
-constexpr int kIoBufferSize = 1 << 16;
 constexpr std::int32_t kMaxSide = 32767;
 // The largest picture a file may claim: 64 megapixels (an 8K frame has 35), so that a file
 // cannot make the decoder and the frame buffers take gigabytes.
@@ -42,13 +36,6 @@ constexpr unsigned kMaxDecoderThreads = 4;
 // Earlier and earlier seeks before decoding from the start, for containers whose seek lands
 // after the wanted frame's key frame.
 constexpr int kSeekRetries = 6;
-
-// The demuxers a reader of common containers accepts. Demuxers that open further files or
-// addresses named inside the file (playlists, concatenation lists, image sequences) are left
-// out, so that a file can only ever read itself.
-constexpr const char* kCommonDemuxers =
-    "avi,asf,mpeg,mpegts,mpegvideo,m4v,mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,flv,ogg,dv,nut,mxf,rm,"
-    "h261,h263,h264,hevc,ivf,yuv4mpegpipe";
 
 }  // namespace
 
@@ -61,9 +48,8 @@ struct TimedFrame {
 };
 
 struct VideoReader::State {
-  int fd = -1;
-  AVIOContext* io = nullptr;
-  AVFormatContext* format = nullptr;
+  std::unique_ptr<MediaInput> input;
+  AVFormatContext* format = nullptr;  // the input's
   AVCodecContext* decoder = nullptr;
   AVStream* stream = nullptr;
   AVPacket* packet = nullptr;
@@ -74,7 +60,6 @@ struct VideoReader::State {
   VideoStreamFacts facts{};
   std::int64_t origin = 0;        // timestamp of the stream's start
   std::int64_t nominal = 1;       // one frame's duration in stream time units
-  Clock::time_point deadline{};
 
   TimedFrame current;   // the last frame handed out or decoded on the way
   TimedFrame ahead;     // a frame decoded past the one handed out
@@ -95,43 +80,12 @@ struct VideoReader::State {
     av_frame_free(&scratch.frame);
     av_packet_free(&packet);
     avcodec_free_context(&decoder);
-    if (format) avformat_close_input(&format);
-    if (io) {
-      av_freep(&io->buffer);
-      avio_context_free(&io);
-    }
-    if (fd >= 0) close(fd);
   }
 
-  bool Expired() const { return Clock::now() > deadline; }
+  bool Expired() const { return input->Expired(); }
 };
 
 namespace {
-
-int ReadIo(void* opaque, std::uint8_t* buffer, int size) {
-  auto* s = static_cast<VideoReader::State*>(opaque);
-  if (s->Expired()) return AVERROR_EXIT;
-  for (;;) {
-    const ssize_t n = read(s->fd, buffer, static_cast<std::size_t>(size));
-    if (n > 0) return static_cast<int>(n);
-    if (n == 0) return AVERROR_EOF;
-    if (errno != EINTR) return AVERROR(errno);
-  }
-}
-
-std::int64_t SeekIo(void* opaque, std::int64_t offset, int whence) {
-  auto* s = static_cast<VideoReader::State*>(opaque);
-  if (whence & AVSEEK_SIZE) {
-    struct stat st;
-    return fstat(s->fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : AVERROR(errno);
-  }
-  const off_t at = lseek(s->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-  return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
-}
-
-int Interrupt(void* opaque) { return static_cast<VideoReader::State*>(opaque)->Expired() ? 1 : 0; }
-
-double RateOf(AVRational q) { return q.num > 0 && q.den > 0 ? av_q2d(q) : 0.0; }
 
 bool HasAlpha(int format) {
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
@@ -153,46 +107,24 @@ std::uint64_t VideoReader::seeks() const { return state_->seeks; }
 
 std::unique_ptr<VideoReader> VideoReader::Open(const std::string& path, VideoContainers containers,
                                                VideoOpenError* error) {
-  MediaLogQuiet();
   *error = VideoOpenError::kCannotOpen;
   auto s = std::make_unique<State>();
-  s->deadline = Clock::now() + kOpenTime;
-
-  // O_NONBLOCK keeps the open itself from waiting on a pipe; only regular files are read.
-  s->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (s->fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(s->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
-  s->io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, s.get(), ReadIo, nullptr, SeekIo) : nullptr;
-  s->format = avformat_alloc_context();
+  MediaOpenError opened = MediaOpenError::kNone;
+  s->input = MediaInput::Open(path, containers, Clock::now() + kOpenTime, &opened);
+  if (!s->input) {
+    if (opened == MediaOpenError::kNoMemory) *error = VideoOpenError::kNoMemory;
+    return nullptr;
+  }
+  s->format = s->input->format();
   s->packet = av_packet_alloc();
   s->current.frame = av_frame_alloc();
   s->ahead.frame = av_frame_alloc();
   s->scratch.frame = av_frame_alloc();
-  if (!s->io) av_free(buffer);
-  if (!s->io || !s->format || !s->packet || !s->current.frame || !s->ahead.frame || !s->scratch.frame) {
+  if (!s->packet || !s->current.frame || !s->ahead.frame || !s->scratch.frame) {
     *error = VideoOpenError::kNoMemory;
     return nullptr;
   }
-  s->format->pb = s->io;
-  s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  s->format->interrupt_callback = {Interrupt, s.get()};
-
   const bool avi_only = containers == VideoContainers::kAvi;
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "format_whitelist", avi_only ? "avi" : kCommonDemuxers, 0);
-  const AVInputFormat* forced = avi_only ? av_find_input_format("avi") : nullptr;
-  const int opened = avformat_open_input(&s->format, "", forced, &options);
-  av_dict_free(&options);
-  if (opened < 0) {
-    // avformat_open_input frees the context on failure; the I/O context stays ours.
-    s->format = nullptr;
-    if (opened == AVERROR(ENOMEM)) *error = VideoOpenError::kNoMemory;
-    return nullptr;
-  }
-  if (avformat_find_stream_info(s->format, nullptr) < 0) return nullptr;
 
   // The first video stream, or for common containers the first one a decoder exists for.
   const AVCodec* codec = nullptr;
@@ -236,13 +168,9 @@ std::unique_ptr<VideoReader> VideoReader::Open(const std::string& path, VideoCon
   f.bit_count = static_cast<std::uint16_t>(std::clamp(par->bits_per_coded_sample, 0, 0xFFFF));
   f.has_alpha = HasAlpha(par->format);
   f.frame_indexed = IsFrameIndexed(s->format);
-  f.frame_rate = RateOf(s->stream->avg_frame_rate);
-  if (f.frame_rate <= 0) f.frame_rate = RateOf(s->stream->r_frame_rate);
+  f.frame_rate = StreamFrameRate(s->stream);
   const AVRational tb = s->stream->time_base;
-  if (s->stream->duration != AV_NOPTS_VALUE && s->stream->duration > 0)
-    f.length = static_cast<double>(s->stream->duration) * av_q2d(tb);
-  else if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0)
-    f.length = static_cast<double>(s->format->duration) / AV_TIME_BASE;
+  f.length = StreamLength(s->format, s->stream);
   f.frames = s->stream->nb_frames > 0 ? s->stream->nb_frames : 0;
   if (f.frame_indexed && f.frames == 0) f.frames = avformat_index_get_entries_count(s->stream);
 
@@ -498,7 +426,7 @@ const PackedFrame* Deliver(VideoReader::State* s) {
 
 // The frame shown at target (a timestamp of the stream).
 const PackedFrame* ReadAt(VideoReader::State* s, std::int64_t target, bool hold_last) {
-  s->deadline = Clock::now() + kReadTime;
+  s->input->set_deadline(Clock::now() + kReadTime);
   if (Shows(s, target)) return Deliver(s);
   if (WorthDecodingOn(s, target)) {
     const Search found = Forward(s, target, hold_last, false, !s->current.valid);

@@ -16,13 +16,9 @@
 #include <memory>
 #include <string>
 
-namespace winplat {
+#include "platform/media/media_input.h"
 
-// Which containers a reader accepts.
-enum class VideoContainers {
-  kAvi,     // AVI files only
-  kCommon,  // AVI, ASF/WMV, MPEG program and transport streams, MP4/MOV, Matroska, ...
-};
+namespace winplat {
 
 enum class VideoOpenError {
   kNone,

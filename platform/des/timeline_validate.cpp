@@ -1,0 +1,116 @@
+#include "platform/des/timeline_validate.h"
+
+#include <set>
+
+#include "platform/des/property_setter_object.h"
+#include "platform/des/property_values.h"
+#include "platform/des/timeline_node.h"
+#include "platform/des/timeline_object.h"
+#include "platform/des/xtl_format.h"
+
+namespace winplat::des {
+
+namespace {
+
+class Validator {
+ public:
+  std::vector<Problem> problems;
+
+  void Groups(const std::vector<ComPtr<Node>>& groups) {
+    UniquePriorities("", groups, "groups");
+    for (size_t i = 0; i < groups.size(); ++i) Visit(*groups[i].Get(), Where("", *groups[i].Get(), i));
+  }
+
+ private:
+  void Report(const std::string& where, std::string what) { problems.push_back({where, std::move(what)}); }
+
+  static std::string Where(const std::string& parent, const Node& node, size_t index) {
+    return (parent.empty() ? "" : parent + " / ") + XtlElementName(node.kind) + ' ' + std::to_string(index);
+  }
+
+  void UniquePriorities(const std::string& where, const std::vector<ComPtr<Node>>& list, const char* what) {
+    std::set<LONG> seen;
+    for (const auto& node : list) {
+      if (!seen.insert(node->priority).second)
+        Report(where, std::string(what) + " share priority " + std::to_string(node->priority));
+    }
+  }
+
+  // The nodes of a time-ordered list, in their order, must not overlap.
+  void Apart(const std::string& where, const std::vector<ComPtr<Node>>& list, const char* what) {
+    for (size_t i = 1; i < list.size(); ++i) {
+      if (list[i]->start < list[i - 1]->stop)
+        Report(where, std::string(what) + ' ' + std::to_string(i - 1) + " and " + std::to_string(i) + " overlap");
+    }
+  }
+
+  void Properties(const std::string& where, const Node& node) {
+    std::vector<Property> properties;
+    if (FAILED(PropertiesOf(node.setter.Get(), &properties))) {
+      Report(where, "its property setter gives no properties");
+      return;
+    }
+    for (const Property& p : properties) {
+      REFERENCE_TIME last = 0;
+      for (const PropertyValue& v : p.values) {
+        if (v.rt < last) {
+          std::string name;
+          Utf8Of(p.name, &name);
+          Report(where, "property \"" + name + "\" has values out of time order or before 0");
+          break;
+        }
+        last = v.rt;
+      }
+    }
+  }
+
+  // The inputs of a transition on node: a layer below node beside it.
+  void TransitionInputs(const std::string& where, const Node& node) {
+    if (node.transitions.empty()) return;
+    bool below = false;
+    if (node.parent && node.kind != TIMELINE_MAJOR_TYPE_GROUP) {
+      for (const auto& layer : node.parent->layers) below = below || layer->priority < node.priority;
+    }
+    if (!below) Report(where, "holds transitions but has no layer below it to blend with");
+  }
+
+  void Visit(const Node& node, const std::string& where) {
+    if (HasOwnTimes(node.kind)) {
+      if (node.start < 0) Report(where, "starts before 0");
+      if (node.stop < node.start) Report(where, "stops before it starts");
+    }
+    if (node.kind == TIMELINE_MAJOR_TYPE_SOURCE) {
+      if (node.media_start < 0) Report(where, "its media window starts before 0");
+      if (node.media_stop < node.media_start) Report(where, "its media window stops before it starts");
+      for (size_t i = 0; i < node.effects.size(); ++i) {
+        if (node.effects[i]->stop > node.stop - node.start)
+          Report(Where(where, *node.effects[i].Get(), i), "lies outside its clip");
+      }
+    }
+    Properties(where, node);
+    UniquePriorities(where, node.layers, "layers");
+    UniquePriorities(where, node.effects, "effects");
+    Apart(where, node.sources, "clips");
+    Apart(where, node.transitions, "transitions");
+    TransitionInputs(where, node);
+    for (const auto* list : {&node.layers, &node.sources, &node.effects, &node.transitions}) {
+      for (size_t i = 0; i < list->size(); ++i) Visit(*(*list)[i].Get(), Where(where, *(*list)[i].Get(), i));
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<Problem> ValidateTimeline(const Timeline& timeline) {
+  Validator validator;
+  validator.Groups(timeline.groups);
+  return validator.problems;
+}
+
+std::vector<Problem> ValidateTimeline(IAMTimeline* timeline) {
+  const Timeline* own = TimelineOf(timeline);
+  if (!own) return {{"timeline", "is not a timeline of this library"}};
+  return ValidateTimeline(*own);
+}
+
+}  // namespace winplat::des
