@@ -38,6 +38,9 @@ std::string Cp1252ToUtf8(std::string_view text);
 // False when text is not valid UTF-8 or holds a character the code page lacks.
 bool Utf8ToCp1252(std::string_view text, std::string* out);
 
+// UTF-8 text as UTF-16; every malformed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+
 // Case folding of names: 'A'..'Z' and the Latin-1 capitals 0xC0..0xDE (0xD7 excepted) to
 // their small letters, every other byte to itself.
 unsigned char FoldLatin1(unsigned char c);

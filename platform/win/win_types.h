@@ -30,6 +30,8 @@ using HANDLE = void*;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+using ULONG_PTR = std::uintptr_t;
+using DWORD_PTR = std::uintptr_t;
 
 #ifndef TRUE
 #define TRUE 1

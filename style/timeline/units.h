@@ -1,0 +1,14 @@
+// Unit conversions of the style modules: decibels, the frame-counting time notation of the
+// style files and the 100-nanosecond reference time of the editing timeline.
+#pragma once
+
+#include <cstdint>
+
+// 10^(dB / 10): a power ratio, so -10 dB is 0.1.
+double DecibelToGain(float decibels);
+// x = seconds.frames at 30 frames per second: 4.15 is 4 seconds and 15 frames, 4.5 seconds.
+// The fraction is scaled by the decimal 3.333333333333.
+double SmpteToSeconds(double x);
+// seconds x 10 000 000, truncated toward zero (exactly: the product of a float and 10^7 fits
+// a double). Values beyond the 64-bit range stop at its ends; not a number gives 0.
+std::int64_t SecondsToRefTime(float seconds);
