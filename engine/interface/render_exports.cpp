@@ -76,6 +76,7 @@ CachedRenderer g_renderer;
 std::uint32_t g_rebuilds = 0;
 // -1 until the first render asks the processor count.
 std::atomic<int> g_alternating{-1};
+std::atomic<int> g_fast_paths{1};
 
 bool Alternating() {
   int on = g_alternating.load();
@@ -200,12 +201,25 @@ int RenderFxFrame(const FxSettings* settings, FxHandleState* handle, EngineLockH
     request.settings = &reduced;
   }
 
+  FastPathPlan plan;
+  const std::uint32_t fields = handle->flags & RENDER_FLAGS_FIELDS;
+  if (g_fast_paths.load() && HostFramesSuitFastPath(handle->input_a, handle->input_b, handle->output, fields) &&
+      FastPathFind(r.chain, request.settings, request.frame_index, request.frame_count,
+                   static_cast<std::int32_t>(handle->output.width), static_cast<std::int32_t>(handle->output.height),
+                   flags, &plan) != FAST_PATH_NONE) {
+    const HostFrame a = handle->input_a, b = handle->input_b, output = handle->output;
+    // The pass reads only the host's frames: the lock goes back first, so that another
+    // thread's frame renders meanwhile.
+    FxHandleDropRenderHold(handle);
+    lock->Release();
+    return HostFramesFastPath(plan, a, b, output);
+  }
+
   const std::shared_ptr<OutputPicture> frame = r.current;
   const std::lock_guard<std::mutex> busy(frame->busy);
   if (StageChainRender(r.chain, &request, flags) != 0) return 0;
   const Picture picture = *frame->picture;
   const HostFrame output = handle->output;
-  const std::uint32_t fields = handle->flags & RENDER_FLAGS_FIELDS;
 
   if (Alternating()) {
     if (!r.alternate) r.alternate = MakeOutputPicture(picture.width, picture.height);
@@ -234,6 +248,8 @@ void RenderExportsFree() {
 std::uint32_t RenderExportsRebuildCount() { return g_rebuilds; }
 
 void RenderExportsSetAlternating(int on) { g_alternating.store(on ? 1 : 0); }
+
+void RenderExportsSetFastPaths(int on) { g_fast_paths.store(on ? 1 : 0); }
 
 std::int32_t Orv_RenderFx(FxHandle handle) {
   if (!handle || FxHandleRefuses(handle)) return 0;

@@ -52,7 +52,7 @@ std::uint32_t PassFlags(const FxDiffusor* d, bool shake_allowed) {
   if (d->soft) g |= PASS_DECAY;
   const bool moves = d->borleft || d->borright || d->bortop || d->borbottom || d->rotation;
   g |= moves ? PASS_SHRINK | PASS_TRAIL : PASS_TRAIL;
-  if (d->fade_time.start_time < kFadeOff || d->fade_time.end_time < kFadeOff) g |= PASS_CROSS_FADE;
+  if (DiffusorFades(d)) g |= PASS_CROSS_FADE;
   if (!(g & (PASS_SHAKE | PASS_SHRINK | PASS_DECAY))) g &= ~PASS_TRAIL;
   if (!shake_allowed) g &= ~PASS_SHAKE;
   return g;
@@ -114,8 +114,7 @@ int Pass(StageEntry* entry, DiffusorState* st, RenderRequest* r, std::uint32_t f
 
   if (g & PASS_CROSS_FADE) {
     const FxWindow* fade = &d->fade_time;
-    const std::uint16_t ramp =
-        fade->start_time == 0 && fade->end_time == 0 ? 0 : WindowRamp(fade, r->frame_index, r->frame_count);
+    const std::uint16_t ramp = DiffusorFadeRamp(fade, r->frame_index, r->frame_count);
     q.picture_b = st->p1;
     PictureFillPlanes(st->p1, PLANE_ALPHA, 255);
     if (fade->start_time == kHalf && fade->end_time == kHalf && HasAlpha(r->picture_b)) {
@@ -213,6 +212,14 @@ void DiffusorDecayTable(std::uint16_t soft, std::uint8_t* table) {
 std::int64_t DiffusorFirstPass(std::uint32_t index, std::uint16_t soft, std::uint16_t preframes) {
   if (index != 0 || soft == 0) return index;
   return -std::int64_t(std::min(preframes, kMostPreframes));
+}
+
+bool DiffusorFades(const FxDiffusor* d) {
+  return d->fade_time.start_time < kFadeOff || d->fade_time.end_time < kFadeOff;
+}
+
+std::uint16_t DiffusorFadeRamp(const FxWindow* fade, std::uint32_t index, std::uint32_t count) {
+  return fade->start_time == 0 && fade->end_time == 0 ? 0 : WindowRamp(fade, index, count);
 }
 
 void DiffusorRandomSeed(std::uint32_t seed) { t_random = seed; }
