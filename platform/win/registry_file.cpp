@@ -116,7 +116,9 @@ LONG StoreFile::RefreshAt(const std::string& file) {
 }
 
 LONG StoreFile::Load() {
-  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a pipe or a device named as the registry must not hang the caller (the
+  // host's start-up, loading our library) before its type is looked at.
+  const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) return ErrorFromErrno(errno);
     Forget();

@@ -603,6 +603,23 @@ TEST_F(Registry, MissingFileIsAnEmptyRegistry) {
   EXPECT_EQ(SubkeyNames(HKEY_LOCAL_MACHINE), std::vector<std::string>{});
 }
 
+// A pipe named as the registry file is refused at once; the reader must not wait for a
+// writer. The child is stopped by its alarm should it hang.
+TEST_F(Registry, APipeAsTheFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(20);
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key);
+    _exit(opened == ERROR_SUCCESS ? 1 : 0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader hung or took the pipe for a registry";
+}
+
 TEST_F(Registry, MalformedFileIsRefusedAndKept) {
   const std::string deep = [] {
     std::string path = "[HKEY_LOCAL_MACHINE";
