@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -726,6 +727,20 @@ TEST_F(Registry, RewritesAreAtomicForReaders) {
 }
 
 // Two processes writing at once: each change is made on the other's latest file.
+// A write removes the temporary files of this registry file that a killed writer left (they
+// are made only under its lock) and nothing else.
+TEST_F(Registry, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
+  for (const char* name : {"registry.reg.tmpAb12Cd", "registry.reg.tmpZZZZZZ", "registry.reg.tmpAb12", "other.reg.tmpAb12Cd",
+                           "registry.reg.tmp-b12Cd"})
+    ReplaceFile(dir_ + "/" + name, "left behind");
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Written"));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"other.reg.tmpAb12Cd", "registry.reg", "registry.reg.lock",
+                                            "registry.reg.tmp-b12Cd", "registry.reg.tmpAb12"}));
+}
+
 TEST_F(Registry, ConcurrentWritersLoseNoChange) {
   RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Shared"));
   constexpr int kEach = 100;
