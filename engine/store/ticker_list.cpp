@@ -9,3 +9,5 @@ TickerList* TickerListCreate(Pool* pool) {
   ListInit(&list->nodes);
   return list;
 }
+
+void TickerListFree(TickerList*) {}

@@ -16,3 +16,5 @@ struct TickerList {
 // A new empty list in the pool; null when the pool has no memory. The list and its nodes go
 // with the pool.
 TickerList* TickerListCreate(Pool* pool);
+// Nothing to free: the list and its nodes go with their pool.
+void TickerListFree(TickerList* list);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -603,6 +604,23 @@ TEST_F(Registry, MissingFileIsAnEmptyRegistry) {
   EXPECT_EQ(SubkeyNames(HKEY_LOCAL_MACHINE), std::vector<std::string>{});
 }
 
+// A pipe named as the registry file is refused at once; the reader must not wait for a
+// writer. The child is stopped by its alarm should it hang.
+TEST_F(Registry, APipeAsTheFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(20);
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key);
+    _exit(opened == ERROR_SUCCESS ? 1 : 0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader hung or took the pipe for a registry";
+}
+
 TEST_F(Registry, MalformedFileIsRefusedAndKept) {
   const std::string deep = [] {
     std::string path = "[HKEY_LOCAL_MACHINE";
@@ -709,6 +727,20 @@ TEST_F(Registry, RewritesAreAtomicForReaders) {
 }
 
 // Two processes writing at once: each change is made on the other's latest file.
+// A write removes the temporary files of this registry file that a killed writer left (they
+// are made only under its lock) and nothing else.
+TEST_F(Registry, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
+  for (const char* name : {"registry.reg.tmpAb12Cd", "registry.reg.tmpZZZZZZ", "registry.reg.tmpAb12", "other.reg.tmpAb12Cd",
+                           "registry.reg.tmp-b12Cd"})
+    ReplaceFile(dir_ + "/" + name, "left behind");
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Written"));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"other.reg.tmpAb12Cd", "registry.reg", "registry.reg.lock",
+                                            "registry.reg.tmp-b12Cd", "registry.reg.tmpAb12"}));
+}
+
 TEST_F(Registry, ConcurrentWritersLoseNoChange) {
   RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Shared"));
   constexpr int kEach = 100;
