@@ -1,6 +1,12 @@
 # Shared compile settings and helpers for every module of the project.
 
 set(ORV_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 at -O3 (the benchmarks' Release build) takes std::string's insert of a temporary for
+# an overlapping copy (-Wrestrict) in code that is sound; it warns, and no longer stops the build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND
+   CMAKE_BUILD_TYPE STREQUAL "Release")
+  list(APPEND ORV_WARNINGS -Wno-error=restrict)
+endif()
 
 if(ORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -422,6 +422,8 @@ HRESULT TransformBaseNTo1::ComputeWorkBounds(BoundsRecord* do_bounds, const DXBN
 }
 
 HRESULT TransformBaseNTo1::RunBands(BandWorkInfo* work, ULONG band_count, const GUID* request) {
+  // The band records are arrays of the most bands, whatever a derived class set as its most.
+  band_count = std::min(band_count, kMaxBands);
   std::array<BandWorkInfo, kMaxBands> bands{};
   std::array<DXTMTASKINFO, kMaxBands> tasks{};
   std::array<DWORD, kMaxBands> ids{};
