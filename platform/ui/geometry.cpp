@@ -14,10 +14,8 @@ namespace {
 using winplat::ui::Peek;
 using winplat::ui::Window;
 using winplat::ui::WindowPtr;
-
-// Internal flags of WINDOWPOS that tell the default handling what changed for the client.
-constexpr UINT kNoClientSize = 0x0800;
-constexpr UINT kNoClientMove = 0x1000;
+using winplat::ui::kNoClientMove;
+using winplat::ui::kNoClientSize;
 
 int FrameWidth(DWORD style, DWORD ex_style) {
   int b = 0;

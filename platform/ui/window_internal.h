@@ -18,6 +18,11 @@ struct GdiSurface;
 
 namespace winplat::ui {
 
+// Internal flags of WINDOWPOS that tell the default handling of WM_WINDOWPOSCHANGED what
+// changed for the client area.
+constexpr UINT kNoClientSize = 0x0800;
+constexpr UINT kNoClientMove = 0x1000;
+
 struct WindowClass {
   std::string name;
   ATOM atom = 0;

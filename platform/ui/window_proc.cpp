@@ -20,9 +20,8 @@ namespace {
 using winplat::ui::Peek;
 using winplat::ui::Window;
 using winplat::ui::WindowPtr;
-
-constexpr UINT kNoClientSize = 0x0800;
-constexpr UINT kNoClientMove = 0x1000;
+using winplat::ui::kNoClientMove;
+using winplat::ui::kNoClientSize;
 
 LPARAM ScreenPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
 
