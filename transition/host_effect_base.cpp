@@ -5,9 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/messages.h"
+#include "platform/ui/resources.h"
 #include "platform/win/codepage.h"
 
 namespace {
+
+// The longest preset name the string table gives, without its terminator.
+constexpr int kPresetNameChars = 260;
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
@@ -21,6 +26,10 @@ HostEffectBase::HostEffectBase(const ParamRecord* presets, HMODULE module, UINT 
 }
 
 HostEffectBase::~HostEffectBase() = default;
+
+void HostEffectBase::Notify() {
+  if (notify_window_) PostMessageA(notify_window_, WM_COMMAND, notify_command_, 0);
+}
 
 void HostEffectBase::TellSink() {
   winplat::ComPtr<IUnknown> sink;
@@ -39,11 +48,15 @@ HRESULT HostEffectBase::GetPresetCount(LONG* count) {
   return S_OK;
 }
 
-// Names from the module's string table come with the window layer's module resources.
 HRESULT HostEffectBase::GetPresetName(LONG index, OLECHAR* buffer, LONG size) {
   if (index < 0 || index >= preset_count_) return E_INVALIDARG;
   if (!buffer || size < 1) return E_POINTER;
-  return E_NOTIMPL;
+  char name[kPresetNameChars + 1];
+  if (LoadStringA(module_, string_base_ + static_cast<UINT>(index), name, sizeof name) <= 0) {
+    buffer[0] = 0;
+    return E_FAIL;
+  }
+  return CopyName(name, buffer, size);
 }
 
 HRESULT HostEffectBase::CopyName(const char* name, OLECHAR* buffer, LONG size) {
@@ -61,6 +74,7 @@ HRESULT HostEffectBase::SelectPreset(LONG index) {
   if (index < 0 || index >= preset_count_) return E_INVALIDARG;
   Guard guard(record_lock_);
   const HRESULT hr = LoadPreset(index);
+  Notify();
   TellSink();
   return hr;
 }
@@ -119,6 +133,7 @@ HRESULT HostEffectBase::LoadFrom(IStream* stream) {
   Guard guard(record_lock_);
   const HRESULT hr = ReadRecord(stream, &current_);
   if (FAILED(hr)) LoadPreset(0);
+  Notify();
   dirty_ = true;
   return hr;
 }
@@ -181,8 +196,12 @@ HRESULT HostEffectBase::SetParams(const ParamRecord* record) {
   return hr;
 }
 
-// Posting to a window comes with the window layer.
-HRESULT HostEffectBase::SetNotifyWindow(HWND, UINT) { return E_NOTIMPL; }
+HRESULT HostEffectBase::SetNotifyWindow(HWND window, UINT command) {
+  Guard guard(record_lock_);
+  notify_window_ = window;
+  notify_command_ = command;
+  return S_OK;
+}
 
 void HostEffectBase::UpdateRenderRecord() {
   Guard guard(record_lock_);
@@ -207,7 +226,10 @@ HRESULT HostEffectBase::Load(IStream* stream) {
   Guard guard(record_lock_);
   const HRESULT hr = ReadRecord(stream, &current_);
   dirty_ = true;
-  if (SUCCEEDED(hr)) TellSink();
+  if (SUCCEEDED(hr)) {
+    Notify();
+    TellSink();
+  }
   return hr;
 }
 
@@ -215,7 +237,10 @@ HRESULT HostEffectBase::Save(IStream* stream, BOOL clear_dirty) {
   if (!stream) return E_POINTER;
   Guard guard(record_lock_);
   const HRESULT hr = WriteRecord(stream, &current_);
-  if (SUCCEEDED(hr) && clear_dirty) dirty_ = false;
+  if (SUCCEEDED(hr)) {
+    if (clear_dirty) dirty_ = false;
+    Notify();
+  }
   return hr;
 }
 
@@ -229,6 +254,7 @@ HRESULT HostEffectBase::InitNew() {
   Guard guard(record_lock_);
   LoadPreset(0);
   dirty_ = true;
+  Notify();
   TellSink();
   return S_OK;
 }

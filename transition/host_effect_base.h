@@ -6,8 +6,8 @@
 //
 // Four records are kept under one record lock: the current record that the host edits and
 // saves, two keyframes, and the render record that the next frame is drawn from
-// (UpdateRenderRecord). After a change the base calls the host's change sink, as the table of
-// each method says.
+// (UpdateRenderRecord). After a change the base posts WM_COMMAND (command, 0) to the notify
+// window and calls the host's change sink, as the table of each method says.
 #pragma once
 
 #include <atomic>
@@ -80,6 +80,8 @@ class HostEffectBase : public IHostEffectPresets,
   ParamRecord* CurrentRecord() { return &current_; }
   std::recursive_mutex& RecordLock() { return record_lock_; }
 
+  // Posts the notification to the notify window, when there is one; with the record lock held.
+  void Notify();
   // Calls the change sink, when there is one.
   void TellSink();
   // A name in code page text into buffer: at most size - 1 characters and a terminator.
@@ -99,6 +101,8 @@ class HostEffectBase : public IHostEffectPresets,
   double keyframe_position_ = 0.0;
   ParamRecord keyframe_a_{};
   ParamRecord keyframe_b_{};
+  HWND notify_window_ = nullptr;
+  UINT notify_command_ = 0;
   std::atomic<bool> dirty_{false};
   std::recursive_mutex record_lock_;
   ParamRecord current_{};

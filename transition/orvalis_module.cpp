@@ -3,7 +3,10 @@
 // loads the engine library at run time (engine_binding.h); it does not link it. Its server,
 // the render lock and the binding's lock are made with the module's statics when it is
 // loaded.
+#include <iterator>
+
 #include "platform/com/server.h"
+#include "platform/ui/resources.h"
 #include "transition/dxt_orvalis.h"
 #include "transition/orvalis_ids.h"
 #include "transition/orvalis_typelib.h"
@@ -25,6 +28,19 @@ const winplat::ClassEntry kObjectMap[] = {
 };
 
 winplat::ComServer g_server(kObjectMap, &kOrvalisLibrary);
+
+// The module's strings: its name, the property page's title, help file entry and document
+// string, and the base of the preset names (which the engine gives instead).
+constexpr char kName[] = "Orvalis";
+constexpr char kPageTitle[] = "Kelvane Orvalis";
+const winplat::ResourceEntry kResources[] = {
+    {RT_STRING, MAKEINTRESOURCEA(100), kName, sizeof kName},
+    {RT_STRING, MAKEINTRESOURCEA(102), kPageTitle, sizeof kPageTitle},
+    {RT_STRING, MAKEINTRESOURCEA(103), kName, sizeof kName},
+    {RT_STRING, MAKEINTRESOURCEA(104), kName, sizeof kName},
+    {RT_STRING, MAKEINTRESOURCEA(10000), kName, sizeof kName},
+};
+winplat::ModuleResources g_resources(kResources, std::size(kResources));
 
 constexpr char kOrvalisScript[] = R"(HKCR
 {

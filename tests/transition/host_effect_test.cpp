@@ -6,6 +6,8 @@
 
 #include "object_fixture.h"
 #include "platform/com/storage.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -191,9 +193,12 @@ class CountingSink : public IHostChangeSink {
   int calls_ = 0;
 };
 
-// Which changes mark the object dirty and tell the host's sink, after success and after
-// failure.
-TEST_F(HostEffect, DirtyAndSinkAfterEachChange) {
+// Which changes mark the object dirty, post the notification to the notify window and tell
+// the host's sink, after success and after failure.
+TEST_F(HostEffect, DirtyNotifyAndSinkAfterEachChange) {
+  constexpr UINT kCommand = 4711;
+  const HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
   CountingSink sink;
   ComPtr<IHostEffectKeyframes> keys;
   ComPtr<IHostEffectPresets> presets;
@@ -202,6 +207,18 @@ TEST_F(HostEffect, DirtyAndSinkAfterEachChange) {
   LONG count = 0;
   ASSERT_EQ(presets->GetPresetCount(&count), S_OK);
   ASSERT_EQ(keys->SetSink(&sink), S_OK);
+  ASSERT_EQ(params_->SetNotifyWindow(window, kCommand), S_OK);
+  const auto posts = [&] {
+    int n = 0;
+    MSG msg;
+    while (PeekMessageA(&msg, window, 0, 0, PM_REMOVE)) {
+      EXPECT_EQ(msg.message, WM_COMMAND);
+      EXPECT_EQ(msg.wParam, WPARAM{kCommand});
+      EXPECT_EQ(msg.lParam, LPARAM{0});
+      ++n;
+    }
+    return n;
+  };
   const auto record = [](std::uint32_t length) {
     auto r = std::make_unique<ParamRecord>();
     r->length = length;
@@ -215,39 +232,45 @@ TEST_F(HostEffect, DirtyAndSinkAfterEachChange) {
     std::function<HRESULT()> change;
     HRESULT result;
     bool dirty_after;
-    int told;
+    int posted, told;
   };
   const Case cases[] = {
-      {"SelectPreset", false, [&] { return presets->SelectPreset(1); }, S_OK, false, 1},
-      {"SelectPreset out of range", false, [&] { return presets->SelectPreset(count); }, E_INVALIDARG, false, 0},
-      {"InitNew", false, [&] { return persist_->InitNew(); }, S_OK, true, 1},
-      {"Load", false, [&] { return persist_->Load(StreamOf(Word(0)).Get()); }, S_OK, true, 1},
-      {"Load of length 4097", false, [&] { return persist_->Load(StreamOf(Word(4097)).Get()); }, -1, true, 0},
-      {"Save clearing", true, [&] { return persist_->Save(StreamOf("").Get(), TRUE); }, S_OK, false, 0},
-      {"Save keeping", true, [&] { return persist_->Save(StreamOf("").Get(), FALSE); }, S_OK, true, 0},
+      {"SelectPreset", false, [&] { return presets->SelectPreset(1); }, S_OK, false, 1, 1},
+      {"SelectPreset out of range", false, [&] { return presets->SelectPreset(count); }, E_INVALIDARG, false, 0, 0},
+      {"InitNew", false, [&] { return persist_->InitNew(); }, S_OK, true, 1, 1},
+      {"Load", false, [&] { return persist_->Load(StreamOf(Word(0)).Get()); }, S_OK, true, 1, 1},
+      {"Load of length 4097", false, [&] { return persist_->Load(StreamOf(Word(4097)).Get()); }, -1, true, 0, 0},
+      {"Save clearing", true, [&] { return persist_->Save(StreamOf("").Get(), TRUE); }, S_OK, false, 1, 0},
+      {"Save keeping", true, [&] { return persist_->Save(StreamOf("").Get(), FALSE); }, S_OK, true, 1, 0},
       {"Save keeping a clean object", false, [&] { return persist_->Save(StreamOf("").Get(), FALSE); }, S_OK,
-       false, 0},
-      {"Save that fails", true, [&] { return persist_->Save(full.Get(), TRUE); }, STG_E_MEDIUMFULL, true, 0},
-      {"LoadFrom", false, [&] { return keys->LoadFrom(StreamOf(Word(0)).Get()); }, S_OK, true, 0},
-      {"LoadFrom that fails", false, [&] { return keys->LoadFrom(StreamOf("").Get()); }, STG_E_READFAULT, true, 0},
-      {"SetParams", false, [&] { return params_->SetParams(record(30).get()); }, S_OK, true, 1},
-      {"SetParams of 4097 bytes", false, [&] { return params_->SetParams(record(4097).get()); }, -1, true, 1},
+       false, 1, 0},
+      {"Save that fails", true, [&] { return persist_->Save(full.Get(), TRUE); }, STG_E_MEDIUMFULL, true, 0, 0},
+      {"LoadFrom", false, [&] { return keys->LoadFrom(StreamOf(Word(0)).Get()); }, S_OK, true, 1, 0},
+      {"LoadFrom that fails", false, [&] { return keys->LoadFrom(StreamOf("").Get()); }, STG_E_READFAULT, true, 1,
+       0},
+      {"SetParams", false, [&] { return params_->SetParams(record(30).get()); }, S_OK, true, 0, 1},
+      {"SetParams of 4097 bytes", false, [&] { return params_->SetParams(record(4097).get()); }, -1, true, 0, 1},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(persist_->Save(StreamOf("").Get(), TRUE), S_OK);
     if (c.dirty_before) {
       ASSERT_EQ(persist_->InitNew(), S_OK);
     }
+    posts();
     sink.TakeCalls();
     EXPECT_EQ(c.change(), c.result) << c.what;
     EXPECT_EQ(persist_->IsDirty(), c.dirty_after ? S_OK : S_FALSE) << c.what;
+    EXPECT_EQ(posts(), c.posted) << c.what;
     EXPECT_EQ(sink.TakeCalls(), c.told) << c.what;
   }
 
-  // Without a sink nothing is told.
+  // Without a notify window nothing is posted; without a sink nothing is told.
+  ASSERT_EQ(params_->SetNotifyWindow(nullptr, kCommand), S_OK);
   ASSERT_EQ(keys->SetSink(nullptr), S_OK);
   ASSERT_EQ(persist_->InitNew(), S_OK);
+  EXPECT_EQ(posts(), 0);
   EXPECT_EQ(sink.TakeCalls(), 0);
+  DestroyWindow(window);
 }
 
 }  // namespace

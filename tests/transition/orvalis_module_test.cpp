@@ -12,6 +12,7 @@
 #include "platform/com/guid.h"
 #include "platform/com/runtime.h"
 #include "platform/com/server.h"
+#include "platform/ui/resources.h"
 #include "transition/orvalis_ids.h"
 
 namespace {
@@ -126,6 +127,22 @@ TEST_F(TransitionModule, ClassesThroughTheRegistry) {
   factory->LockServer(FALSE);
   factory.Reset();
   EXPECT_EQ(can_unload_(), S_OK);
+}
+
+// The module's strings: its name, the page's title, help entry and document string, and the
+// preset names' base.
+TEST_F(TransitionModule, StringTable) {
+  const struct {
+    UINT id;
+    const char* text;
+  } strings[] = {{100, "Orvalis"}, {102, "Kelvane Orvalis"}, {103, "Orvalis"}, {104, "Orvalis"}, {10000, "Orvalis"}};
+  for (const auto& s : strings) {
+    char text[64] = {};
+    EXPECT_GT(LoadStringA(module_, s.id, text, sizeof text), 0) << s.id;
+    EXPECT_STREQ(text, s.text) << s.id;
+  }
+  char text[8] = "x";
+  EXPECT_EQ(LoadStringA(module_, 101, text, sizeof text), 0);
 }
 
 // orv-regsvr registers the module into the registry store as a host's setup does.
