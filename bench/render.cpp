@@ -3,22 +3,37 @@
 //
 //   cold      the renderer rebuilt and the engine's render cache emptied before the frame, so
 //             the effect is decoded and its pictures are loaded again;
-//   warm      one thread rendering frame after frame of one effect;
-//   2 threads two threads, each with a handle of its own, rendering the same effect at once;
-//             with alternating output pictures one frame's conversion overlaps the next
-//             frame's render. Milliseconds of wall time per frame.
+//   same      one thread rendering the same frame (progress 0.5) again and again, which the
+//             render cache may answer in part;
+//   host      one thread rendering as a host does: a new progress value every frame, so no
+//             frame repeats; with the minor page faults each frame takes (faults/frame);
+//   N threads N host threads at once, each with a handle of its own, each with a new
+//             progress value every frame. Milliseconds of wall time per frame of all of them.
 //
-// The cross-fade is also set beside libyuv's ARGBInterpolate on the same BGRA frames (BGRA
-// in, BGRA out, the middle of the fade), with the ratio of the two.
+// Beside them, on the same BGRA frames in the same run: libyuv's ARGBInterpolate against the
+// cross-fade at progress 0.5, and FFmpeg's xfade filter (fade, wipeleft, zoomin), fed the BGRA
+// frames and converting them to the planar RGB it takes and back in its own time, against the
+// engine's cross-fade, wipe and zoom-rotate as a host runs them.
 
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
+#include <sys/resource.h>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+}
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +55,14 @@ struct Size {
 };
 
 const Size kSizes[] = {{720, 576}, {1920, 1080}};
+const int kHostThreads[] = {1, 2, 4};
+
+// The engine's effects set beside the peer's transitions that do the same work.
+struct PeerPair {
+  const char* effect;
+  const char* transition;
+};
+const PeerPair kPeerPairs[] = {{"cross-fade", "fade"}, {"wipe", "wipeleft"}, {"zoom-rotate", "zoomin"}};
 
 std::string g_pictures;  // Windows path of the sample pictures
 
@@ -60,6 +83,8 @@ class Host {
     ok_ = handle_ && Orv_ObtainFx(handle_, record.data(), static_cast<std::uint32_t>(record.size()));
   }
   ~Host() { Orv_FreeFx(handle_); }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
 
   bool Frame(double progress) {
     const RenderFxInput in_a{RENDER_INPUT_A, RENDER_FORMAT_BGRA, a_.pixels.data(), a_.pitch(),
@@ -84,7 +109,18 @@ class Host {
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-double ProgressOf(std::int64_t i) { return static_cast<double>(i % 50) / 49; }
+// Progress as a host moves it: a step of 1/10007 through the effect, started where each
+// thread's offset puts it, so that no two frames of a run ask the same effect frame.
+double HostProgress(std::int64_t i, std::int64_t offset) {
+  constexpr std::int64_t kSteps = 10007;
+  return static_cast<double>((i * 7 + offset) % kSteps) / kSteps;
+}
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
 
 std::vector<std::uint8_t> Record(const SampleEffect& effect) {
   std::vector<std::uint8_t> record;
@@ -99,44 +135,66 @@ void Cold(benchmark::State& state, const SampleEffect* effect, Size s) {
     RenderExportsFree();
     EngineCacheTrim();
     const auto start = Clock::now();
-    if (!host.Frame(ProgressOf(i++))) state.SkipWithError("frame refused");
+    if (!host.Frame(HostProgress(i++, 0))) state.SkipWithError("frame refused");
     state.SetIterationTime(Seconds(start));
   }
   state.counters["frames"] = 1;
 }
 
-void Warm(benchmark::State& state, const SampleEffect* effect, Size s) {
+void Same(benchmark::State& state, const SampleEffect* effect, Size s) {
   Host host(Record(*effect), s);
-  host.Frame(0);
-  std::int64_t i = 0;
+  host.Frame(0.5);
   for (auto _ : state) {
     const auto start = Clock::now();
-    if (!host.Frame(ProgressOf(i++))) state.SkipWithError("frame refused");
+    if (!host.Frame(0.5)) state.SkipWithError("frame refused");
     state.SetIterationTime(Seconds(start));
   }
   state.counters["frames"] = 1;
 }
 
-// Each iteration: both threads render a batch of frames; the wall time is the iteration's.
-void TwoThreads(benchmark::State& state, const SampleEffect* effect, Size s) {
+// One host thread; the faults counted are those of the timed frames only.
+void HostRun(benchmark::State& state, const SampleEffect* effect, Size s) {
+  Host host(Record(*effect), s);
+  // Two frames first: the renderer is built and both output pictures exist.
+  host.Frame(HostProgress(0, 0));
+  host.Frame(HostProgress(1, 0));
+  std::int64_t i = 2;
+  long faults = 0;
+  for (auto _ : state) {
+    const long before = MinorFaults();
+    const auto start = Clock::now();
+    if (!host.Frame(HostProgress(i++, 0))) state.SkipWithError("frame refused");
+    state.SetIterationTime(Seconds(start));
+    faults += MinorFaults() - before;
+  }
+  state.counters["frames"] = 1;
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+
+// Each iteration: every thread renders a batch of frames; the wall time is the iteration's.
+void Threads(benchmark::State& state, const SampleEffect* effect, Size s, int threads) {
   constexpr int kBatch = 4;
   const std::vector<std::uint8_t> record = Record(*effect);
-  Host first(record, s), second(record, s);
-  first.Frame(0);
-  std::int64_t i = 0;
-  bool first_ok = true, second_ok = true;
+  std::vector<std::unique_ptr<Host>> hosts;
+  for (int t = 0; t < threads; ++t) hosts.push_back(std::make_unique<Host>(record, s));
+  for (int t = 0; t < threads; ++t) hosts[t]->Frame(HostProgress(0, 1000 * t));
+  std::int64_t i = 1;
+  std::vector<char> ok(threads, 1);
   for (auto _ : state) {
     const auto start = Clock::now();
-    std::thread other([&, n = i] {
-      for (int k = 0; k < kBatch; ++k) second_ok &= second.Frame(ProgressOf(n + k + 25));
-    });
-    for (int k = 0; k < kBatch; ++k) first_ok &= first.Frame(ProgressOf(i + k));
-    other.join();
+    std::vector<std::thread> others;
+    auto batch = [&, n = i](int t) {
+      for (int k = 0; k < kBatch; ++k) ok[t] &= hosts[t]->Frame(HostProgress(n + k, 1000 * t)) ? 1 : 0;
+    };
+    for (int t = 1; t < threads; ++t) others.emplace_back(batch, t);
+    batch(0);
+    for (std::thread& other : others) other.join();
     i += kBatch;
     state.SetIterationTime(Seconds(start));
   }
-  if (!first_ok || !second_ok) state.SkipWithError("frame refused");
-  state.counters["frames"] = 2 * kBatch;
+  for (char t_ok : ok)
+    if (!t_ok) state.SkipWithError("frame refused");
+  state.counters["frames"] = threads * kBatch;
 }
 
 void LibyuvInterpolate(benchmark::State& state, Size s) {
@@ -152,19 +210,129 @@ void LibyuvInterpolate(benchmark::State& state, Size s) {
   state.counters["frames"] = 1;
 }
 
-// The cross-fade in the middle of the effect, as the peer computes it.
-void EngineCrossFade(benchmark::State& state, Size s) {
-  Host host(Record(kSampleEffects[0]), s);
-  host.Frame(0.5);
+// FFmpeg's xfade over the sample frames: two BGRA sources, each converted to planar RGB,
+// the transition, and the result converted back to BGRA, on one thread. The transition lasts
+// kXfadeFrames frames; the graph is built again (untimed) when one has run through.
+class Xfade {
+ public:
+  static constexpr int kXfadeFrames = 100;
+
+  Xfade(const char* transition, Size s) : transition_(transition), s_(s) {
+    std::vector<std::uint8_t> a(static_cast<std::size_t>(4) * s.w * s.h), b(a.size());
+    SampleFrameA(a.data(), s.w, s.h, 4 * s.w);
+    SampleFrameB(b.data(), s.w, s.h, 4 * s.w);
+    frame_a_ = FrameOf(a);
+    frame_b_ = FrameOf(b);
+    out_ = av_frame_alloc();
+  }
+  ~Xfade() {
+    avfilter_graph_free(&graph_);
+    av_frame_free(&frame_a_);
+    av_frame_free(&frame_b_);
+    av_frame_free(&out_);
+  }
+  Xfade(const Xfade&) = delete;
+  Xfade& operator=(const Xfade&) = delete;
+
+  // Builds the graph when none is running or the last one has run through.
+  bool Ready() {
+    if (graph_ && next_ < kXfadeFrames) return true;
+    avfilter_graph_free(&graph_);
+    next_ = 0;
+    return Build();
+  }
+
+  // One output frame of the transition.
+  bool Frame() {
+    const bool pushed = Push(src_a_, frame_a_) && Push(src_b_, frame_b_);
+    ++next_;
+    if (!pushed || av_buffersink_get_frame(sink_, out_) < 0) return false;
+    benchmark::DoNotOptimize(out_->data[0]);
+    av_frame_unref(out_);
+    return true;
+  }
+
+ private:
+  AVFrame* FrameOf(const std::vector<std::uint8_t>& bgra) const {
+    AVFrame* f = av_frame_alloc();
+    f->format = AV_PIX_FMT_BGRA;
+    f->width = s_.w;
+    f->height = s_.h;
+    if (av_frame_get_buffer(f, 0) < 0) std::abort();
+    for (int y = 0; y < s_.h; ++y)
+      std::memcpy(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0],
+                  bgra.data() + static_cast<std::size_t>(4) * s_.w * y, static_cast<std::size_t>(4) * s_.w);
+    return f;
+  }
+
+  bool Push(AVFilterContext* src, AVFrame* frame) {
+    frame->pts = next_;
+    return av_buffersrc_add_frame_flags(src, frame, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0;
+  }
+
+  AVFilterContext* Filter(const char* name, const char* instance, const std::string& args) {
+    AVFilterContext* f = nullptr;
+    if (avfilter_graph_create_filter(&f, avfilter_get_by_name(name), instance, args.c_str(), nullptr, graph_) < 0)
+      return nullptr;
+    return f;
+  }
+
+  bool Build() {
+    graph_ = avfilter_graph_alloc();
+    if (!graph_) return false;
+    graph_->nb_threads = 1;
+    const std::string source = "video_size=" + std::to_string(s_.w) + "x" + std::to_string(s_.h) +
+                               ":pix_fmt=bgra:time_base=1/25:frame_rate=25/1:pixel_aspect=1/1";
+    const std::string xfade = std::string("transition=") + transition_ +
+                              ":offset=0:duration=" + std::to_string(kXfadeFrames / 25.0);
+    src_a_ = Filter("buffer", "a", source);
+    src_b_ = Filter("buffer", "b", source);
+    AVFilterContext* planar_a = Filter("format", "planar_a", "pix_fmts=gbrp");
+    AVFilterContext* planar_b = Filter("format", "planar_b", "pix_fmts=gbrp");
+    AVFilterContext* fade = Filter("xfade", "xfade", xfade);
+    AVFilterContext* packed = Filter("format", "packed", "pix_fmts=bgra");
+    sink_ = Filter("buffersink", "out", "");
+    return src_a_ && src_b_ && planar_a && planar_b && fade && packed && sink_ &&
+           avfilter_link(src_a_, 0, planar_a, 0) >= 0 && avfilter_link(src_b_, 0, planar_b, 0) >= 0 &&
+           avfilter_link(planar_a, 0, fade, 0) >= 0 && avfilter_link(planar_b, 0, fade, 1) >= 0 &&
+           avfilter_link(fade, 0, packed, 0) >= 0 && avfilter_link(packed, 0, sink_, 0) >= 0 &&
+           avfilter_graph_config(graph_, nullptr) >= 0;
+  }
+
+  const char* transition_;
+  Size s_;
+  AVFrame* frame_a_;
+  AVFrame* frame_b_;
+  AVFrame* out_;
+  AVFilterGraph* graph_ = nullptr;
+  AVFilterContext* src_a_ = nullptr;
+  AVFilterContext* src_b_ = nullptr;
+  AVFilterContext* sink_ = nullptr;
+  std::int64_t next_ = 0;
+};
+
+void XfadeRun(benchmark::State& state, const char* transition, Size s) {
+  Xfade peer(transition, s);
+  if (!peer.Ready() || !peer.Frame()) {
+    state.SkipWithError("xfade graph refused");
+    return;
+  }
   for (auto _ : state) {
+    if (!peer.Ready()) {
+      state.SkipWithError("xfade graph refused");
+      break;
+    }
     const auto start = Clock::now();
-    if (!host.Frame(0.5)) state.SkipWithError("frame refused");
+    if (!peer.Frame()) {
+      state.SkipWithError("xfade frame refused");
+      break;
+    }
     state.SetIterationTime(Seconds(start));
   }
   state.counters["frames"] = 1;
 }
 
-// Collects milliseconds per frame by row and column, and prints them as a table.
+// Collects milliseconds per frame by row and column, and prints them as tables.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -178,34 +346,57 @@ class TableReporter : public benchmark::ConsoleReporter {
       const std::string column = name.substr(b + 1, c == std::string::npos ? c : c - b - 1);
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
       ms_[{size, row}][column] = 1000 * seconds / frames->second.value;
+      const auto faults = run.counters.find("faults");
+      if (faults != run.counters.end()) ms_[{size, row}]["faults"] = faults->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void PrintTable() const {
-    std::printf("\nmilliseconds per frame, BGRA in and out\n");
-    std::printf("%-10s %-14s %9s %9s %10s\n", "size", "effect", "cold", "warm", "2 threads");
+    std::printf("\nmilliseconds per frame, BGRA in and out (faults: minor page faults per host frame)\n");
+    std::printf("%-10s %-14s %8s %8s %8s %8s %9s %9s %9s\n", "size", "effect", "cold", "same", "host", "faults",
+                "1 thread", "2 threads", "4 threads");
     for (const auto& [key, columns] : ms_) {
-      if (key.second == "libyuv" || key.second == "crossfade") continue;
-      std::printf("%-10s %-14s %9s %9s %10s\n", key.first.c_str(), key.second.c_str(), Cell(columns, "cold").c_str(),
-                  Cell(columns, "warm").c_str(), Cell(columns, "threads2").c_str());
+      if (key.second == "libyuv" || key.second.starts_with("xfade-")) continue;
+      std::printf("%-10s %-14s %8s %8s %8s %8s %9s %9s %9s\n", key.first.c_str(), key.second.c_str(),
+                  Cell(columns, "cold").c_str(), Cell(columns, "same").c_str(), Cell(columns, "host").c_str(),
+                  Cell(columns, "faults", "%.0f").c_str(), Cell(columns, "threads1").c_str(),
+                  Cell(columns, "threads2").c_str(), Cell(columns, "threads4").c_str());
     }
-    std::printf("\ncross-fade at progress 0.5 beside libyuv ARGBInterpolate, same BGRA frames\n");
-    std::printf("%-10s %12s %12s %8s\n", "size", "engine ms", "libyuv ms", "ratio");
+    std::printf("\ncross-fade beside libyuv ARGBInterpolate (progress 0.5), same BGRA frames\n");
+    std::printf("%-10s %-6s %12s %12s %8s\n", "size", "column", "engine ms", "libyuv ms", "ratio");
     for (const Size& s : kSizes) {
-      const auto ours = ms_.find({s.Name(), "crossfade"}), peer = ms_.find({s.Name(), "libyuv"});
-      if (ours == ms_.end() || peer == ms_.end()) continue;
-      const double o = ours->second.at("middle"), p = peer->second.at("middle");
-      std::printf("%-10s %12.3f %12.3f %7.1fx\n", s.Name().c_str(), o, p, o / p);
+      for (const char* column : {"same", "host"}) {
+        const double o = Ms(s, "cross-fade", column), p = Ms(s, "libyuv", "middle");
+        if (o > 0 && p > 0) std::printf("%-10s %-6s %12.3f %12.3f %7.2fx\n", s.Name().c_str(), column, o, p, o / p);
+      }
+    }
+    std::printf("\nengine (host column) beside FFmpeg's xfade filter, same BGRA frames, one thread each\n");
+    std::printf("%-10s %-14s %-10s %10s %10s %8s\n", "size", "effect", "xfade", "engine ms", "xfade ms", "ratio");
+    for (const Size& s : kSizes) {
+      for (const PeerPair& pair : kPeerPairs) {
+        const double o = Ms(s, pair.effect, "host"), p = Ms(s, std::string("xfade-") + pair.transition, "host");
+        if (o > 0 && p > 0)
+          std::printf("%-10s %-14s %-10s %10.3f %10.3f %7.2fx\n", s.Name().c_str(), pair.effect, pair.transition, o,
+                      p, o / p);
+      }
     }
   }
 
  private:
-  static std::string Cell(const std::map<std::string, double>& columns, const char* column) {
+  double Ms(const Size& s, const std::string& row, const char* column) const {
+    const auto found = ms_.find({s.Name(), row});
+    if (found == ms_.end()) return 0;
+    const auto cell = found->second.find(column);
+    return cell == found->second.end() ? 0 : cell->second;
+  }
+
+  static std::string Cell(const std::map<std::string, double>& columns, const char* column,
+                          const char* format = "%.2f") {
     const auto it = columns.find(column);
     if (it == columns.end()) return "-";
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", it->second);
+    std::snprintf(text, sizeof text, format, it->second);
     return text;
   }
 
@@ -222,21 +413,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "render bench: cannot write the sample pictures\n");
     return 1;
   }
+  auto ms = [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond); };
   for (const Size& s : kSizes) {
     for (const SampleEffect& e : kSampleEffects) {
       const std::string row = std::string(e.name) + "/" + s.Name();
-      benchmark::RegisterBenchmark((row + "/cold").c_str(), Cold, &e, s)->UseManualTime()->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((row + "/warm").c_str(), Warm, &e, s)->UseManualTime()->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((row + "/threads2").c_str(), TwoThreads, &e, s)
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
+      ms(benchmark::RegisterBenchmark((row + "/cold").c_str(), Cold, &e, s));
+      ms(benchmark::RegisterBenchmark((row + "/same").c_str(), Same, &e, s));
+      ms(benchmark::RegisterBenchmark((row + "/host").c_str(), HostRun, &e, s));
+      for (int threads : kHostThreads)
+        ms(benchmark::RegisterBenchmark((row + "/threads" + std::to_string(threads)).c_str(), Threads, &e, s,
+                                        threads));
     }
-    benchmark::RegisterBenchmark(("crossfade/" + s.Name() + "/middle").c_str(), EngineCrossFade, s)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("libyuv/" + s.Name() + "/middle").c_str(), LibyuvInterpolate, s)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    ms(benchmark::RegisterBenchmark(("libyuv/" + s.Name() + "/middle").c_str(), LibyuvInterpolate, s));
+    for (const PeerPair& pair : kPeerPairs)
+      ms(benchmark::RegisterBenchmark(("xfade-" + std::string(pair.transition) + "/" + s.Name() + "/host").c_str(),
+                                      XfadeRun, pair.transition, s));
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,6 +1,11 @@
 # Shared compile settings and helpers for every module of the project.
 
 set(ORV_WARNINGS -Wall -Wextra -Werror)
+# At -O3 (the benchmark build) g++ 12 warns that std::string's own concatenation may copy
+# overlapping bytes, a false alarm inside the standard library: it stays a warning there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ORV_WARNINGS $<$<CONFIG:Release>:-Wno-error=restrict>)
+endif()
 
 if(ORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

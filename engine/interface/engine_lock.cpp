@@ -5,30 +5,28 @@
 
 namespace {
 
-HANDLE g_engine_mutex = nullptr;
-
 // A wait that ended with the caller owning the mutex; an abandoned mutex is owned too.
 bool Obtained(std::uint32_t wait_result) { return wait_result == WAIT_OBJECT_0 || wait_result == WAIT_ABANDONED; }
 
 }  // namespace
 
-void EngineLockCreate() { g_engine_mutex = MutexCreate(); }
+void EngineLockCreate() { EngineMutexInstall(MutexCreate()); }
 
 void EngineLockClose() {
-  MutexClose(g_engine_mutex);
-  g_engine_mutex = nullptr;
+  MutexClose(EngineMutexInstalled());
+  EngineMutexInstall(nullptr);
 }
 
-HANDLE EngineMutex() { return g_engine_mutex; }
+HANDLE EngineMutex() { return EngineMutexInstalled(); }
 
-EngineLockHold::EngineLockHold() : held_(g_engine_mutex && Obtained(MutexLock(g_engine_mutex))) {}
+EngineLockHold::EngineLockHold() : held_(EngineMutex() && Obtained(MutexLock(EngineMutex()))) {}
 
 EngineLockHold::EngineLockHold(std::uint32_t milliseconds)
-    : held_(g_engine_mutex && MutexLockTimed(g_engine_mutex, milliseconds) != 0) {}
+    : held_(EngineMutex() && MutexLockTimed(EngineMutex(), milliseconds) != 0) {}
 
 EngineLockHold::~EngineLockHold() { Release(); }
 
 void EngineLockHold::Release() {
-  if (held_) MutexUnlock(g_engine_mutex);
+  if (held_) MutexUnlock(EngineMutex());
   held_ = false;
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
+#include "engine/core/kernels/cross_fade.h"
+#include "engine/core/kernels/edge_fix.h"
 #include "engine/core/kernels/pixel_convert.h"
 #include "engine/core/kernels/plane_fill.h"
 #include "engine/core/kernels/plane_ops.h"
@@ -59,6 +62,29 @@ PictureRows ViewOf(const Picture& picture, std::uint32_t frame_height, std::uint
     for (int p = PLANE_INDEX_RED; p <= PLANE_INDEX_BLUE; ++p) r.view.planes[p] += picture.width;
   }
   return r;
+}
+
+bool Is32(std::uint32_t format) { return format == RENDER_FORMAT_BGRA || format == RENDER_FORMAT_BGRX; }
+
+// The bytes a whole frame's rows cover, first to one past the last.
+struct ByteSpan {
+  const std::uint8_t* begin;
+  const std::uint8_t* end;
+};
+
+ByteSpan SpanOf(const HostFrame& frame) {
+  const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(frame.height - 1) * frame.pitch;
+  const std::uint8_t* top = frame.pixels + (last < 0 ? last : 0);
+  return {top, top + std::abs(last) + RowBytes(frame.format, frame.width)};
+}
+
+bool Overlap(const HostFrame& x, const HostFrame& y) {
+  const ByteSpan a = SpanOf(x), b = SpanOf(y);
+  return a.begin < b.end && b.begin < a.end;
+}
+
+std::uint8_t* RowOf(const HostFrame& frame, std::uint32_t y) {
+  return frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch;
 }
 
 bool HasColourPlanes(const Picture& picture) {
@@ -121,5 +147,50 @@ int PictureToHostFrame(const Picture& picture, const HostFrame& frame, std::uint
     case RENDER_FORMAT_YUY2: PlanesToYuy2(&src.view, 0, 0, dst.first, 0, 0, dst.pitch, width, rows); break;
     default: PlanesToUyvy(&src.view, 0, 0, dst.first, 0, 0, dst.pitch, width, rows); break;
   }
+  return 1;
+}
+
+bool HostFramesSuitFastPath(const HostFrame& a, const HostFrame& b, const HostFrame& out, std::uint32_t fields) {
+  if (fields & RENDER_FLAGS_FIELDS) return false;
+  if (!HostFrameUsable(a) || !HostFrameUsable(b) || !HostFrameUsable(out)) return false;
+  if (!Is32(a.format) || !Is32(b.format) || out.format != RENDER_FORMAT_BGRA) return false;
+  if (a.width != out.width || a.height != out.height || b.width != out.width || b.height != out.height) return false;
+  return !Overlap(out, a) && !Overlap(out, b);
+}
+
+int HostFramesFastPath(const FastPathPlan& plan, const HostFrame& a, const HostFrame& b, const HostFrame& out) {
+  if (plan.kind != FAST_PATH_CROSS_FADE) return 0;
+  const auto w = static_cast<std::int32_t>(out.width), h = static_cast<std::int32_t>(out.height);
+  // The pixel at position x from input pixels pa and pb: how a pixel fades depends on where
+  // in its row it lies.
+  auto pixel = [&](std::uint8_t* to, const std::uint8_t* pa, const std::uint8_t* pb, std::int32_t x) {
+    if (plan.weight == 0 || plan.weight == 65535)
+      BgraCopyOpaqueRow(to, plan.weight == 0 ? pa : pb, 1);
+    else
+      BgraCrossFadeOpaquePixel(to, pa, pb, x, w, plan.weight);
+  };
+  // The inputs' edge fix, as EdgeFixPicture does it: the outer columns take the inputs' pixels
+  // inside them, faded at their own positions; the outer rows, made alike, are copies.
+  const std::int32_t m = plan.input_margin;
+  const bool left = m > 0 && m < w, right = m > 0 && m <= w - 1;
+  const std::int32_t upper = m > 0 && m < h ? m : 0, lower = m > 0 && m <= h - 1 ? h - 1 - m : h - 1;
+  for (std::int32_t y = upper; y <= lower; ++y) {
+    std::uint8_t* o = RowOf(out, y);
+    const std::uint8_t* ra = RowOf(a, y);
+    const std::uint8_t* rb = RowOf(b, y);
+    if (plan.weight == 0 || plan.weight == 65535)
+      BgraCopyOpaqueRow(o, plan.weight == 0 ? ra : rb, w);
+    else
+      BgraCrossFadeOpaqueRow(o, ra, rb, w, plan.weight);
+    if (left)
+      for (std::int32_t x = 0; x < m; ++x) pixel(o + 4 * x, ra + 4 * m, rb + 4 * m, x);
+    if (right)
+      for (std::int32_t x = w - m; x < w; ++x) pixel(o + 4 * x, ra + 4 * (w - 1 - m), rb + 4 * (w - 1 - m), x);
+  }
+  const auto row_bytes = 4 * static_cast<std::size_t>(w);
+  for (std::int32_t y = 0; y < upper; ++y) std::memcpy(RowOf(out, y), RowOf(out, upper), row_bytes);
+  for (std::int32_t y = lower + 1; y < h; ++y) std::memcpy(RowOf(out, y), RowOf(out, lower), row_bytes);
+  const std::int32_t* f = plan.output_edge_fix;
+  EdgeFixRows32(out.pixels, out.pitch, w, h, f[0], f[1], f[2], f[3]);
   return 1;
 }

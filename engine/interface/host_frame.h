@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/core/kernels/picture.h"
+#include "engine/core/render/fast_path.h"
 
 struct HostFrame {
   std::uint32_t format;  // RENDER_FORMAT_*
@@ -31,3 +32,11 @@ int HostFrameToPicture(const HostFrame& frame, std::uint32_t fields, Picture* pi
 // Writes the Picture's colour planes into the frame (one field's rows with a field selected;
 // the other field's rows are left as they were). 1, or 0 for a frame that is not usable.
 int PictureToHostFrame(const Picture& picture, const HostFrame& frame, std::uint32_t fields);
+
+// Whether a fast path's fused pass can run from input frames A and B into the output frame:
+// whole 32-bit frames (BGRA or BGRX in, BGRA out) of one size, no field selected, and an
+// output that shares no byte with either input.
+bool HostFramesSuitFastPath(const HostFrame& a, const HostFrame& b, const HostFrame& out, std::uint32_t fields);
+// Runs the plan's pass over frames that suit it: 1, or 0 (nothing written) for a plan it does
+// not know.
+int HostFramesFastPath(const FastPathPlan& plan, const HostFrame& a, const HostFrame& b, const HostFrame& out);

@@ -76,6 +76,7 @@ CachedRenderer g_renderer;
 std::uint32_t g_rebuilds = 0;
 // -1 until the first render asks the processor count.
 std::atomic<int> g_alternating{-1};
+std::atomic<int> g_fast_paths{1};
 
 bool Alternating() {
   int on = g_alternating.load();
@@ -162,15 +163,14 @@ std::uint32_t RenderFrameCount(std::uint16_t l0_moreframes) {
 
 void RenderExportsHandle(FxHandleState* handle, EngineLockHold* lock) {
   FxRecordHead head = FxRecordReadHead(handle->record);
-  std::uint32_t size = handle->stored_size;
   if (head.valid == FX_RECORD_EMPTY) {
     if (!FxRecordInitDefault(handle->record, sizeof handle->record)) return;
     head = FxRecordReadHead(handle->record);
-    size = EngineRecordSize(head);
-  } else if (size == 0) {
-    // The default effect written over the empty record at an earlier frame.
-    size = EngineRecordSize(head);
+    // The host's record is gone; the default stands for it, judged and keyed by its own size
+    // at every frame, and handing in the empty record again keeps it and its stamp.
+    handle->stored_size = 0;
   }
+  const std::uint32_t size = handle->stored_size ? handle->stored_size : EngineRecordSize(head);
   if (head.valid != FX_RECORD_VALID || !FxRecordUsable(handle->record, size)) return;
   if (!HostFrameUsable(handle->output)) return;
   const std::uint32_t width = handle->output.width;
@@ -201,12 +201,25 @@ int RenderFxFrame(const FxSettings* settings, FxHandleState* handle, EngineLockH
     request.settings = &reduced;
   }
 
+  FastPathPlan plan;
+  const std::uint32_t fields = handle->flags & RENDER_FLAGS_FIELDS;
+  if (g_fast_paths.load() && HostFramesSuitFastPath(handle->input_a, handle->input_b, handle->output, fields) &&
+      FastPathFind(r.chain, request.settings, request.frame_index, request.frame_count,
+                   static_cast<std::int32_t>(handle->output.width), static_cast<std::int32_t>(handle->output.height),
+                   flags, &plan) != FAST_PATH_NONE) {
+    const HostFrame a = handle->input_a, b = handle->input_b, output = handle->output;
+    // The pass reads only the host's frames: the lock goes back first, so that another
+    // thread's frame renders meanwhile.
+    FxHandleDropRenderHold(handle);
+    lock->Release();
+    return HostFramesFastPath(plan, a, b, output);
+  }
+
   const std::shared_ptr<OutputPicture> frame = r.current;
   const std::lock_guard<std::mutex> busy(frame->busy);
   if (StageChainRender(r.chain, &request, flags) != 0) return 0;
   const Picture picture = *frame->picture;
   const HostFrame output = handle->output;
-  const std::uint32_t fields = handle->flags & RENDER_FLAGS_FIELDS;
 
   if (Alternating()) {
     if (!r.alternate) r.alternate = MakeOutputPicture(picture.width, picture.height);
@@ -235,6 +248,8 @@ void RenderExportsFree() {
 std::uint32_t RenderExportsRebuildCount() { return g_rebuilds; }
 
 void RenderExportsSetAlternating(int on) { g_alternating.store(on ? 1 : 0); }
+
+void RenderExportsSetFastPaths(int on) { g_fast_paths.store(on ? 1 : 0); }
 
 std::int32_t Orv_RenderFx(FxHandle handle) {
   if (!handle || FxHandleRefuses(handle)) return 0;

@@ -39,3 +39,6 @@ std::uint32_t RenderExportsRebuildCount();
 // Whether finished frames are converted outside the lock between two alternating output
 // pictures; the machine's processor count decides at the first render unless set here.
 void RenderExportsSetAlternating(int on);
+// Whether effects whose chain reduces to a fast path render by its fused pass over the host's
+// frames (on from the start); the stage chain is the reference it is tested against.
+void RenderExportsSetFastPaths(int on);

@@ -419,7 +419,8 @@ int DescWriteFile(EditorContext* context, const char* path, FxNode* node, int wi
   OutputFile file;
   if (!file.Create(path)) return 0;
   if (!DescWriteStream(file.stream(), context, node, with_packages)) return 0;
-  return file.Commit();
+  // A store is the user's work: it must survive a crash right after the save.
+  return file.Commit(1);
 }
 
 int DescWriteSettingsFile(EditorContext* context, const char* path, FxTree* tree) {

@@ -19,6 +19,8 @@ void SettingsFree(FxTree* tree, FxSettings* settings) {
 
 }  // namespace
 
+int FxTreeModuleInit() { return 1; }
+
 FxTree* FxTreeCreate() {
   Pool* pool = PoolCreate(nullptr, kFxTreePuddleSize, 0);
   if (!pool) return nullptr;

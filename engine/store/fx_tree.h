@@ -77,6 +77,8 @@ struct FxTreeIter {
   FxNode* stop;
 };
 
+// The tree module needs no set-up; 1.
+int FxTreeModuleInit();
 FxTree* FxTreeCreate();
 void FxTreeFree(FxTree* tree);
 

@@ -51,18 +51,30 @@ int RegistryReadDword(int key, const char* name, std::uint32_t* out, std::uint32
   return 1;
 }
 
-int RegistryWriteDword(int key, const char* name, std::uint32_t value) {
+// Writes a value of the engine's key, making the key when it is missing: 1, or 0.
+int WriteValue(int key, const char* name, DWORD type, const BYTE* data, DWORD size) {
   EngineKey k;
   if (!KeyOf(key, &k)) return 0;
   HKEY h = nullptr;
   if (RegCreateKeyExA(k.root, k.path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
       ERROR_SUCCESS)
     return 0;
-  BYTE data[4];
-  std::memcpy(data, &value, sizeof data);
-  const LONG rc = RegSetValueExA(h, name, 0, REG_DWORD, data, sizeof data);
+  const LONG rc = RegSetValueExA(h, name, 0, type, data, size);
   RegCloseKey(h);
   return rc == ERROR_SUCCESS ? 1 : 0;
+}
+
+int RegistryWriteDword(int key, const char* name, std::uint32_t value) {
+  BYTE data[4];
+  std::memcpy(data, &value, sizeof data);
+  return WriteValue(key, name, REG_DWORD, data, sizeof data);
+}
+
+int RegistryWriteString(int key, const char* name, const char* text) {
+  if (!text) return 0;
+  const std::size_t length = std::strlen(text);
+  if (length >= 0xFFFFFFFFu) return 0;
+  return WriteValue(key, name, REG_SZ, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(length + 1));
 }
 
 int RegistryReadString(int key, const char* name, char* buffer, std::uint32_t size, const char* fallback) {

@@ -20,3 +20,5 @@ int RegistryWriteDword(int key, const char* name, std::uint32_t value);
 // of another type, gives the default (the empty text for null) cut at size - 1 characters.
 // 1 when the value was read.
 int RegistryReadString(int key, const char* name, char* buffer, std::uint32_t size, const char* fallback);
+// Writes a REG_SZ with its terminating zero, making the key when it is missing: 1, or 0.
+int RegistryWriteString(int key, const char* name, const char* text);

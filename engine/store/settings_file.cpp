@@ -68,9 +68,15 @@ int SettingsFileNeedsSave(const EditorContext* context) {
 }
 
 int SettingsFileSave(EditorContext* context) {
-  if (!SettingsFileNeedsSave(context)) return 1;
-  MakeBackup();
-  if (!DescWriteSettingsFile(context, g_settings_path, context->store)) {
+  if (!(context->flags & CONTEXT_STORE_MODIFIED)) return 1;
+  // A store that failed to load is never written over its file; its changes cannot be
+  // kept, and the user is told so as for any save that cannot be made.
+  bool saved = false;
+  if (!(context->flags & CONTEXT_STORE_NOT_LOADED)) {
+    MakeBackup();
+    saved = DescWriteSettingsFile(context, g_settings_path, context->store);
+  }
+  if (!saved) {
     StoreReportMessage(TextFormat("Cannot save file\n<%s>", g_settings_path).c_str());
     return 0;
   }

@@ -15,8 +15,9 @@ int SettingsFileLoad(EditorContext* context);
 
 // 1 when the store was changed and may be written back.
 int SettingsFileNeedsSave(const EditorContext* context);
-// Saves the store when it needs it: 1 when it was written or had no need, 0 when writing
-// failed. A failed save is reported and leaves the store marked as changed.
+// Saves the store when it was changed: 1 when it was written or had no need, 0 when writing
+// failed or the store was not loaded (its file is then left alone). A failed save is
+// reported and leaves the store marked as changed.
 int SettingsFileSave(EditorContext* context);
 // The editor timer's autosave: the result of the save, or the context's flags masked with 5
 // when nothing needed saving.

@@ -10,6 +10,7 @@
 #include "platform/com/categories.h"
 #include "platform/com/guid.h"
 #include "platform/com/server.h"
+#include "platform/dxt/surface_factory.h"
 #include "platform/win/error.h"
 #include "platform/win/modules.h"
 #include "platform/win/registry.h"
@@ -53,6 +54,7 @@ struct BuiltinClass {
 };
 const BuiltinClass kBuiltinClasses[] = {
     {&CLSID_StdComponentCategoriesMgr, winplat::CategoriesManagerClassObject},
+    {&CLSID_DXSurfaceModifier, winplat::SurfaceModifierClassObject},
 };
 
 bool MayCreate() { return t_state.inits > 0 || g_multithreaded_threads.load() > 0; }

@@ -100,4 +100,7 @@ BOOL KernelClose(HANDLE handle, KernelType type) {
 
 }  // namespace winplat
 
-BOOL CloseHandle(HANDLE handle) { return winplat::KernelClose(handle, winplat::KernelType::kMutex); }
+BOOL CloseHandle(HANDLE handle) {
+  return winplat::KernelClose(handle, winplat::KernelType::kMutex) ||
+         winplat::KernelClose(handle, winplat::KernelType::kEvent);
+}

@@ -7,13 +7,13 @@
 
 #include "platform/win/win_types.h"
 
-// Closes a mutex handle. Find handles close with FindClose only. FALSE with
+// Closes a mutex or event handle. Find handles close with FindClose only. FALSE with
 // ERROR_INVALID_HANDLE for a handle that names nothing it may close.
 BOOL CloseHandle(HANDLE handle);
 
 namespace winplat {
 
-enum class KernelType { kMutex, kFind };
+enum class KernelType { kMutex, kEvent, kFind };
 
 struct KernelObject {
   explicit KernelObject(KernelType t) : type(t) {}

@@ -1,5 +1,6 @@
 #include "platform/win/registry_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -7,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "platform/win/error.h"
@@ -44,6 +47,30 @@ LONG MakeFolders(const std::string& folder) {
     if (mkdir(prefix.c_str(), kNewFolderMode) != 0 && errno != EEXIST) return ErrorFromErrno(errno);
     if (slash == std::string::npos) return ERROR_SUCCESS;
   }
+}
+
+// Temporary files of a registry file: its name, ".tmp" and six characters of mkstemp. They
+// are written only under the file's lock, so any found by the holder of that lock were left
+// by a writer that was killed.
+constexpr char kTempMark[] = ".tmp";
+constexpr size_t kTempRandom = 6;
+
+std::string TempPattern(const std::string& file) { return file + kTempMark + std::string(kTempRandom, 'X'); }
+
+void SweepStaleTemps(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+  const std::string base = (slash == std::string::npos ? file : file.substr(slash + 1)) + kTempMark;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.size() != base.size() + kTempRandom || !name.starts_with(base)) continue;
+    const std::string_view random = name.substr(base.size());
+    if (std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
 }
 
 }  // namespace
@@ -116,7 +143,9 @@ LONG StoreFile::RefreshAt(const std::string& file) {
 }
 
 LONG StoreFile::Load() {
-  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a pipe or a device named as the registry must not hang the caller (the
+  // host's start-up, loading our library) before its type is looked at.
+  const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) return ErrorFromErrno(errno);
     Forget();
@@ -188,6 +217,7 @@ LONG StoreFile::Update(const Change& change) {
       return ErrorFromErrno(err);
     }
   }
+  SweepStaleTemps(where.file);
   LONG result = RefreshAt(where.file);
   if (result == ERROR_SUCCESS) {
     Tree copy = tree_;
@@ -208,7 +238,7 @@ LONG StoreFile::Write(const std::string& text) {
   struct stat old;
   if (stat(path_.c_str(), &old) == 0) mode = old.st_mode & 07777;
 
-  std::string temp = path_ + ".tmpXXXXXX";
+  std::string temp = TempPattern(path_);
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return WriteError(errno);
   int kept = -1;

@@ -39,6 +39,13 @@ bool ParseHex(std::string_view s, size_t max_digits, DWORD* out) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
+// A text that goes on after a zero byte: kept, it would be cut there and its rest lost at the
+// next write. Zero bytes at the end are its terminator, however many.
+bool ZeroInsideText(std::string_view text) {
+  const size_t zero = text.find('\0');
+  return zero != std::string_view::npos && text.find_first_not_of('\0', zero) != std::string_view::npos;
+}
+
 class Parser {
  public:
   Parser(std::string_view text, Tree* tree, ParseProblem* problem) : text_(text), tree_(tree), problem_(problem) {}
@@ -152,6 +159,7 @@ class Parser {
       pos = 0;
       if (!Quoted(rest, &pos, &text)) return false;
       if (!Trim(rest.substr(pos)).empty()) return Fail("text after the closing quote");
+      if (ZeroInsideText(text)) return Fail("a zero byte inside a text");
       key_->SetValue(name, 1, NormalizeText(1, std::move(text)));
       return true;
     }
@@ -179,6 +187,7 @@ class Parser {
     if (!HexList(rest, &data)) return false;
     if (IsTextType(type)) {
       if (!IsValidUtf8(data)) return Fail("a text value that is not UTF-8");
+      if (type != 7 && ZeroInsideText(data)) return Fail("a zero byte inside a text");
       data = NormalizeText(type, std::move(data));
     }
     key_->SetValue(name, type, std::move(data));

@@ -48,6 +48,31 @@ std::shared_ptr<MutexObject> LookupMutex(HANDLE handle) {
   return std::static_pointer_cast<MutexObject>(winplat::KernelLookup(handle, winplat::KernelType::kMutex));
 }
 
+struct EventObject : winplat::KernelObject {
+  explicit EventObject(bool manual, bool set)
+      : KernelObject(winplat::KernelType::kEvent), manual_reset(manual), signalled(set) {}
+  std::mutex lock;
+  std::condition_variable changed;
+  const bool manual_reset;
+  bool signalled;
+};
+
+std::shared_ptr<EventObject> LookupEvent(HANDLE handle) {
+  return std::static_pointer_cast<EventObject>(winplat::KernelLookup(handle, winplat::KernelType::kEvent));
+}
+
+DWORD WaitForEvent(EventObject& e, DWORD milliseconds) {
+  std::unique_lock<std::mutex> lk(e.lock);
+  auto is_set = [&] { return e.signalled; };
+  if (milliseconds == INFINITE) {
+    e.changed.wait(lk, is_set);
+  } else if (!e.changed.wait_for(lk, std::chrono::milliseconds(milliseconds), is_set)) {
+    return WAIT_TIMEOUT;
+  }
+  if (!e.manual_reset) e.signalled = false;
+  return WAIT_OBJECT_0;
+}
+
 }  // namespace
 
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL initial_owner, LPCSTR name) {
@@ -70,6 +95,7 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL initial_owner, LPCSTR name) {
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  if (auto e = LookupEvent(handle)) return WaitForEvent(*e, milliseconds);
   auto m = LookupMutex(handle);
   if (!m) return WAIT_FAILED;
   const auto me = std::this_thread::get_id();
@@ -113,5 +139,33 @@ BOOL ReleaseMutex(HANDLE handle) {
   auto& held = ThreadMutexes().held;
   auto it = std::find(held.begin(), held.end(), m);
   if (it != held.end()) held.erase(it);
+  return TRUE;
+}
+
+HANDLE CreateEventA(SECURITY_ATTRIBUTES*, BOOL manual_reset, BOOL initial_state, LPCSTR name) {
+  if (name) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  return winplat::KernelInsert(std::make_shared<EventObject>(manual_reset != FALSE, initial_state != FALSE));
+}
+
+BOOL SetEvent(HANDLE handle) {
+  auto e = LookupEvent(handle);
+  if (!e) return FALSE;
+  std::lock_guard<std::mutex> g(e->lock);
+  e->signalled = true;
+  if (e->manual_reset)
+    e->changed.notify_all();
+  else
+    e->changed.notify_one();
+  return TRUE;
+}
+
+BOOL ResetEvent(HANDLE handle) {
+  auto e = LookupEvent(handle);
+  if (!e) return FALSE;
+  std::lock_guard<std::mutex> g(e->lock);
+  e->signalled = false;
   return TRUE;
 }

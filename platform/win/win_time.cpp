@@ -1,5 +1,6 @@
 #include "platform/win/win_time.h"
 
+#include <atomic>
 #include <ctime>
 
 #include "platform/win/error.h"
@@ -85,9 +86,33 @@ BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* utc) {
   return Shift(local, utc, -CurrentUtcOffset());
 }
 
-DWORD GetTickCount() {
+namespace {
+
+std::atomic<bool> g_manual_clock{false};
+std::atomic<DWORD> g_manual_ticks{0};
+
+DWORD SystemTicks() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<DWORD>(static_cast<ULONGLONG>(ts.tv_sec) * 1000u +
                             static_cast<ULONGLONG>(ts.tv_nsec) / 1000000u);
 }
+
+}  // namespace
+
+DWORD GetTickCount() { return g_manual_clock ? g_manual_ticks.load() : SystemTicks(); }
+
+namespace winplat {
+
+void TickClockSetManual(DWORD now) {
+  g_manual_ticks = now;
+  g_manual_clock = true;
+}
+
+void TickClockAdvance(DWORD milliseconds) { g_manual_ticks += milliseconds; }
+
+void TickClockSetReal() { g_manual_clock = false; }
+
+bool TickClockIsManual() { return g_manual_clock; }
+
+}  // namespace winplat

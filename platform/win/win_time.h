@@ -11,7 +11,8 @@ void GetLocalTime(SYSTEMTIME* out);
 // FALSE with ERROR_INVALID_PARAMETER when the result would leave the FILETIME range.
 BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
 BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* utc);
-// Milliseconds since an unspecified start, wrapping every 49.7 days.
+// Milliseconds since an unspecified start, wrapping every 49.7 days. Runs on the system's
+// monotonic clock unless a test has taken the tick clock over (winplat::TickClockSetManual).
 DWORD GetTickCount();
 
 namespace winplat {
@@ -30,5 +31,13 @@ inline FILETIME MakeFileTime(ULONGLONG v) {
 ULONGLONG FileTimeFromUnix(LONGLONG seconds, long nanoseconds);
 // The Unix time of a FILETIME value.
 void UnixFromFileTime(ULONGLONG ft, LONGLONG* seconds, long* nanoseconds);
+
+// The tick clock of GetTickCount and of window timers. A test takes it over with a start
+// value; from then on it stands still except when TickClockAdvance moves it, until
+// TickClockSetReal gives it back to the system's clock.
+void TickClockSetManual(DWORD now);
+void TickClockAdvance(DWORD milliseconds);
+void TickClockSetReal();
+bool TickClockIsManual();
 
 }  // namespace winplat

@@ -9,6 +9,7 @@
 #include "style/timeline/keyframes.h"
 #include "style/timeline/sound_fx.h"
 #include "style/timeline/string_util.h"
+#include "style/timeline/units.h"
 
 namespace destl {
 
@@ -34,15 +35,6 @@ LONG TruncToLong(double value) {
   if (value >= 2147483647.0) return std::numeric_limits<LONG>::max();
   if (value <= -2147483648.0) return std::numeric_limits<LONG>::min();
   return static_cast<LONG>(value);
-}
-
-// Truncated toward zero into 100-ns units; not a number gives 0.
-REFERENCE_TIME TruncToRefTime(double value) {
-  if (std::isnan(value)) return 0;
-  constexpr double kLimit = 9223372036854775807.0;
-  if (value >= kLimit) return std::numeric_limits<REFERENCE_TIME>::max();
-  if (value <= -kLimit) return std::numeric_limits<REFERENCE_TIME>::min();
-  return static_cast<REFERENCE_TIME>(value);
 }
 
 // The same object behind two interfaces.
@@ -141,7 +133,7 @@ HRESULT MPEffectParam::Apply(IAMTimeline* timeline, IAMTimelineObj* parent, IAMT
     if (map.IsActive()) {
       properties.BeginLong(Wide(name), TruncToLong(map.Map(value)));
     } else {
-      properties.BeginFloat(Wide(name), static_cast<float>(map.Map(value)));
+      properties.BeginFloat(Wide(name), NarrowToFloat(map.Map(value)));
     }
   }
   for (const auto& [name, value] : doubles_) {
@@ -210,7 +202,7 @@ void MPEffectParam::WriteTable(const ParamTable& table, double scale, const Fram
         if (map.IsActive()) {
           properties.BeginLong(name, TruncToLong(first));
         } else if (letter == 'f') {
-          properties.BeginFloat(name, static_cast<float>(first));
+          properties.BeginFloat(name, NarrowToFloat(first));
         } else {
           properties.BeginDouble(name, first);
         }
@@ -220,7 +212,7 @@ void MPEffectParam::WriteTable(const ParamTable& table, double scale, const Fram
           if (map.IsActive()) {
             properties.AddLongKey(time_of(row), TruncToLong(mapped), row.interpolate);
           } else if (letter == 'f') {
-            properties.AddFloatKey(time_of(row), static_cast<float>(mapped), row.interpolate);
+            properties.AddFloatKey(time_of(row), NarrowToFloat(mapped), row.interpolate);
           } else {
             properties.AddDoubleKey(time_of(row), mapped, row.interpolate);
           }
@@ -247,8 +239,8 @@ void MPEffectParam::AddSoundEffects(std::vector<destl::SrcClip>& clips, float sp
                                     float limit) const {
   if (sound_fx_) {
     const float span = span_stop - span_start;
-    sound_fx_->AddToTrackClips(clips, span_start + span * static_cast<float>(start_fraction_),
-                               span_start + span * static_cast<float>(stop_fraction_), limit);
+    sound_fx_->AddToTrackClips(clips, span_start + span * NarrowToFloat(start_fraction_),
+                               span_start + span * NarrowToFloat(stop_fraction_), limit);
   }
   for (const MPEffectParam& child : children_) child.AddSoundEffects(clips, span_start, span_stop, limit);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/com/task_memory.h"
 #include "style/timeline/timeline_model.h"
+#include "style/timeline/units.h"
 
 namespace destl {
 
@@ -92,7 +93,7 @@ void VideoGroup::BuildMediaType() {
   info.dwBitRate = static_cast<DWORD>(bitRate);
   info.dwBitErrorRate = 0;
   // A rate that is not above 0 (or not a number) has no frame time.
-  if (frameRate > 0.0) info.AvgTimePerFrame = static_cast<REFERENCE_TIME>(10000000.0 / frameRate);
+  if (frameRate > 0.0) info.AvgTimePerFrame = TruncToRefTime(10000000.0 / frameRate);
   const LONG stride = ((depth * width + 31) / 32) * 4;
   info.bmiHeader.biSize = 40;
   info.bmiHeader.biWidth = width;

@@ -240,8 +240,7 @@ HRESULT SrcClip::AddSlowMotionEffect(double media_start, double media_stop, doub
   HRESULT hr = NewNode(timeline, TIMELINE_MAJOR_TYPE_EFFECT, &node);
   if (FAILED(hr)) return hr;
   SetClassText(node.Get(), kTypedEffectText);
-  hr = node->SetStartStop(static_cast<REFERENCE_TIME>(units * timeline_start),
-                          static_cast<REFERENCE_TIME>(units * timeline_stop));
+  hr = node->SetStartStop(TruncToRefTime(units * timeline_start), TruncToRefTime(units * timeline_stop));
   if (FAILED(hr)) return hr;
   {
     ParamProperties properties(node.Get());

@@ -12,3 +12,7 @@ double SmpteToSeconds(double x);
 // seconds x 10 000 000, truncated toward zero (exactly: the product of a float and 10^7 fits
 // a double). Values beyond the 64-bit range stop at its ends; not a number gives 0.
 std::int64_t SecondsToRefTime(float seconds);
+// A count of 100-nanosecond units truncated toward zero, with the same limits.
+std::int64_t TruncToRefTime(double units);
+// A double as a float: values beyond the float range stop at its ends, not a number stays one.
+float NarrowToFloat(double value);

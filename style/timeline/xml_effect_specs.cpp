@@ -195,7 +195,7 @@ void XMLEffectSpecs::ParseParams(XmlNode element, MPEffectParam& effect) const {
           table.AddRow(time, interpolate, {v.GetLong(0)});
           break;
         case 'f':
-          table.AddRow(time, interpolate, {static_cast<float>(v.GetFloat(0.0f))});
+          table.AddRow(time, interpolate, {NarrowToFloat(v.GetFloat(0.0f))});
           break;
         case 'd':
           table.AddRow(time, interpolate, {v.GetDouble(0.0)});
@@ -217,7 +217,7 @@ void XMLEffectSpecs::ParseParams(XmlNode element, MPEffectParam& effect) const {
       const bool numeric = type.letter == 'd' || type.letter == 'f' || type.letter == 'l';
       for (int k = 0; k < keys; ++k) {
         XmlNode key = child.GetChild(k);
-        const float time = static_cast<float>(key.SelectNode(u"@time").GetFloat(0.0f));
+        const float time = NarrowToFloat(key.SelectNode(u"@time").GetFloat(0.0f));
         const XmlNode v = key.SelectNode(u"@value");
         // "at" jumps; any other key interpolates, which only numbers can.
         if (key.GetName() == u"at") {
@@ -247,7 +247,7 @@ void XMLEffectSpecs::ParseParams(XmlNode element, MPEffectParam& effect) const {
         effect.SetDouble(name, value_node.GetDouble(0.0));
         break;
       case 'f':
-        effect.SetFloat(name, static_cast<float>(value_node.GetFloat(0.0f)));
+        effect.SetFloat(name, NarrowToFloat(value_node.GetFloat(0.0f)));
         break;
       case 'l':
         effect.SetLong(name, value_node.GetLong(0));
@@ -273,11 +273,11 @@ std::shared_ptr<SoundFX> XMLEffectSpecs::ParseSoundFX(XmlNode element) const {
   }
   // Item times are fractions of the timescale: one that is not above 0 has no items.
   if (!(convert(timescale) > 0.0)) return nullptr;
-  auto sound_fx = std::make_shared<SoundFX>(style_directory_, static_cast<float>(convert(timescale)));
+  auto sound_fx = std::make_shared<SoundFX>(style_directory_, NarrowToFloat(convert(timescale)));
   const auto read = [&](const XmlNode& item, const char16_t* attribute, float default_value) {
-    return static_cast<float>(convert(item.SelectNode(attribute).GetFloat(default_value)));
+    return NarrowToFloat(convert(item.SelectNode(attribute).GetFloat(default_value)));
   };
-  const float whole = static_cast<float>(timescale);
+  const float whole = NarrowToFloat(timescale);
   const int count = element.GetChildCount();
   for (int i = 0; i < count; ++i) {
     const XmlNode node = element.GetChild(i);
@@ -289,8 +289,8 @@ std::shared_ptr<SoundFX> XMLEffectSpecs::ParseSoundFX(XmlNode element) const {
     item.stop = read(node, u"@stop", whole);
     item.mediaStart = read(node, u"@mstart", 0.0f);
     item.mediaStop = read(node, u"@mstop", whole);
-    item.pitch = static_cast<float>(node.SelectNode(u"@pitch").GetFloat(0.0f));
-    item.gain = static_cast<float>(DecibelToGain(static_cast<float>(node.SelectNode(u"@volumedb").GetFloat(0.0f))));
+    item.pitch = NarrowToFloat(node.SelectNode(u"@pitch").GetFloat(0.0f));
+    item.gain = NarrowToFloat(DecibelToGain(NarrowToFloat(node.SelectNode(u"@volumedb").GetFloat(0.0f))));
     sound_fx->AddItems(1, &item);
   }
   return sound_fx;

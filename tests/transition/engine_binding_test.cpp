@@ -228,20 +228,16 @@ TEST_F(Binding, RelativePathIsNotSearched) {
   EXPECT_EQ(Counts().loads, 0);
 }
 
-// The engine library of the tree answers version 2; it is bound exactly when it exports all
-// 29 functions, and refused cleanly otherwise.
+// The engine library of the tree answers version 2 and exports all 29 functions: it is bound.
 TEST_F(Binding, EngineLibraryOfTheTree) {
-  const HMODULE engine = ::LoadLibraryA(ORV_ENGINE_LIBRARY);
-  ASSERT_NE(engine, nullptr);
-  const auto version = reinterpret_cast<OrvVersionFn>(GetProcAddress(engine, "Orv_Version@0"));
-  ASSERT_NE(version, nullptr);
-  EXPECT_EQ(version(), kEngineVersion);
-  bool complete = true;
-  for (const char* name : kOrvExportNames) complete = complete && GetProcAddress(engine, name) != nullptr;
-  ::FreeLibrary(engine);
-
   NameEngine(WindowsPath(ORV_ENGINE_LIBRARY));
-  EXPECT_EQ(EngineLoad() != 0, complete);
+  ASSERT_NE(EngineLoad(), 0);
+  EXPECT_TRUE(Mapped(ORV_ENGINE_LIBRARY));
+  const FxHandle fx = EngineNewFx();
+  ASSERT_NE(fx, nullptr);
+  EXPECT_EQ(EngineObtainFx(fx, nullptr, 0), 1);
+  EngineReleaseFx(fx);
+  EngineFreeFx(fx);
   EngineUnload();
   EXPECT_FALSE(Mapped(ORV_ENGINE_LIBRARY));
 }

@@ -1,10 +1,13 @@
-// A fake engine library for the binding's tests. Each export writes its name and arguments
-// into a log that the test reads through FakeEngine_LastCall, and answers a value made from
-// its arguments. Built three times: a good one, one whose Orv_Version answers
+// A fake engine library for the transition module's tests. Each export writes its name and
+// arguments into a log that the test reads through FakeEngine_LastCall, and answers a value
+// made from its arguments, or 0 when the test refused it (FakeEngine_Refuse). The render and
+// store exports also note, in a journal of the calling thread, what a frame tells them
+// (FakeEngine_Journal). Built three times: a good one, one whose Orv_Version answers
 // FAKE_ENGINE_VERSION (3), and one without Orv_TouchGuiFx (FAKE_ENGINE_WITHOUT_TOUCH).
 // Attach and detach count themselves in the environment, which outlives the module.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/interface/orv_exports.h"
 #include "platform/win/modules.h"
@@ -15,9 +18,24 @@
 
 namespace {
 
-// Per thread, so that objects on several threads do not share one log; a plain buffer, since
+// Per thread, so that objects on several threads do not share one log; plain buffers, since
 // a thread-local object with a destructor would keep the module loaded until its threads end.
 thread_local char g_last[256];
+thread_local char g_journal[4096];
+thread_local char g_refused[64];
+
+// Notes a line in the journal; lines that no longer fit are dropped.
+template <typename... A>
+void Note(const char* format, A... args) {
+  const std::size_t at = std::strlen(g_journal);
+  std::snprintf(g_journal + at, sizeof g_journal - at, format, args...);
+}
+
+// The answer of an export: its own, or 0 when the test refused it.
+template <typename T>
+T Answer(const char* name, T value) {
+  return std::strcmp(g_refused, name) == 0 ? T{} : value;
+}
 
 // Numbers are written with snprintf: the library's own number formatting would make this
 // module one that the loader never unloads.
@@ -54,6 +72,13 @@ GuiHandle GuiOf(long long v) { return reinterpret_cast<GuiHandle>(static_cast<st
 WINPLAT_MODULE_ENTRY(FakeMain)
 
 ORV_API const char* FakeEngine_LastCall() { return g_last; }
+// The journal of the calling thread, which the call empties.
+ORV_API void FakeEngine_TakeJournal(char* out, std::size_t size) {
+  std::snprintf(out, size, "%s", g_journal);
+  g_journal[0] = '\0';
+}
+// The export of that name (without "Orv_") answers 0 on the calling thread; null: none.
+ORV_API void FakeEngine_Refuse(const char* name) { std::snprintf(g_refused, sizeof g_refused, "%s", name ? name : ""); }
 
 std::int32_t Orv_Version() { return FAKE_ENGINE_VERSION; }
 FxHandle Orv_NewFx() {
@@ -66,31 +91,44 @@ std::int32_t Orv_FreeFx(FxHandle h) {
 }
 std::int32_t Orv_ObtainFx(FxHandle h, const void* record, std::uint32_t size) {
   Log("ObtainFx", Id(h), Id(record), size);
-  return 3;
+  Note("ObtainFx %u;", size);
+  return Answer("ObtainFx", 3);
 }
 std::int32_t Orv_ReleaseFx(FxHandle h) {
   Log("ReleaseFx", Id(h));
+  Note("ReleaseFx;");
   return 1;
 }
 std::int32_t Orv_BeginRenderFxDef(FxHandle h) {
   Log("BeginRenderFxDef", Id(h));
-  return 5;
+  Note("BeginRenderFxDef;");
+  return Answer("BeginRenderFxDef", 5);
 }
 std::int32_t Orv_SetRenderFxInput(FxHandle h, const RenderFxInput* input) {
   Log("SetRenderFxInput", Id(h), Id(input));
-  return 6;
+  // An input's pixels are told apart by their first byte.
+  if (input->pixels)
+    Note("SetRenderFxInput %u %u %ux%u #%u;", input->index, input->format, input->width, input->height,
+         static_cast<unsigned>(input->pixels[0]));
+  else
+    Note("SetRenderFxInput %u %u %ux%u none;", input->index, input->format, input->width, input->height);
+  return Answer("SetRenderFxInput", 6);
 }
 std::int32_t Orv_SetRenderFxOutput(FxHandle h, const RenderFxOutput* output) {
   Log("SetRenderFxOutput", Id(h), Id(output));
-  return 7;
+  Note("SetRenderFxOutput %u %ux%u;", output->format, output->width, output->height);
+  return Answer("SetRenderFxOutput", 7);
 }
 std::int32_t Orv_SetRenderFxInfo(FxHandle h, const RenderFxInfo* info) {
   Log("SetRenderFxInfo", Id(h), Id(info));
-  return 8;
+  Note("SetRenderFxInfo %g %g %g %u;", info->placement, info->progress, static_cast<double>(info->quality),
+       info->flags);
+  return Answer("SetRenderFxInfo", 8);
 }
 std::int32_t Orv_RenderFx(FxHandle h) {
   Log("RenderFx", Id(h));
-  return 9;
+  Note("RenderFx;");
+  return Answer("RenderFx", 9);
 }
 GuiHandle Orv_NewGui() {
   Log("NewGui");
@@ -138,10 +176,12 @@ std::int32_t Orv_GetStoreFxName(FxHandle h, std::int32_t index, char* buffer, st
 }
 std::int32_t Orv_SetStoreFxType(FxHandle h, std::uint32_t type) {
   Log("SetStoreFxType", Id(h), type);
+  Note("SetStoreFxType %u;", type);
   return 21;
 }
 std::int32_t Orv_ObtainFxByNameA(FxHandle h, const char* path) {
   Log("ObtainFxByNameA", Id(h), Id(path));
+  Note("ObtainFxByNameA %s;", path ? path : "(null)");
   return 22;
 }
 std::int32_t Orv_SetGuiNtCallback(GuiHandle h, HostCallback callback) {

@@ -2,6 +2,12 @@
 
 #include "platform/win/sync.h"
 
+namespace {
+
+HANDLE g_engine_mutex = nullptr;
+
+}  // namespace
+
 HANDLE MutexCreate() { return CreateMutexA(nullptr, FALSE, nullptr); }
 
 void MutexClose(HANDLE mutex) { CloseHandle(mutex); }
@@ -16,3 +22,7 @@ int MutexLockTimed(HANDLE mutex, std::uint32_t milliseconds) {
 }
 
 int MutexUnlock(HANDLE mutex) { return ReleaseMutex(mutex) ? 1 : 0; }
+
+void EngineMutexInstall(HANDLE mutex) { g_engine_mutex = mutex; }
+
+HANDLE EngineMutexInstalled() { return g_engine_mutex; }

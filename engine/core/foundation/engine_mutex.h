@@ -15,3 +15,8 @@ std::uint32_t MutexLock(HANDLE mutex);
 int MutexLockTimed(HANDLE mutex, std::uint32_t milliseconds);
 // Releases one hold of the calling thread: 1, or 0 when the thread does not hold it.
 int MutexUnlock(HANDLE mutex);
+
+// The process's engine lock, kept here so that every layer of the engine finds the same one:
+// the library installs it at attach and takes it away (null) at detach.
+void EngineMutexInstall(HANDLE mutex);
+HANDLE EngineMutexInstalled();

@@ -3,7 +3,8 @@
 // succeeded; a failed or abandoned write removes the temporary file and leaves whatever was
 // at the destination untouched. A destination that exists and is no regular file (a device
 // or a pipe) cannot be replaced by renaming, so it is written in place, and a failed write or
-// close still reports failure.
+// close still reports failure. Temporary files left by writers that were killed are removed
+// by the next write into their folder.
 #pragma once
 
 #include <cstdio>
@@ -21,8 +22,9 @@ class OutputFile {
   int Create(const char* path);
   std::FILE* stream() const { return stream_; }
   // Flushes and closes the stream and puts the file in place: 1, or 0 when anything failed
-  // (the temporary file is then removed).
-  int Commit();
+  // (the temporary file is then removed). Durable: the bytes and the new name have reached
+  // the disk before 1 is answered.
+  int Commit(int durable = 0);
   // Closes the stream and removes the temporary file.
   void Abandon();
 

@@ -66,15 +66,49 @@ void* TryPuddle(Puddle* p, std::uint32_t r) {
 
 void ReleasePuddle(Pool* pool, Puddle* p) { pool->puddle_free(pool, p); }
 
+std::uint32_t OrdinaryDataSize(const Pool* pool) { return pool->puddle_size & ~7u; }
+
+// A wholly free puddle that was made for one large block goes on the shelf when there is one.
+void ShelveOrRelease(Pool* pool, Puddle* p) {
+  PuddleShelf* shelf = pool->shelf;
+  const std::uint32_t size = DataSize(p);
+  if (!shelf || size <= OrdinaryDataSize(pool) || size > shelf->limit) {
+    ReleasePuddle(pool, p);
+    return;
+  }
+  while (shelf->held + size > shelf->limit) {
+    Puddle* oldest = PuddleOf(ListRemTail(&shelf->puddles));
+    shelf->held -= DataSize(oldest);
+    ReleasePuddle(pool, oldest);
+  }
+  ListAddHead(&shelf->puddles, &p->link);
+  shelf->held += size;
+}
+
+// A shelved puddle of exactly this data size, off the shelf, or null.
+Puddle* TakeShelved(Pool* pool, std::uint32_t size) {
+  PuddleShelf* shelf = pool->shelf;
+  if (!shelf) return nullptr;
+  for (ListNode* n = shelf->puddles.head; n->next; n = n->next) {
+    Puddle* p = PuddleOf(n);
+    if (DataSize(p) != size) continue;
+    ListRemove(n);
+    shelf->held -= size;
+    return p;
+  }
+  return nullptr;
+}
+
+// The shelf may lie in the Pool's own blocks: it is emptied and let go first.
 void ReleaseAllPuddles(Pool* pool) {
+  PoolShelfEmpty(pool);
+  pool->shelf = nullptr;
   while (ListNode* n = ListRemTail(&pool->puddles)) ReleasePuddle(pool, PuddleOf(n));
   if (pool->spare) {
     ReleasePuddle(pool, pool->spare);
     pool->spare = nullptr;
   }
 }
-
-std::uint32_t OrdinaryDataSize(const Pool* pool) { return pool->puddle_size & ~7u; }
 
 }  // namespace
 
@@ -119,6 +153,7 @@ Pool* PoolCreate(Pool* parent, std::uint32_t puddle_size, std::uint32_t flags) {
   pool->parent = parent;
   pool->puddle_alloc = PuddleAlloc;
   pool->puddle_free = PuddleFree;
+  pool->shelf = nullptr;
   return pool;
 }
 
@@ -159,7 +194,8 @@ void* PoolAlloc(Pool* pool, std::uint32_t size, std::uint32_t flags) {
         p = pool->puddle_alloc(pool, OrdinaryDataSize(pool));
       }
     } else {
-      p = pool->puddle_alloc(pool, r);
+      p = TakeShelved(pool, r);
+      if (!p) p = pool->puddle_alloc(pool, r);
     }
     if (!p) return nullptr;
     ListAddHead(&pool->puddles, &p->link);
@@ -219,10 +255,25 @@ void PoolFree(Pool* pool, void* block, std::uint32_t size) {
     if (!pool->spare && p->free_bytes <= pool->puddle_size)
       pool->spare = p;
     else
-      ReleasePuddle(pool, p);
+      ShelveOrRelease(pool, p);
   } else {
     MoveToHead(pool, p);
   }
+}
+
+void PoolShelfAttach(Pool* pool, PuddleShelf* shelf, std::uint64_t limit) {
+  PoolShelfEmpty(pool);
+  ListInit(&shelf->puddles);
+  shelf->held = 0;
+  shelf->limit = limit;
+  pool->shelf = shelf;
+}
+
+void PoolShelfEmpty(Pool* pool) {
+  PuddleShelf* shelf = pool->shelf;
+  if (!shelf) return;
+  while (ListNode* n = ListRemTail(&shelf->puddles)) ReleasePuddle(pool, PuddleOf(n));
+  shelf->held = 0;
 }
 
 void* PoolAllocSized(Pool* pool, std::uint32_t size, std::uint32_t flags) {

@@ -10,6 +10,7 @@
 
 struct Pool;
 struct Puddle;
+struct PuddleShelf;
 
 using PuddleAllocFn = Puddle* (*)(Pool* pool, std::uint32_t data_size);
 using PuddleFreeFn = void (*)(Pool* pool, Puddle* puddle);
@@ -22,6 +23,7 @@ struct Pool {
   Pool* parent;            // null: the process heap
   PuddleAllocFn puddle_alloc;
   PuddleFreeFn puddle_free;
+  PuddleShelf* shelf;      // large puddles kept for reuse, or null
 };
 
 // A free run inside a puddle's data area. Offsets from the data start keep the run header
@@ -63,6 +65,24 @@ std::uint32_t PoolSizedLength(const void* block);
 
 Puddle* PuddleAlloc(Pool* pool, std::uint32_t data_size);
 void PuddleFree(Pool* pool, Puddle* puddle);
+
+// A shelf of the puddles a Pool made for single large blocks (above its puddle size). When
+// such a block is freed its puddle stays on the shelf, most recently freed first, and the
+// next large block of exactly that size takes it again: pictures and work planes of one frame
+// size are taken and given back frame after frame, and their memory stays with the Pool
+// instead of going back to the system and faulting in afresh. The shelf holds at most limit
+// bytes of puddle data; the puddles freed longest ago leave it first.
+struct PuddleShelf {
+  ListHeader puddles;
+  std::uint64_t held;
+  std::uint64_t limit;
+};
+
+// Gives the Pool the shelf, empty, which the caller keeps alive while the Pool has it (it may
+// lie in the Pool's own blocks). PoolDelete and PoolReset empty it and take it off the Pool.
+void PoolShelfAttach(Pool* pool, PuddleShelf* shelf, std::uint64_t limit);
+// Releases every puddle on the Pool's shelf; nothing without a shelf.
+void PoolShelfEmpty(Pool* pool);
 
 // Jump-out contexts: code that runs under PoolContextCatch allocates through the context and
 // leaves at once, back to the arming point, on the first failure. Only memory of the

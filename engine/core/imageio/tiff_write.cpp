@@ -52,7 +52,8 @@ int TiffWrite(const Picture* picture, const char* path) {
   const PlaneMask planes = WriterPlanes(picture);
   const int samples = WriterPlaneCount(picture);
   const int single = WriterSinglePlane(planes);
-  const bool grey = picture && picture->kind == PICTURE_GREY;
+  // A single sample is grey whatever the picture's kind: baseline readers refuse RGB of one.
+  const bool grey = samples == 1;
   // Samples in file order: one plane; red, green, blue; or those and alpha.
   int order[4];
   if (single >= 0) {

@@ -1,5 +1,7 @@
 #include "engine/core/kernels/cross_fade.h"
 
+#include <cstring>
+
 #include "engine/core/kernels/cross_fade_rows.h"
 #include "engine/core/kernels/simd_level.h"
 
@@ -17,6 +19,15 @@ void FadeSse2(std::uint8_t* d, const std::uint8_t* a, const std::uint8_t* b, std
 }
 
 constexpr FadeFn kFade[kSimdLevels] = {FadeScalar, FadeSse2, fade_rows::FadeAvx2};
+
+void SetAlpha(std::uint8_t* row, std::int32_t pixels) {
+  for (std::int32_t x = 0; x < pixels; ++x) {
+    std::uint32_t v;
+    std::memcpy(&v, row + 4 * x, 4);
+    v |= 0xFF000000u;
+    std::memcpy(row + 4 * x, &v, 4);
+  }
+}
 
 }  // namespace
 
@@ -37,4 +48,27 @@ void PictureCrossFade(const Picture* a, std::int32_t ax, std::int32_t ay, const 
       fade(PictureAt(dst, p, dx, dy + y), PictureAt(a, p, ax, ay + y), PictureAt(b, p, bx, by + y),
            static_cast<std::size_t>(width), weight);
   }
+}
+
+void BgraCrossFadeOpaqueRow(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, std::int32_t pixels,
+                            std::uint16_t weight) {
+  if (pixels <= 0) return;
+  // The pixels of whole groups of four take the 8-bit weight, whatever their byte offset; the
+  // last one to three pixels of a row take the 16-bit one.
+  const std::size_t grouped = 4 * static_cast<std::size_t>(pixels & ~3), all = 4 * static_cast<std::size_t>(pixels);
+  kFade[SimdLevelActive()](dst, a, b, grouped, weight);
+  FadeTail(dst, a, b, grouped, grouped, all, weight);
+  SetAlpha(dst, pixels);
+}
+
+void BgraCrossFadeOpaquePixel(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, std::int32_t x,
+                              std::int32_t pixels, std::uint16_t weight) {
+  FadeTail(dst, a, b, 0, x < (pixels & ~3) ? 4 : 0, 4, weight);
+  SetAlpha(dst, 1);
+}
+
+void BgraCopyOpaqueRow(std::uint8_t* dst, const std::uint8_t* a, std::int32_t pixels) {
+  if (pixels <= 0) return;
+  std::memcpy(dst, a, 4 * static_cast<std::size_t>(pixels));
+  SetAlpha(dst, pixels);
 }

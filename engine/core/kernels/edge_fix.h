@@ -1,6 +1,7 @@
 // Replacing the outermost rows and columns of a picture by copies of the ones inside them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/kernels/picture.h"
@@ -12,3 +13,7 @@
 // the last column left of them. A count that leaves no row or column to copy from is skipped.
 void EdgeFixPicture(Picture* pic, PlaneMask planes, std::int32_t left, std::int32_t top, std::int32_t right,
                     std::int32_t bottom, const PixelRect* clip);
+// The same over rows of 32-bit pixels, top-down at the pitch, with the whole frame as the
+// working area: all four bytes of a pixel are copied together.
+void EdgeFixRows32(std::uint8_t* first_row, std::ptrdiff_t pitch, std::int32_t width, std::int32_t height,
+                   std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);

@@ -8,17 +8,8 @@ namespace {
 // The guard lies before the first pixel: one row of width + 2 and one column.
 std::ptrdiff_t GuardBefore(std::int32_t width) { return static_cast<std::ptrdiff_t>(width) + 3; }
 
-std::uint8_t* PlaneAlloc(Pool* pool, std::int32_t width, std::int32_t height, bool clear) {
-  const std::uint32_t bytes = PictureGuardedPlaneBytes(width, height);
-  if (bytes == 0) return nullptr;
-  auto* block = static_cast<std::uint8_t*>(PoolAlloc(pool, bytes, clear ? MEM_ZERO : 0));
-  return block ? block + GuardBefore(width) : nullptr;
-}
-
 void PlaneRelease(Pool* pool, const Picture* picture, int plane) {
-  std::uint8_t* p = picture->planes[plane];
-  if (!p) return;
-  PoolFree(pool, p - GuardBefore(picture->width), PictureGuardedPlaneBytes(picture->width, picture->height));
+  PicturePlaneFree(pool, picture->planes[plane], picture->width, picture->height);
 }
 
 bool ClearsPlane(PlaneMask flags, int plane) {
@@ -37,6 +28,17 @@ Picture* RecordNew(Pool* pool, std::int32_t width, std::int32_t height, std::uin
 
 }  // namespace
 
+std::uint8_t* PicturePlaneAlloc(Pool* pool, std::int32_t width, std::int32_t height, bool clear) {
+  const std::uint32_t bytes = PictureGuardedPlaneBytes(width, height);
+  if (bytes == 0) return nullptr;
+  auto* block = static_cast<std::uint8_t*>(PoolAlloc(pool, bytes, clear ? MEM_ZERO : 0));
+  return block ? block + GuardBefore(width) : nullptr;
+}
+
+void PicturePlaneFree(Pool* pool, std::uint8_t* plane, std::int32_t width, std::int32_t height) {
+  if (plane) PoolFree(pool, plane - GuardBefore(width), PictureGuardedPlaneBytes(width, height));
+}
+
 std::uint32_t PictureGuardedPlaneBytes(std::int32_t width, std::int32_t height) {
   if (width < 0 || height < 0 || width > kPictureMaxSide || height > kPictureMaxSide) return 0;
   // At most 32769 x 32769, which fits 32 bits; the product is formed in 64 bits regardless.
@@ -50,7 +52,7 @@ Picture* PictureNew(Pool* pool, std::int32_t width, std::int32_t height, PlaneMa
   bool failed = false;
   for (int i = 0; i < 4; ++i) {
     if (!((mask & 0xFFFF) >> i & 1)) continue;
-    picture->planes[i] = PlaneAlloc(pool, width, height, ClearsPlane(mask, i));
+    picture->planes[i] = PicturePlaneAlloc(pool, width, height, ClearsPlane(mask, i));
     failed |= picture->planes[i] == nullptr;
   }
   if (failed) {
@@ -73,7 +75,7 @@ int PictureSetPlanes(Pool* pool, Picture* picture, PlaneMask change, PlaneMask w
     if (!((change & 0xFFFF) >> i & 1)) continue;
     const bool want = (wanted & 0xFFFF) >> i & 1;
     if (want && !picture->planes[i]) {
-      picture->planes[i] = PlaneAlloc(pool, picture->width, picture->height, ClearsPlane(wanted, i));
+      picture->planes[i] = PicturePlaneAlloc(pool, picture->width, picture->height, ClearsPlane(wanted, i));
       if (!picture->planes[i]) ok = 0;
     } else if (!want && picture->planes[i]) {
       PlaneRelease(pool, picture, i);
@@ -86,7 +88,7 @@ int PictureSetPlanes(Pool* pool, Picture* picture, PlaneMask change, PlaneMask w
 Picture* PictureNewGrey(Pool* pool, std::int32_t width, std::int32_t height) {
   Picture* picture = RecordNew(pool, width, height, PICTURE_GREY);
   if (!picture) return nullptr;
-  picture->planes[PLANE_INDEX_ALPHA] = PlaneAlloc(pool, width, height, false);
+  picture->planes[PLANE_INDEX_ALPHA] = PicturePlaneAlloc(pool, width, height, false);
   if (!picture->planes[PLANE_INDEX_ALPHA]) {
     PoolFree(pool, picture, sizeof(Picture));
     return nullptr;

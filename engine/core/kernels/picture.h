@@ -58,6 +58,12 @@ struct Picture {
 // Bytes of one guarded plane block, or 0 when the size is outside 0..kPictureMaxSide.
 std::uint32_t PictureGuardedPlaneBytes(std::int32_t width, std::int32_t height);
 
+// One guarded plane of the Pool (cleared when asked), as a Picture of that size holds it; null
+// when the size is outside 0..kPictureMaxSide or memory runs out.
+std::uint8_t* PicturePlaneAlloc(Pool* pool, std::int32_t width, std::int32_t height, bool clear);
+// Gives such a plane back; nothing for null.
+void PicturePlaneFree(Pool* pool, std::uint8_t* plane, std::int32_t width, std::int32_t height);
+
 Picture* PictureNew(Pool* pool, std::int32_t width, std::int32_t height, PlaneMask mask);
 void PictureFree(Pool* pool, Picture* picture);
 int PictureSetPlanes(Pool* pool, Picture* picture, PlaneMask change, PlaneMask wanted);

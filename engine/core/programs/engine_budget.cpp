@@ -15,7 +15,7 @@ constexpr std::uint64_t kMost = 80 * kMegabyte;
 
 std::uint32_t MemoryBudgetFor(int which, std::uint64_t installed_bytes) {
   const std::uint64_t spare = installed_bytes > kReserved ? installed_bytes - kReserved : 0;
-  const std::uint64_t share = which == MEMORY_BUDGET_GRAPHICS ? spare / 2 : spare / 3;
+  const std::uint64_t share = which == MEMORY_BUDGET_PREVIEW ? spare / 3 : spare / 2;
   return static_cast<std::uint32_t>(std::clamp(share, kLeast, kMost));
 }
 

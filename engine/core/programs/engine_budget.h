@@ -7,7 +7,7 @@ constexpr int MEMORY_BUDGET_GRAPHICS = 0;  // the engine-wide render cache
 constexpr int MEMORY_BUDGET_PREVIEW = 1;   // the editor's preview cache
 
 // The budget in bytes for installed physical memory of the given size: of what lies above
-// 128 MB, half for graphics and a third for the preview, each within 16 MB to 80 MB.
+// 128 MB, a third for the preview and half for any other kind, each within 16 MB to 80 MB.
 std::uint32_t MemoryBudgetFor(int which, std::uint64_t installed_bytes);
 // The same for this machine.
 std::uint32_t MemoryBudget(int which);

@@ -105,7 +105,8 @@ std::int32_t ScaleExecute(OpContext* ctx, const std::uint8_t* args) {
 
   if (dst->planes[PLANE_INDEX_ALPHA] && !src->planes[PLANE_INDEX_ALPHA]) {
     // An opaque source scaled into a picture with alpha fades out over its outer pixels.
-    std::uint8_t* alpha = WorkPlaneAlloc(src->width, src->height);
+    Pool* pool = ProgramPicturePool(ctx->program);
+    std::uint8_t* alpha = WorkPlaneAlloc(pool, src->width, src->height);
     if (alpha) {
       Picture work = *src;
       work.planes[PLANE_INDEX_ALPHA] = alpha;
@@ -113,7 +114,7 @@ std::int32_t ScaleExecute(OpContext* ctx, const std::uint8_t* args) {
       if (work.width >= 2 && work.height >= 2)
         PictureBorderShade(&work, 0, 0, 1, 1, 1, 1, 0, work.width, work.height, PLANE_ALPHA);
       RunPair(pair, &work, &sr, dst, &dr, &clip);
-      WorkPlaneFree(alpha, src->width);
+      WorkPlaneFree(pool, alpha, src->width, src->height);
     }
   } else {
     RunPair(pair, src, &sr, dst, &dr, &clip);

@@ -101,10 +101,10 @@ void MapOnce(const QuadMapOp& op, const Picture* src, const QuadCorners& quad, P
 
 // The alpha a source without one (or with a soft border asked for) is mapped with: a work
 // plane of the source's size, with rings that smooth the placed picture's edge.
-void MapWithWorkAlpha(const QuadMapOp& op, const Picture* src, const QuadCorners& quad, Picture* dst,
+void MapWithWorkAlpha(Pool* pool, const QuadMapOp& op, const Picture* src, const QuadCorners& quad, Picture* dst,
                       const FixedRect& clip) {
   const std::int32_t w = src->width, h = src->height;
-  std::uint8_t* alpha = WorkPlaneAlloc(w, h);
+  std::uint8_t* alpha = WorkPlaneAlloc(pool, w, h);
   if (!alpha) return;
   Picture work = *src;
   work.planes[PLANE_INDEX_ALPHA] = alpha;
@@ -139,7 +139,7 @@ void MapWithWorkAlpha(const QuadMapOp& op, const Picture* src, const QuadCorners
     }
     MapOnce(op, &work, quad, dst, clip);
   }
-  WorkPlaneFree(alpha, w);
+  WorkPlaneFree(pool, alpha, w, h);
 }
 
 // A soft border's width in pixels along one side: never below 0 and, when it would take
@@ -206,7 +206,7 @@ std::int32_t QuadMapExecute(OpContext* ctx, const std::uint8_t* args) {
   const FixedRect clip{0, 0, Wrap((Fix(dst->width) - short_by) * kOne), Wrap((Fix(dst->height) - short_by) * kOne)};
   if (op.flags & QUAD_FILL) PictureFillRect(dst, op.fill_planes, op.fill_colour, 0, 0, dst->width, dst->height);
   if (dst->planes[PLANE_INDEX_ALPHA] && (!src->planes[PLANE_INDEX_ALPHA] || (op.flags & QUAD_SOFT_BORDER)))
-    MapWithWorkAlpha(op, src, quad, dst, clip);
+    MapWithWorkAlpha(ProgramPicturePool(ctx->program), op, src, quad, dst, clip);
   else
     MapOnce(op, src, quad, dst, clip);
   PictureRelease(ctx, src);

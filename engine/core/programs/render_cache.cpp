@@ -99,6 +99,7 @@ RenderCache* RenderCacheCreate(Pool* parent, std::uint32_t capacity) {
   AvlInit(&cache->tree, RenderCacheCompareKeys);
   cache->capacity = capacity ? capacity : kRenderCacheDefaultCapacity;
   cache->slack = cache->capacity >> 3;
+  PoolShelfAttach(pool, &cache->shelf, cache->slack);
   return cache;
 }
 

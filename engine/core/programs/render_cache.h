@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/foundation/avl_tree.h"
+#include "engine/core/foundation/pool.h"
 
 struct Pool;
 struct Picture;
@@ -34,6 +35,9 @@ struct RenderCache {
   std::uint32_t capacity;
   std::uint32_t slack;          // capacity / 8: stores evict this much below the capacity
   std::uint32_t id;             // the cache's word in sub-program ops; never 0, never reused
+  // Frame-sized planes that were given back, kept for the next picture of their size; at
+  // most the slack, so that cached and kept bytes together stay within the capacity.
+  PuddleShelf shelf;
   std::uint8_t key_buffer[kKeyBlockHead + kRenderCacheKeyMax];  // lookups build their key here
 };
 

@@ -11,12 +11,6 @@ constexpr double kPi = 3.14159265358979323846;
 // -1 / 25.5: the curve rates are formed by multiplying with it.
 constexpr double kNegInverseRate = -0.0392156862745098;
 
-std::int32_t Saturate(std::int64_t v) {
-  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
-
 // Truncated toward zero and kept inside the 32-bit range (overshooting curves and extreme
 // keyframes can leave it).
 std::int32_t SaturateReal(long double v) {
@@ -142,14 +136,14 @@ std::uint32_t LayerCorners(const FxKeyframe* start, const FxKeyframe* end, std::
   // and the transformation's own 64-bit products stay exact for any 32-bit point.
   FixedPoint source[4];
   for (int i = 0; i < 4; ++i) {
-    source[i].x = Saturate((std::int64_t(width) - 1) * kf.vertex[i].x);
-    source[i].y = Saturate((std::int64_t(height) - 1) * kf.vertex[i].y);
+    source[i].x = FixedSaturate((std::int64_t(width) - 1) * kf.vertex[i].x);
+    source[i].y = FixedSaturate((std::int64_t(height) - 1) * kf.vertex[i].y);
   }
   RotationSpec spec{};
-  spec.centre_x = Saturate(std::int64_t(width) * 32768);
-  spec.centre_y = Saturate(std::int64_t(height) * 32768);
-  spec.offset_x = Saturate(std::int64_t(width) * kf.move_x);
-  spec.offset_y = Saturate(std::int64_t(height) * kf.move_y);
+  spec.centre_x = FixedSaturate(std::int64_t(width) * 32768);
+  spec.centre_y = FixedSaturate(std::int64_t(height) * 32768);
+  spec.offset_x = FixedSaturate(std::int64_t(width) * kf.move_x);
+  spec.offset_y = FixedSaturate(std::int64_t(height) * kf.move_y);
   spec.angle = static_cast<std::uint16_t>(kf.rotation);
   spec.scale_x = kf.scale_x;
   spec.scale_y = kf.scale_y;

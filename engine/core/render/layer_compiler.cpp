@@ -12,9 +12,6 @@ namespace {
 
 constexpr std::int32_t kSmallPreviewWidth = 200;
 constexpr std::int32_t kSmallPreviewHeight = 160;
-// Layers larger than this (both sides) get their outer rows and columns fixed up.
-constexpr std::int32_t kEdgeFixAbove = 100;
-constexpr std::int32_t kEdgeFixMargin = 3;
 constexpr std::uint16_t kVideoMiddle = 0x8000;
 
 // A black colour layer, or a full mask: byte 0 (alpha or grey) 255, the colour bytes 0.
@@ -159,8 +156,9 @@ int LayerCompile(LayerSlot* slot, const FxLayer* layer, std::int32_t width, std:
   if (!Prepare(&slot->layer, cache)) return 0;
   RenderProgram* program = slot->layer;
   SubProgramEmit(program, source);
-  if (width > kEdgeFixAbove && height > kEdgeFixAbove) {
-    const std::int32_t margins[4] = {kEdgeFixMargin, kEdgeFixMargin, kEdgeFixMargin, kEdgeFixMargin};
+  if (LayerEdgeFixed(width, height)) {
+    const std::int32_t margins[4] = {kLayerEdgeFixMargin, kLayerEdgeFixMargin, kLayerEdgeFixMargin,
+                                     kLayerEdgeFixMargin};
     EdgeFixEmit(program, nullptr, PLANES_ALL, 0, margins);
   }
   if (layer->extras & EXTRAS_INVERSE) InvertEmit(program, colour ? PLANES_ALL : PLANE_ALPHA, 1);

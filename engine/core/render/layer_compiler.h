@@ -13,6 +13,11 @@
 #include "engine/core/render/stage_chain.h"
 #include "engine/core/settings/fx_settings.h"
 
+// Layers larger than 100 pixels both ways get their outer rows and columns, this many on every
+// side, fixed up from the ones inside them.
+inline constexpr std::int32_t kLayerEdgeFixMargin = 3;
+inline bool LayerEdgeFixed(std::int32_t width, std::int32_t height) { return width > 100 && height > 100; }
+
 // What a stage keeps per layer it renders, across frames.
 struct LayerSlot {
   RenderProgram* source;  // made on first use, cleared on each compile

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 struct RotationSpec {
   std::int32_t centre_x;  // 16.16
@@ -29,6 +30,14 @@ struct FixedPoint {
   std::int32_t x;  // 16.16
   std::int32_t y;
 };
+
+// A 16.16 value formed in 64 bits, kept inside the 32-bit range: corners of the largest
+// pictures moved by extreme settings lie beyond it.
+inline std::int32_t FixedSaturate(std::int64_t v) {
+  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
 
 void RotationMatrix(const RotationSpec* spec, RotationTransform* out);
 // out[i] = the rotation of in[i] about the centre, each axis scaled, moved by the translation.

@@ -164,6 +164,12 @@ std::uint16_t ProgressOf(std::uint32_t index, std::uint32_t count);
 // A ramp from 0 to 65535 across the window.
 std::uint16_t WindowRamp(const FxWindow* window, std::uint32_t index, std::uint32_t count);
 
+// The frame count the stages after the sources render with: L0_MOREFRAMES fewer, at least 5.
+std::uint32_t SourcesLaterFrameCount(std::uint32_t count, std::uint16_t moreframes);
+// The margins (left, top, right, bottom) the sources stage edge-fixes the output by once the
+// later stages have drawn it.
+inline constexpr std::int32_t kSourcesEdgeFix[4] = {1, 1, 2, 2};
+
 // The stage handlers, in chain order.
 int StageSources(StageEntry* entry, StageMessage* message);
 int StageOverlay(StageEntry* entry, StageMessage* message);

@@ -14,6 +14,7 @@
 #include "engine/core/kernels/plane_fill.h"
 #include "engine/core/kernels/scale.h"
 #include "engine/core/programs/quad_map_kernels.h"
+#include "engine/core/render/point_transform.h"
 #include "engine/core/render/stage_common.h"
 
 namespace {
@@ -51,7 +52,7 @@ std::uint32_t PassFlags(const FxDiffusor* d, bool shake_allowed) {
   if (d->soft) g |= PASS_DECAY;
   const bool moves = d->borleft || d->borright || d->bortop || d->borbottom || d->rotation;
   g |= moves ? PASS_SHRINK | PASS_TRAIL : PASS_TRAIL;
-  if (d->fade_time.start_time < kFadeOff || d->fade_time.end_time < kFadeOff) g |= PASS_CROSS_FADE;
+  if (DiffusorFades(d)) g |= PASS_CROSS_FADE;
   if (!(g & (PASS_SHAKE | PASS_SHRINK | PASS_DECAY))) g &= ~PASS_TRAIL;
   if (!shake_allowed) g &= ~PASS_SHAKE;
   return g;
@@ -83,9 +84,12 @@ void ShrinkAndTurn(DiffusorState* st, const FxDiffusor* d, std::int32_t w, std::
   const std::int32_t x0 = d->borleft * 4, y0 = d->bortop * 4;
   const std::int32_t x1 = Fix(w - 1) - d->borright * 4, y1 = Fix(h - 1) - d->borbottom * 4;
   const QuadCorners from{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
-  const std::int32_t t = d->rotation * 32;
-  const QuadCorners to{
-      {{kOne - t, kOne + t}, {Fix(w) - t, kOne - t}, {Fix(w) + t, Fix(h) - t}, {kOne + t, Fix(h) + t}}};
+  // In 64 bits and saturated: the far corners of the largest outputs turned far leave the
+  // 16.16 range.
+  const std::int64_t t = std::int64_t(d->rotation) * 32;
+  const std::int64_t fw = std::int64_t(w) * kOne, fh = std::int64_t(h) * kOne;
+  const auto at = [](std::int64_t x, std::int64_t y) { return QuadPoint{FixedSaturate(x), FixedSaturate(y)}; };
+  const QuadCorners to{{at(kOne - t, kOne + t), at(fw - t, kOne - t), at(fw + t, fh - t), at(kOne + t, fh + t)}};
   QuadMapColourAlpha(st->p1, &from, st->p2, &to, &st->clip);
 }
 
@@ -110,8 +114,7 @@ int Pass(StageEntry* entry, DiffusorState* st, RenderRequest* r, std::uint32_t f
 
   if (g & PASS_CROSS_FADE) {
     const FxWindow* fade = &d->fade_time;
-    const std::uint16_t ramp =
-        fade->start_time == 0 && fade->end_time == 0 ? 0 : WindowRamp(fade, r->frame_index, r->frame_count);
+    const std::uint16_t ramp = DiffusorFadeRamp(fade, r->frame_index, r->frame_count);
     q.picture_b = st->p1;
     PictureFillPlanes(st->p1, PLANE_ALPHA, 255);
     if (fade->start_time == kHalf && fade->end_time == kHalf && HasAlpha(r->picture_b)) {
@@ -209,6 +212,14 @@ void DiffusorDecayTable(std::uint16_t soft, std::uint8_t* table) {
 std::int64_t DiffusorFirstPass(std::uint32_t index, std::uint16_t soft, std::uint16_t preframes) {
   if (index != 0 || soft == 0) return index;
   return -std::int64_t(std::min(preframes, kMostPreframes));
+}
+
+bool DiffusorFades(const FxDiffusor* d) {
+  return d->fade_time.start_time < kFadeOff || d->fade_time.end_time < kFadeOff;
+}
+
+std::uint16_t DiffusorFadeRamp(const FxWindow* fade, std::uint32_t index, std::uint32_t count) {
+  return fade->start_time == 0 && fade->end_time == 0 ? 0 : WindowRamp(fade, index, count);
 }
 
 void DiffusorRandomSeed(std::uint32_t seed) { t_random = seed; }

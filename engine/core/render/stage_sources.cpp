@@ -11,17 +11,13 @@ struct SourcesState {
   LayerSlot b;
 };
 
-constexpr std::uint64_t kFewestFrames = 5;
-
 int Render(StageEntry* entry, SourcesState* state, RenderRequest* r, std::uint32_t flags) {
   const FxSources* s = FxSettingsSources(r->settings);
   Picture* out = r->output;
   const std::int32_t w = out->width, h = out->height;
 
-  // The later stages reach their end L0_MOREFRAMES frames before the sources do.
   RenderRequest q = *r;
-  const std::uint64_t count = r->frame_count, more = s->l0_moreframes;
-  q.frame_count = static_cast<std::uint32_t>(more + kFewestFrames < count ? count - more : kFewestFrames);
+  q.frame_count = SourcesLaterFrameCount(r->frame_count, s->l0_moreframes);
 
   const float axis = StageAxis(r, flags);
   state->a.request = r;
@@ -35,7 +31,8 @@ int Render(StageEntry* entry, SourcesState* state, RenderRequest* r, std::uint32
     q.picture_a = a;
     q.picture_b = b;
     result = StageCallNext(entry, &q, flags & ~RENDER_CALLER);
-    EdgeFixPicture(out, PLANES_ALL, 1, 1, 2, 2, nullptr);
+    EdgeFixPicture(out, PLANES_ALL, kSourcesEdgeFix[0], kSourcesEdgeFix[1], kSourcesEdgeFix[2], kSourcesEdgeFix[3],
+                 nullptr);
   }
   LayerSlotReleasePicture(&state->a, a);
   LayerSlotReleasePicture(&state->b, b);
@@ -43,6 +40,13 @@ int Render(StageEntry* entry, SourcesState* state, RenderRequest* r, std::uint32
 }
 
 }  // namespace
+
+std::uint32_t SourcesLaterFrameCount(std::uint32_t count, std::uint16_t moreframes) {
+  // The later stages reach their end L0_MOREFRAMES frames before the sources do.
+  constexpr std::uint64_t kFewestFrames = 5;
+  const std::uint64_t more = moreframes;
+  return static_cast<std::uint32_t>(more + kFewestFrames < count ? count - more : kFewestFrames);
+}
 
 int StageSources(StageEntry* entry, StageMessage* m) {
   auto* state = static_cast<SourcesState*>(m->state);

@@ -118,6 +118,9 @@ void FxMixerNormalize(const FxSettings* def, FxSettings* s) {
     mx->alpha_time = dmx->alpha_time;
   }
   if (!(uses & USES_COLOR)) mx->color = dmx->color;
+  // Bytes 1 to 3 are the colour; byte 0, which records may carry, no stage reads and the
+  // text form does not keep, so normalised settings hold it cleared.
+  mx->color &= 0xFFFFFF00u;
   if (!(uses & USES_TEXTURE)) mx->texture = dmx->texture;
   // The edge softness belongs to the colour and texture modes.
   if (!(uses & (USES_COLOR | USES_TEXTURE))) mx->soft = dmx->soft;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -17,9 +18,6 @@
 #include "tools/orv-render/engine_binding.h"
 
 namespace {
-
-// The exports this build implements, by binding index: the render ten and the store five.
-bool Implemented(int index) { return index < 10 || (index >= 18 && index < 23); }
 
 class EngineLibrary : public ::testing::Test {
  protected:
@@ -57,15 +55,14 @@ std::set<std::string> DefinedDynamicSymbols(const char* path) {
   return names;
 }
 
-TEST_F(EngineLibrary, ExportsExactlyTheImplementedFunctions) {
+TEST_F(EngineLibrary, ExportsExactlyTheTwentyNineFunctions) {
   std::set<std::string> expected;
-  for (int i = 0; i < kOrvExportCount; ++i) {
-    const std::string decorated = kOrvExportNames[i];
-    if (Implemented(i)) expected.insert(decorated.substr(0, decorated.find('@')));
+  for (const char* name : kOrvExportNames) {
+    const std::string decorated = name;
+    expected.insert(decorated.substr(0, decorated.find('@')));
   }
   EXPECT_EQ(DefinedDynamicSymbols(ORV_ENGINE_LIBRARY), expected) << "nothing of the engine's inside is exported";
-  for (int i = 0; i < kOrvExportCount; ++i)
-    EXPECT_EQ(GetProcAddress(e_.module, kOrvExportNames[i]) != nullptr, Implemented(i)) << kOrvExportNames[i];
+  for (const char* name : kOrvExportNames) EXPECT_NE(GetProcAddress(e_.module, name), nullptr) << name;
 }
 
 TEST_F(EngineLibrary, LoadsAndUnloadsAgainAnsweringVersionTwo) {
@@ -103,6 +100,9 @@ TEST(MemoryBudget, FromInstalledMemory) {
   for (const Case& c : cases) {
     EXPECT_EQ(MemoryBudgetFor(MEMORY_BUDGET_GRAPHICS, c.installed), c.graphics) << c.installed;
     EXPECT_EQ(MemoryBudgetFor(MEMORY_BUDGET_PREVIEW, c.installed), c.preview) << c.installed;
+    // Kind 1 is the preview's; every other kind is the graphics budget.
+    for (const int other : {-1, 2, 7})
+      EXPECT_EQ(MemoryBudgetFor(other, c.installed), c.graphics) << "kind " << other << ", " << c.installed;
   }
 }
 
@@ -234,6 +234,143 @@ TEST_F(EngineLibrary, CrossFadeRunsFromAToB) {
       ASSERT_EQ(outs[1].row(y)[4 * x + 3], 255) << "the fourth byte of format 1 is opaque";
     }
   }
+}
+
+// The editor-handle exports, bound by their decorated names as a host binds them.
+struct GuiExports {
+  explicit GuiExports(HMODULE m)
+      : new_gui(Get<OrvNewGuiFn>(m, "Orv_NewGui@0")),
+        free_gui(Get<OrvFreeGuiFn>(m, "Orv_FreeGui@4")),
+        set_fx(Get<OrvSetGuiFxFn>(m, "Orv_SetGuiFx@12")),
+        get_fx(Get<OrvGetGuiFxFn>(m, "Orv_GetGuiFx@12")),
+        generation(Get<OrvGetGuiFxGernerationIDFn>(m, "Orv_GetGuiFxGernerationID@4")),
+        touch(Get<OrvTouchGuiFxFn>(m, "Orv_TouchGuiFx@4")),
+        set_callback(Get<OrvSetGuiNtCallbackFn>(m, "Orv_SetGuiNtCallback@8")),
+        set_user(Get<OrvSetGuiUsrDataFn>(m, "Orv_SetGuiUsrData@8")),
+        get_user(Get<OrvGetGuiUsrDataFn>(m, "Orv_GetGuiUsrData@4")),
+        set_preview(Get<OrvSetGuiPreviewFn>(m, "Orv_SetGuiPreview@8")),
+        bool_data(Get<OrvGetGuiBoolDataFn>(m, "Orv_GetGuiBoolData@8")),
+        template1(Get<OrvDlgTmplateGuiFn>(m, "Orv_DlgTmplateGui@4")),
+        template2(Get<OrvDlgTmplateGui2Fn>(m, "Orv_DlgTmplateGui2@8")),
+        dialog(Get<OrvDlgProcFn>(m, "Orv_DlgProc@20")) {}
+
+  template <typename Fn>
+  static Fn Get(HMODULE m, const char* name) {
+    return reinterpret_cast<Fn>(GetProcAddress(m, name));
+  }
+
+  OrvNewGuiFn new_gui;
+  OrvFreeGuiFn free_gui;
+  OrvSetGuiFxFn set_fx;
+  OrvGetGuiFxFn get_fx;
+  OrvGetGuiFxGernerationIDFn generation;
+  OrvTouchGuiFxFn touch;
+  OrvSetGuiNtCallbackFn set_callback;
+  OrvSetGuiUsrDataFn set_user;
+  OrvGetGuiUsrDataFn get_user;
+  OrvSetGuiPreviewFn set_preview;
+  OrvGetGuiBoolDataFn bool_data;
+  OrvDlgTmplateGuiFn template1;
+  OrvDlgTmplateGui2Fn template2;
+  OrvDlgProcFn dialog;
+};
+
+std::uint32_t Stamp(const std::vector<std::uint8_t>& record) {
+  std::uint32_t stamp;
+  std::memcpy(&stamp, record.data() + 4, 4);
+  return stamp;
+}
+
+// A record handed in comes back byte for byte, the host's stamp and reserved bytes included;
+// the generation counter moves once for it and not at all for the same bytes again.
+TEST_F(EngineLibrary, EditorHandleGivesBackTheRecordItWasGiven) {
+  const GuiExports g(e_.module);
+  std::vector<std::uint8_t> record = SampleRecord("wipe");
+  for (int i = 8; i < 72; ++i) record[i] = static_cast<std::uint8_t>(i * 7);
+  const auto size = static_cast<std::uint32_t>(record.size());
+  GuiHandle h = g.new_gui();
+  ASSERT_NE(h, nullptr);
+  std::vector<std::uint8_t> back(size + 16, 0xEE);
+  EXPECT_EQ(g.get_fx(h, back.data(), size), 0) << "a new handle holds no record";
+  EXPECT_EQ(g.generation(h), 0u);
+
+  ASSERT_EQ(g.set_fx(h, record.data(), size), 1);
+  EXPECT_EQ(g.generation(h), 1u);
+  EXPECT_EQ(g.get_fx(h, back.data(), size - 1), -1) << "one byte short";
+  ASSERT_EQ(g.get_fx(h, back.data(), size), static_cast<std::int32_t>(size));
+  EXPECT_TRUE(std::equal(record.begin(), record.end(), back.begin()));
+  EXPECT_EQ(back[size], 0xEE) << "nothing beyond the record";
+  EXPECT_EQ(g.generation(h), 1u) << "reading the unedited effect back changes nothing";
+
+  ASSERT_EQ(g.set_fx(h, record.data(), size), 1);
+  EXPECT_EQ(g.generation(h), 1u) << "the same bytes again change nothing";
+  const std::vector<std::uint8_t> again = SampleRecord("wipe");
+  ASSERT_EQ(g.set_fx(h, again.data(), static_cast<std::uint32_t>(again.size())), 1);
+  EXPECT_EQ(g.generation(h), 2u) << "the effect re-encoded carries a new stamp";
+
+  std::vector<std::uint8_t> large(kFxRecordMaxSize + 1, 0);
+  EXPECT_EQ(g.set_fx(h, large.data(), kFxRecordMaxSize + 1), 0);
+  EXPECT_EQ(g.set_fx(h, record.data(), 79), 0) << "a record shorter than its head";
+  EXPECT_EQ(g.generation(h), 2u);
+  EXPECT_EQ(g.free_gui(h), 1);
+  EXPECT_EQ(g.free_gui(nullptr), 0);
+}
+
+// Touching makes the next read re-encode: the same data under a new stamp, and the counter
+// moved by two in all.
+TEST_F(EngineLibrary, TouchedEditorHandleReEncodesItsEffect) {
+  const GuiExports g(e_.module);
+  // A stamp this process's encodings do not give (their first is taken from the clock, as the
+  // library's is).
+  std::vector<std::uint8_t> record = SampleRecord("zoom-rotate");
+  const std::uint32_t foreign_stamp = 7;
+  std::memcpy(record.data() + 4, &foreign_stamp, 4);
+  const auto size = static_cast<std::uint32_t>(record.size());
+  GuiHandle h = g.new_gui();
+  ASSERT_EQ(g.set_fx(h, record.data(), size), 1);
+  const std::uint32_t before = g.generation(h);
+  EXPECT_EQ(g.touch(h), h);
+  std::vector<std::uint8_t> back(size);
+  ASSERT_EQ(g.get_fx(h, back.data(), size), static_cast<std::int32_t>(size));
+  EXPECT_EQ(g.generation(h), before + 2);
+  EXPECT_NE(Stamp(back), Stamp(record));
+  EXPECT_TRUE(std::equal(record.begin() + 72, record.end(), back.begin() + 72)) << "length and data";
+  ASSERT_EQ(g.get_fx(h, back.data(), size), static_cast<std::int32_t>(size));
+  EXPECT_EQ(g.generation(h), before + 2) << "a second read finds nothing new";
+
+  // The empty record stands for the default effect, which a read encodes.
+  ASSERT_EQ(g.set_fx(h, nullptr, 0), 1);
+  std::vector<std::uint8_t> default_record(kFxRecordMaxSize);
+  const std::int32_t n = g.get_fx(h, default_record.data(), kFxRecordMaxSize);
+  ASSERT_GT(n, static_cast<std::int32_t>(kFxRecordSizeExtra));
+  EXPECT_EQ(FxRecordReadHead(default_record.data()).valid, FX_RECORD_VALID);
+  g.free_gui(h);
+}
+
+TEST_F(EngineLibrary, EditorHandleKeepsTheHostsValuesAndAnswersWithoutAnEditor) {
+  const GuiExports g(e_.module);
+  GuiHandle h = g.new_gui();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(g.set_user(h, 0xC0FFEEu), 0xC0FFEEu);
+  EXPECT_EQ(g.get_user(h), 0xC0FFEEu);
+  EXPECT_EQ(g.set_callback(h, [](GuiHandle, std::int32_t, void*) -> std::int32_t { return 1; }), 1);
+  const GuiPreviewInfo preview{0, 2.0, 1.5, 1};
+  EXPECT_EQ(g.set_preview(h, &preview), 1);
+  EXPECT_EQ(g.set_preview(h, nullptr), 0);
+  // The editor opens with its session, which this library does not offer yet.
+  EXPECT_EQ(g.template1(h), nullptr);
+  EXPECT_EQ(g.template2(h, 1), nullptr);
+  EXPECT_EQ(g.dialog(h, nullptr, 0x110, 0, 0), 0);
+
+  // Which 1 reports a refused render call.
+  FxHandle fx = e_.new_fx();
+  const RenderFxInput input{};
+  EXPECT_EQ(e_.set_input(fx, &input), 0) << "nothing obtained";
+  EXPECT_EQ(g.bool_data(h, 1), 1);
+  EXPECT_EQ(g.bool_data(nullptr, 1), 1) << "the handle is not used";
+  EXPECT_EQ(g.bool_data(h, 2), 0);
+  e_.free_fx(fx);
+  g.free_gui(h);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ class RenderHandle {
   }
   FxHandle handle() const { return h_; }
   const HostBuffer& out() const { return out_; }
+  HostBuffer& out() { return out_; }
 
  private:
   FxHandle h_;
@@ -132,6 +133,27 @@ TEST_F(RenderExports, TheEmptyRecordRendersTheDefaultEffectOnce) {
   }
   EXPECT_EQ(Rebuilds(), start + 1) << "the default written in keeps its stamp";
   EXPECT_EQ(Pixels(empty.out()), Pixels(fade.out()));
+}
+
+// An empty record of any size the host may hand in, obtained once: the default effect written
+// over it is drawn on every frame, built once.
+TEST_F(RenderExports, AnEmptyRecordOfAnySizeIsDrawnOnEveryFrame) {
+  RenderHandle fade;
+  ASSERT_TRUE(fade.Obtain(SampleRecord("cross-fade")));
+  ASSERT_TRUE(fade.Frame(0.3));
+  const std::vector<std::uint8_t> drawn = Pixels(fade.out());
+  for (const std::uint32_t size : {0u, 80u, 200u, 4096u}) {
+    RenderHandle empty;
+    const std::vector<std::uint8_t> record(size, 0);
+    ASSERT_EQ(Orv_ObtainFx(empty.handle(), record.data(), size), 1) << size;
+    const std::uint32_t start = Rebuilds();
+    for (int frame = 0; frame < 3; ++frame) {
+      std::memset(empty.out().pixels(), 0x5A, static_cast<std::size_t>(empty.out().pitch()) * kH);
+      ASSERT_TRUE(empty.Frame(0.3));
+      EXPECT_EQ(Pixels(empty.out()), drawn) << "size " << size << ", frame " << frame;
+    }
+    EXPECT_EQ(Rebuilds(), start + 1) << "size " << size;
+  }
 }
 
 TEST(RenderHandles, RefusalsAndTheRefusalFlag) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/interface/fx_record.h"
+#include "engine/interface/render_exports.h"
 #include "engine_attach.h"
 #include "interface_fixture.h"
 
@@ -223,6 +224,49 @@ TEST(RenderRecords, MalformedRecordsRenderNothingOrTheirEffect) {
     HostBuffer out(RENDER_FORMAT_BGR24, kW, kH);
     Render(r, {&a, &b}, &out, kSettings[0]);
     EXPECT_TRUE(Untouched(out, kH / 2)) << "valid " << valid << " is no effect";
+  }
+}
+
+// A cross-fade that fades over part of the effect only, with extra frames of the sources, so
+// that the fast path's weight must follow the stages' own frame count.
+void LateCrossFade(FxSettings* s, const SamplePictureFiles&) {
+  FxSettingsDiffusor(s)->fade_time = {0x3000, 0xB000, 0};
+  FxSettingsSources(s)->l0_moreframes = 40;
+}
+
+// Renders the record with the fast paths on and off: the fused pass must give the bytes of
+// the stage chain, whatever the size (groups of four pixels and their remainder, sizes with
+// and without the layers' edge fix), pitch, input format and progress.
+TEST(FastPaths, CrossFadeGivesTheStageChainsBytes) {
+  const SampleEffect late{"late cross-fade", "", LateCrossFade};
+  std::vector<std::uint8_t> late_record;
+  ASSERT_TRUE(SampleEffectRecord(late, SamplePictureFolder::Windows(), &late_record));
+  const std::vector<std::uint8_t> records[] = {SampleRecord("cross-fade"), late_record};
+  struct Case {
+    int width, height, extra_pitch;
+    std::uint32_t input_format;
+  };
+  const Case cases[] = {{1, 1, 0, RENDER_FORMAT_BGRA},   {3, 2, 4, RENDER_FORMAT_BGRX},
+                        {7, 130, 0, RENDER_FORMAT_BGRA}, {101, 101, 8, RENDER_FORMAT_BGRA},
+                        {102, 100, 0, RENDER_FORMAT_BGRX}, {150, 103, 0, RENDER_FORMAT_BGRA},
+                        {211, 113, 12, RENDER_FORMAT_BGRX}};
+  const double steps[] = {0.0, 0.00005, 0.2, 0.5, 0.77, 0.99995, 1.0};
+  for (const auto& record : records) {
+    for (const Case& c : cases) {
+      const HostBuffer a = SampleInput(0, c.input_format, c.width, c.height, c.extra_pitch);
+      const HostBuffer b = SampleInput(1, c.input_format, c.width, c.height, c.extra_pitch);
+      for (double progress : steps) {
+        HostBuffer fast(RENDER_FORMAT_BGRA, c.width, c.height, c.extra_pitch);
+        HostBuffer chain(RENDER_FORMAT_BGRA, c.width, c.height, c.extra_pitch);
+        RenderRecord(record, &a, &b, &fast, {0, progress, 1.0f, 0});
+        RenderExportsSetFastPaths(0);
+        RenderRecord(record, &a, &b, &chain, {0, progress, 1.0f, 0});
+        RenderExportsSetFastPaths(1);
+        for (int y = 0; y < c.height; ++y)
+          ASSERT_EQ(std::memcmp(fast.row(y), chain.row(y), static_cast<std::size_t>(fast.row_bytes())), 0)
+              << c.width << "x" << c.height << " progress " << progress << " row " << y;
+      }
+    }
   }
 }
 

@@ -376,6 +376,30 @@ TEST(DescWriter, LayersAndStages) {
   }
 }
 
+// The format carries bytes 1 to 3 of the mixer's colour word; byte 0, which effect records
+// may carry, no stage reads, and normalised settings hold it cleared, so that they still
+// compare equal after a save and a reload.
+TEST(DescWriter, NormalisedColourWordsReadBackEqual) {
+  for (const std::uint16_t mode : {MODE_COLOR, MODE_AMCOLOR})
+    for (const std::uint32_t color : {0x000000FFu, 0x12345678u, 0xFFFFFF01u, 0xFFFFFF00u}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", colour " << std::hex << color);
+      FxSettings s;
+      FxSettingsInit(&s);
+      FxSettingsMixer(&s)->mode = mode;
+      FxSettingsMixer(&s)->color = color;
+      FxSettingsNormalize(&s);
+      EXPECT_EQ(FxSettingsMixer(&s)->color, color & 0xFFFFFF00u);
+      TreeHolder t;
+      FxNode* root = NewRoot(t.tree);
+      AddNode(t.tree, root, FX_NODE_EFFECT, "e", 0, &s);
+      TreeHolder back;
+      ASSERT_EQ(ReadText(WriteText(root), back.tree), 1);
+      const FxNode* read = FxNodeFirstChild(back.tree->root);
+      ASSERT_NE(read, nullptr);
+      ExpectSameSettings(read->settings, &s);
+    }
+}
+
 TEST(DescWriter, ListsAndFoldersNamedWithAt) {
   ScratchDir scratch;
   scratch.MakeDir("pics@home");
@@ -456,6 +480,17 @@ TEST(DescWriterFiles, WriteReplacesOnlyWhenComplete) {
   for (const auto& e : fs::directory_iterator(scratch.dir())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"blocker", "old.dat"}));
+}
+
+// A store of the longest name the file system allows is written beside its temporary file.
+TEST(DescWriterFiles, TheLongestNameIsWritten) {
+  ScratchDir scratch;
+  TreeHolder t;
+  AddNode(t.tree, NewRoot(t.tree), FX_NODE_EFFECT, "e");
+  const std::string name = std::string(251, 's') + ".dat";
+  ASSERT_EQ(DescWriteTree(nullptr, scratch.Win(name).c_str(), t.root()), 1);
+  EXPECT_EQ(WithoutDate(scratch.Read(name)), WithoutDate(WriteText(t.root())));
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.dir()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

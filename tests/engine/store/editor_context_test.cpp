@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "engine/core/catalogue/search_paths.h"
+#include "engine/store/fx_tree.h"
 #include "engine/store/host_values.h"
 #include "engine/store/package_table.h"
+#include "engine/store/ticker_list.h"
 #include "platform/win/registry.h"
 #include "platform/win/scratch_dir.h"
 
@@ -37,6 +39,10 @@ TEST(EditorContext, CreatedWithDefaults) {
   ASSERT_NE(c->tickers, nullptr);
   EXPECT_EQ(c->tickers->pool, c->pool);
   EXPECT_EQ(c->tickers->ticks, 0u);
+  // The list is the pool's: freeing it leaves it to the context's end.
+  TickerListFree(c->tickers);
+  EXPECT_EQ(c->tickers->pool, c->pool);
+  EXPECT_EQ(FxTreeModuleInit(), 1);
   EXPECT_EQ(c->preview_rate, 25);
   EXPECT_EQ(c->preview_rate2, 25);
   EXPECT_EQ(c->preview_frames, 25u);

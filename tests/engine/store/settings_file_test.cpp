@@ -15,6 +15,7 @@
 #include "engine/store/editor_context.h"
 #include "engine/store/package_table.h"
 #include "engine/store/registry_values.h"
+#include "platform/win/error.h"
 #include "platform/win/registry.h"
 #include "platform/win/scratch_dir.h"
 #include "store_fixture.h"
@@ -132,7 +133,17 @@ TEST_F(SettingsSandbox, FileWithErrorsIsNotLoadedAndNeverWritten) {
   AddEffect("new");
   EXPECT_EQ(SettingsFileNeedsSave(context_), 0);
   EXPECT_EQ(EditorSessionAutosave(context_), static_cast<int>(CONTEXT_STORE_MODIFIED | CONTEXT_STORE_NOT_LOADED));
+  // A save of the changes is refused and told, as any save that cannot be made.
+  capture.clear();
+  EXPECT_EQ(SettingsFileSave(context_), 0);
+  EXPECT_EQ(capture.last(), "Cannot save file\n<settings.dat>");
+  EXPECT_NE(context_->flags & CONTEXT_STORE_MODIFIED, 0u);
   EXPECT_EQ(scratch_.Read("work/settings.dat"), "ORV_SETTINGS DIR { ENG_LABEL=\"x\" } ;");
+  // Without changes there is nothing to lose.
+  context_->flags &= ~CONTEXT_STORE_MODIFIED;
+  capture.clear();
+  EXPECT_EQ(SettingsFileSave(context_), 1);
+  EXPECT_EQ(capture.last(), "");
 }
 
 TEST_F(SettingsSandbox, SavesOnlyAChangedStore) {
@@ -297,6 +308,29 @@ TEST_F(SettingsSandbox, RegistryValues) {
   EXPECT_STREQ(buffer, "");
   EXPECT_EQ(RegistryReadDword(REGISTRY_KEY_MACHINE, "store", &value, 3), 0);
   EXPECT_EQ(value, 3u);
+}
+
+// A text written makes the missing key and is stored as REG_SZ with its terminator.
+TEST_F(SettingsSandbox, RegistryWriteString) {
+  HKEY probe = nullptr;
+  ASSERT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kelvane\\Orvalis\\DirectShowPlugIn\\1.0", 0, KEY_READ, &probe),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegistryWriteString(REGISTRY_KEY_USER, "Note", "a text"), 1);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kelvane\\Orvalis\\DirectShowPlugIn\\1.0", 0, KEY_READ, &probe),
+            ERROR_SUCCESS);
+  DWORD type = 0;
+  BYTE data[16];
+  DWORD size = sizeof data;
+  ASSERT_EQ(RegQueryValueExA(probe, "Note", nullptr, &type, data, &size), ERROR_SUCCESS);
+  RegCloseKey(probe);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), std::string("a text\0", 7));
+  char buffer[16];
+  EXPECT_EQ(RegistryWriteString(REGISTRY_KEY_MACHINE, "store", ""), 1);
+  EXPECT_EQ(RegistryReadString(REGISTRY_KEY_MACHINE, "store", buffer, sizeof buffer, "d"), 1);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(RegistryWriteString(2, "x", "y"), 0);
+  EXPECT_EQ(RegistryWriteString(REGISTRY_KEY_USER, "x", nullptr), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -574,6 +575,7 @@ TEST_F(Registry, ReadsHandWrittenFiles) {
               "      03 ,\\\r\n"
               "  04\r\n"
               "\"Expand\"=hex(2):25,41,25,00\r\n"
+              "\"Padded\"=hex(1):61,00,00\r\n"
               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvane\\Orvalis\\PlugIn\\1.0]\n"
               "\"Later\"=\"merged\"\n"
               "\"dsdll\"=\"replaced\"\n");
@@ -584,7 +586,9 @@ TEST_F(Registry, ReadsHandWrittenFiles) {
   const Read expand = QueryA(key, "Expand");
   EXPECT_EQ(expand.type, REG_EXPAND_SZ);
   EXPECT_EQ(expand.data, std::string("%A%\0", 4));
-  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"dsdll", "Flags", "Bytes", "Expand", "Later"}));
+  // Zero bytes after a text's end are its terminator, however many.
+  EXPECT_EQ(QueryA(key, "Padded").data, std::string("a\0", 2));
+  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"dsdll", "Flags", "Bytes", "Expand", "Padded", "Later"}));
   RegCloseKey(key);
 }
 
@@ -598,6 +602,23 @@ TEST_F(Registry, MissingFileIsAnEmptyRegistry) {
   // A file emptied by hand is empty too.
   ReplaceFile(file_, " \n");
   EXPECT_EQ(SubkeyNames(HKEY_LOCAL_MACHINE), std::vector<std::string>{});
+}
+
+// A pipe named as the registry file is refused at once; the reader must not wait for a
+// writer. The child is stopped by its alarm should it hang.
+TEST_F(Registry, APipeAsTheFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(20);
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key);
+    _exit(opened == ERROR_SUCCESS ? 1 : 0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader hung or took the pipe for a registry";
 }
 
 TEST_F(Registry, MalformedFileIsRefusedAndKept) {
@@ -634,6 +655,10 @@ TEST_F(Registry, MalformedFileIsRefusedAndKept) {
       {"bytes that are not UTF-8", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=\"\xC3(\"\n", 3},
       {"a text value that is not UTF-8", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=hex(1):c3,00\n", 3},
       {"stray text", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\nstray\n", 3},
+      // A text cut at a zero byte would lose its rest at the next write.
+      {"a zero byte in a quoted text", std::string("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"c\"=\"x") + '\0' + "y\"\n", 3},
+      {"a zero byte inside a text's bytes", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=hex(1):78,00,79,00\n", 3},
+      {"a zero byte inside an expandable text", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\n\"a\"=hex(2):78,00,79\n", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -702,6 +727,20 @@ TEST_F(Registry, RewritesAreAtomicForReaders) {
 }
 
 // Two processes writing at once: each change is made on the other's latest file.
+// A write removes the temporary files of this registry file that a killed writer left (they
+// are made only under its lock) and nothing else.
+TEST_F(Registry, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
+  for (const char* name : {"registry.reg.tmpAb12Cd", "registry.reg.tmpZZZZZZ", "registry.reg.tmpAb12", "other.reg.tmpAb12Cd",
+                           "registry.reg.tmp-b12Cd"})
+    ReplaceFile(dir_ + "/" + name, "left behind");
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Written"));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"other.reg.tmpAb12Cd", "registry.reg", "registry.reg.lock",
+                                            "registry.reg.tmp-b12Cd", "registry.reg.tmpAb12"}));
+}
+
 TEST_F(Registry, ConcurrentWritersLoseNoChange) {
   RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Shared"));
   constexpr int kEach = 100;

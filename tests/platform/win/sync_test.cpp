@@ -87,4 +87,31 @@ TEST(KernelHandles, StaleAndForeignHandlesAreRefused) {
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
 }
 
+// A manual-reset event stays set for every waiter until reset; an auto-reset one lets one
+// waiter through and resets itself.
+TEST(Event, ManualAndAutoReset) {
+  HANDLE manual = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE automatic = CreateEventA(nullptr, FALSE, TRUE, nullptr);
+  ASSERT_NE(manual, nullptr);
+  ASSERT_NE(automatic, nullptr);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+  DWORD r = 0;
+  std::thread waiter([&] { r = WaitForSingleObject(manual, INFINITE); });
+  EXPECT_TRUE(SetEvent(manual));
+  waiter.join();
+  EXPECT_EQ(r, WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0) << "still set";
+  EXPECT_TRUE(ResetEvent(manual));
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+
+  EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_OBJECT_0) << "created set";
+  EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT) << "reset by the wait it let through";
+  EXPECT_FALSE(ReleaseMutex(automatic)) << "an event is no mutex";
+  EXPECT_FALSE(SetEvent(nullptr));
+  EXPECT_TRUE(CloseHandle(manual));
+  EXPECT_TRUE(CloseHandle(automatic));
+  EXPECT_FALSE(SetEvent(manual)) << "closed";
+  EXPECT_EQ(CreateEventA(nullptr, TRUE, FALSE, "named"), nullptr);
+}
+
 }  // namespace

@@ -131,6 +131,76 @@ TEST(Pool, LargeRequestsGetTheirOwnPuddle) {
   PoolDelete(pool);
 }
 
+// Counts the puddles a Pool gives back to where it took them from.
+int g_released = 0;
+void CountingPuddleFree(Pool* pool, Puddle* puddle) {
+  ++g_released;
+  PuddleFree(pool, puddle);
+}
+
+TEST(Pool, TheShelfKeepsLargePuddlesForTheirExactSize) {
+  Pool* pool = PoolCreate(nullptr, 1024, 0);
+  pool->puddle_free = CountingPuddleFree;
+  g_released = 0;
+  PuddleShelf shelf;
+  PoolShelfAttach(pool, &shelf, 3 * 4096);
+
+  // Freed large blocks stay on the shelf, most recent first; small ones never go there.
+  void* a = PoolAlloc(pool, 4096, 0);
+  void* b = PoolAlloc(pool, 4096, 0);
+  void* c = PoolAlloc(pool, 8192, 0);
+  PoolFree(pool, a, 4096);
+  PoolFree(pool, b, 4096);
+  EXPECT_EQ(g_released, 0);
+  EXPECT_EQ(shelf.held, 2u * 4096);
+  void* small = PoolAlloc(pool, 40, 0);
+  PoolFree(pool, small, 40);
+  EXPECT_EQ(shelf.held, 2u * 4096);
+
+  // The same size takes the puddle freed last; another size does not take one.
+  EXPECT_EQ(PoolAlloc(pool, 4096, MEM_ZERO), b);
+  EXPECT_EQ(static_cast<char*>(b)[0], 0) << "a shelved block is still cleared when asked";
+  EXPECT_EQ(shelf.held, 4096u);
+  void* d = PoolAlloc(pool, 4000, 0);
+  EXPECT_NE(d, a);
+  EXPECT_EQ(shelf.held, 4096u);
+
+  // Over the limit the puddles freed longest ago are released.
+  PoolFree(pool, c, 8192);
+  EXPECT_EQ(shelf.held, 8192u + 4096u);
+  PoolFree(pool, d, 4000);
+  EXPECT_EQ(g_released, 1) << "a's puddle, the oldest, made room";
+  EXPECT_EQ(shelf.held, 8192u + 4000u);
+  // A block larger than the whole shelf is released at once.
+  void* huge = PoolAlloc(pool, 4 * 4096, 0);
+  PoolFree(pool, huge, 4 * 4096);
+  EXPECT_EQ(g_released, 2);
+
+  // Reset empties the shelf and takes it off the Pool.
+  PoolFree(pool, b, 4096);
+  const int before = g_released;
+  PoolReset(pool);
+  EXPECT_EQ(g_released, before + 3);
+  EXPECT_EQ(pool->shelf, nullptr);
+  void* e = PoolAlloc(pool, 4096, 0);
+  PoolFree(pool, e, 4096);
+  EXPECT_EQ(g_released, before + 4) << "without a shelf a large puddle goes back at once";
+  PoolDelete(pool);
+}
+
+TEST(Pool, AShelfInsideItsOwnPoolGoesWithIt) {
+  Pool* parent = PoolCreate(nullptr, 8192, 0);
+  Pool* pool = PoolCreate(parent, 512, 0);
+  auto* shelf = static_cast<PuddleShelf*>(PoolAlloc(pool, sizeof(PuddleShelf), 0));
+  PoolShelfAttach(pool, shelf, 1 << 20);
+  void* big = PoolAlloc(pool, 3000, 0);
+  PoolFree(pool, big, 3000);
+  EXPECT_EQ(shelf->held, 3000u);
+  PoolDelete(pool);
+  CheckPuddles(parent);
+  PoolDelete(parent);
+}
+
 TEST(Pool, AdjacentFreesMergeInAnyOrder) {
   const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
   for (const auto& order : orders) {

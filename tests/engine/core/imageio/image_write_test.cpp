@@ -2,13 +2,18 @@
 // the planes each accepts, and what a failed write leaves behind.
 #include "engine/core/imageio/image_write.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -246,6 +251,29 @@ TEST(TiffWrite, TagsAndSamplesMatchAnIndependentEncoder) {
   }
 }
 
+// A picture of one plane is a grey TIFF whatever its kind, so that baseline readers take it.
+TEST(TiffWrite, OnePlanePicturesOfEveryKindAreGrey) {
+  if (!HaveTool("tifftopnm")) GTEST_SKIP() << "netpbm is not installed";
+  ScratchDir scratch;
+  struct Case {
+    std::uint16_t kind;
+    PlaneMask plane;
+  };
+  unsigned seed = 40;
+  for (const Case& c : {Case{PICTURE_GREY, PLANE_ALPHA}, Case{PICTURE_PLANES, PLANE_ALPHA},
+                        Case{PICTURE_COLOUR, PLANE_RED}, Case{PICTURE_PLANES, PLANE_BLUE}}) {
+    const std::string name = "k" + std::to_string(c.kind) + "p" + std::to_string(c.plane) + ".tif";
+    TightPicture pic = Noise(57, 13, c.plane, seed++);
+    pic.get()->kind = c.kind;
+    ASSERT_EQ(TiffWrite(pic.get(), scratch.Win(name).c_str()), 1) << name;
+    std::string out;
+    ASSERT_EQ(RunTool("tifftopnm '" + scratch.Fs(name) + "' 2>/dev/null", &out), 0) << name;
+    const auto got = ParsePnm(out);
+    ASSERT_TRUE(got) << name;
+    ExpectPixels(PnmOf(pic, {std::countr_zero(c.plane)}), *got, name.c_str());
+  }
+}
+
 // The library's own compressor given the same settings makes the same bytes.
 TEST(JpegWrite, OptionsGiveTheBytesOfTheLibrarysCompressor) {
   if (!HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo's tools are not installed";
@@ -380,6 +408,31 @@ TEST(ImageWriters, AFailedWriteLeavesTheOldFileAndNothingElse) {
     }
   }
   std::signal(SIGXFSZ, SIG_DFL);
+}
+
+// The temporary file beside a destination has a short name of its own, so the longest legal
+// names are written; a write removes the temporary files that killed writers left in its
+// folder (their lock is free) and leaves those of live writers and every other file.
+TEST(ImageWriters, LongNamesAndTheTemporaryFilesOfKilledWriters) {
+  ScratchDir scratch;
+  const TightPicture pic = Noise(8, 8, PLANES_COLOUR, 8);
+  scratch.Write(".orvKilled12.tmp", "left by a killed writer");
+  scratch.Write(".orvLiveOne8.tmp", "being written");
+  scratch.Write(".orvShort.tmp", "not of the form");
+  scratch.Write(".orvNot_Ours.tmp", "not of the form");
+  scratch.Write("a.ppm.orvKilled12.tmp", "not of the form");
+  const int live = open(scratch.Fs(".orvLiveOne8.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  for (const Writer& w : kWriters) {
+    const std::string name = std::string(255 - 1 - std::strlen(w.ext), 'n') + "." + w.ext;
+    ASSERT_EQ(w.write(pic.get(), scratch.Win(name).c_str()), 1) << w.name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(scratch.Fs(name))) << w.name;
+    std::filesystem::remove(scratch.Fs(name));
+  }
+  close(live);
+  EXPECT_EQ(DirNames(scratch.dir()), (std::vector<std::string>{".orvLiveOne8.tmp", ".orvNot_Ours.tmp", ".orvShort.tmp",
+                                                               "a.ppm.orvKilled12.tmp"}));
 }
 
 TEST(ImageWriters, DestinationRules) {

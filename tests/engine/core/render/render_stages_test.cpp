@@ -226,4 +226,28 @@ TEST(DiffusorStage, PreframesRunBeforeTheFirstFrame) {
   }
 }
 
+// The largest outputs turned as far as ROTATION goes each way: the trail's corners lie beyond
+// the 32-bit fixed-point range (undefined arithmetic unless formed in 64 bits, which the
+// sanitizer build catches) and the frame still renders.
+TEST(DiffusorStage, ShrinkAndTurnAtTheLargestSizes) {
+  for (const auto& [w, h] : {std::pair{32767, 8}, std::pair{8, 32767}}) {
+    HostInputs inputs;
+    inputs.a = Pattern(w, h, 1);
+    inputs.b = Pattern(w, h, 2);
+    for (const std::int16_t rotation : {std::int16_t(32767), std::int16_t(-32768)}) {
+      auto s = DefaultSettings();
+      FxDiffusor* d = FxSettingsDiffusor(s.get());
+      d->soft = 4096;
+      d->rotation = rotation;
+      d->borleft = 100;
+      FxSettingsMixer(s.get())->mode = MODE_AM;
+      ChainRunner run(s.get(), w, h);
+      ASSERT_EQ(run.init(), 0);
+      run.chain()->entries[3].handler = RecordingStage;
+      EXPECT_EQ(run.Render(&inputs, 5, 10, RENDER_CALLER, nullptr), 0) << w << "x" << h << " turned " << rotation;
+      run.chain()->entries[3].handler = StageMixer;
+    }
+  }
+}
+
 }  // namespace

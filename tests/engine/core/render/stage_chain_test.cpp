@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/core/render/fast_path.h"
 #include "engine/core/render/render_fixture.h"
 
 namespace {
@@ -256,6 +258,71 @@ TEST_F(StageChainMessages, EachRenderHasItsOwnGeneration) {
   EXPECT_NE(seen[0].second, seen[1].second);
   EXPECT_EQ(r.source, 0u);
   EXPECT_EQ(r.generation, 0u);
+}
+
+// ---- Fast paths ----------------------------------------------------------------------------
+
+TEST(FastPaths, WhichChainsReduceToTheCrossFade) {
+  struct Case {
+    const char* what;
+    void (*change)(FxSettings* s);
+    std::uint32_t flags;
+    FastPathKind kind;
+  };
+  const Case cases[] = {
+      {"the default effect", [](FxSettings*) {}, 0, FAST_PATH_CROSS_FADE},
+      {"without the overlay and mixer stages",
+       [](FxSettings* s) { FxSettingsOverlay(s)->flags = FxSettingsMixer(s)->flags = 0; }, 0, FAST_PATH_CROSS_FADE},
+      {"draft", [](FxSettings*) {}, RENDER_DRAFT, FAST_PATH_NONE},
+      {"B taken from A", [](FxSettings*) {}, RENDER_B_FROM_A, FAST_PATH_NONE},
+      {"an overlay graphic", [](FxSettings* s) { FxSettingsOverlay(s)->overlay_gfx.kind = LAYER_VIDEO_A; }, 0,
+       FAST_PATH_NONE},
+      {"no diffusor", [](FxSettings* s) { FxSettingsDiffusor(s)->flags = 0; }, 0, FAST_PATH_NONE},
+      {"a mixer mode", [](FxSettings* s) { FxSettingsMixer(s)->mode = MODE_PLAIN; }, 0, FAST_PATH_NONE},
+      {"no cross-fade", [](FxSettings* s) { FxSettingsDiffusor(s)->fade_time = {65520, 65520, 0}; }, 0,
+       FAST_PATH_NONE},
+      {"a trail", [](FxSettings* s) { FxSettingsDiffusor(s)->soft = 0x1000; }, 0, FAST_PATH_NONE},
+      {"a moving layer", [](FxSettings* s) { FxSettingsSources(s)->source_b.end.move_x = FX_ONE / 4; }, 0,
+       FAST_PATH_NONE},
+      {"an inverted layer", [](FxSettings* s) { FxSettingsSources(s)->source_a.extras = EXTRAS_INVERSE; }, 0,
+       FAST_PATH_NONE},
+      {"inputs swapped", [](FxSettings* s) { FxSettingsSources(s)->source_a.kind = LAYER_VIDEO_B; }, 0,
+       FAST_PATH_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto s = DefaultSettings();
+    c.change(s.get());
+    StageChain* chain = StageChainCreate();
+    ASSERT_NE(chain, nullptr);
+    StageChainSelect(chain, s.get());
+    FastPathPlan plan;
+    EXPECT_EQ(FastPathFind(chain, s.get(), 2500, 10000, 320, 240, RENDER_CALLER | c.flags, &plan), c.kind);
+    EXPECT_EQ(plan.kind, c.kind);
+    StageChainFree(chain);
+  }
+}
+
+TEST(FastPaths, TheCrossFadePlanFollowsTheStages) {
+  auto s = DefaultSettings();
+  FxSettingsDiffusor(s.get())->fade_time = {0x4000, 0xC000, 0};
+  FxSettingsSources(s.get())->l0_moreframes = 20;
+  StageChain* chain = StageChainCreate();
+  StageChainSelect(chain, s.get());
+  FastPathPlan plan;
+  // The stages after the sources count 10000 - 20 frames; the ramp runs across the window.
+  ASSERT_EQ(FastPathFind(chain, s.get(), 4990, 10000, 320, 240, RENDER_CALLER, &plan), FAST_PATH_CROSS_FADE);
+  EXPECT_EQ(plan.weight, WindowRamp(&FxSettingsDiffusor(s.get())->fade_time, 4990, 9980));
+  EXPECT_EQ(FastPathFind(chain, s.get(), 1000, 10000, 320, 240, RENDER_CALLER, &plan), FAST_PATH_CROSS_FADE);
+  EXPECT_EQ(plan.weight, 0);
+  // Layers above 100 pixels both ways are edge-fixed by 3, then the output by the sources.
+  const std::int32_t output[4] = {1, 1, 2, 2};
+  EXPECT_EQ(plan.input_margin, 3);
+  EXPECT_EQ(std::memcmp(plan.output_edge_fix, output, sizeof output), 0);
+  FastPathFind(chain, s.get(), 1000, 10000, 320, 100, RENDER_CALLER, &plan);
+  EXPECT_EQ(plan.input_margin, 0);
+  EXPECT_EQ(std::memcmp(plan.output_edge_fix, output, sizeof output), 0);
+  StageChainFree(chain);
 }
 
 }  // namespace

@@ -291,7 +291,8 @@ TEST_F(BlobTest, SignedValuesAreSignExtendedAndEveryValueIsTruncatedToItsField) 
       {"mixer soft", {30, 1, 0, 29, 0xFFFFFFFBu, 0}, [](FxSettings& r) { return FxSettingsMixer(&r)->soft == -5; }},
       {"mixer level u16", {30, 1, 0, 28, 0x12345u, 0}, [](FxSettings& r) { return FxSettingsMixer(&r)->level == 0x2345; }},
       {"mode u16", {30, 0x10009u, 0}, [](FxSettings& r) { return FxSettingsMixer(&r)->mode == 9; }},
-      {"colour all 32 bits", {30, 1, 0, 26, 4, 0xFFEEDD01u, 0, 0}, [](FxSettings& r) { return FxSettingsMixer(&r)->color == 0xFFEEDD01u; }},
+      // Byte 0 of the colour is no colour: the decoded settings are normalised with it cleared.
+      {"colour bytes 1 to 3", {30, 1, 0, 26, 4, 0xFFEEDD01u, 0, 0}, [](FxSettings& r) { return FxSettingsMixer(&r)->color == 0xFFEEDD00u; }},
       {"layer kind u8", {21, 16, 44, 0x104, 0, 0, 0}, [](FxSettings& r) { return FxSettingsSources(&r)->source_a.kind == LAYER_VIDEO_B; }},
       {"window times u16", {54, 42, 0x10005, 0, 43, 0x20006, 0, 0, 40, 16, 44, 3, 0, 0, 0, 41, 16, 44, 4, 0, 0, 0},
        [](FxSettings& r) { return FxSettingsOverlay(&r)->overlay_fade == FxWindow{5, 6, 0}; }},

@@ -309,7 +309,7 @@ TEST(FxSettingsNormalize, MixerModeKeepsOnlyWhatItUses) {
     EXPECT_EQ(FxLayerEqual(&mx.alpha_msk, c.alpha ? &smx.alpha_msk : &dmx.alpha_msk), 1);
     EXPECT_EQ(mx.level, c.alpha ? smx.level : dmx.level);
     EXPECT_TRUE(mx.alpha_time == (c.alpha ? smx.alpha_time : dmx.alpha_time));
-    EXPECT_EQ(mx.color, c.color ? smx.color : dmx.color);
+    EXPECT_EQ(mx.color, c.color ? smx.color & 0xFFFFFF00u : dmx.color);
     EXPECT_EQ(FxLayerEqual(&mx.texture, c.texture ? &smx.texture : &dmx.texture), 1);
     EXPECT_EQ(mx.soft, c.soft ? smx.soft : dmx.soft);
     EXPECT_TRUE(FxSettingsDiffusor(&s)->fade_time ==

@@ -1,0 +1,34 @@
+// Fast paths: stage chains whose whole work at a frame comes down to one plain operation on
+// inputs A and B, which a caller holding A and B as packed frames can then run as one fused
+// pass instead of through the stages' pictures. A table says, entry by entry, when a chain
+// reduces to its operation; the stage chain stays the reference, and a fast path gives the
+// very bytes the chain gives.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/render/stage_chain.h"
+#include "engine/core/settings/fx_settings.h"
+
+enum FastPathKind : std::uint32_t {
+  FAST_PATH_NONE = 0,
+  FAST_PATH_CROSS_FADE = 1,  // A faded toward B by weight, then the edge fixes
+};
+
+struct FastPathPlan {
+  FastPathKind kind;
+  // The cross-fade's weight of B: 0 shows A alone and 65535 B alone (both copies, not fades).
+  std::uint16_t weight;
+  // Outer rows and columns of A and B, this many on every side, that are fixed up from the
+  // ones inside them before the fade (0 for none).
+  std::int32_t input_margin;
+  // The edge fix of the result: margins left, top, right, bottom.
+  std::int32_t output_edge_fix[4];
+};
+
+// The fast path that gives what the chain, built for the settings, renders at this frame into
+// an output of width x height from inputs of that same size, with these render flags (as the
+// chain's caller passes them); FAST_PATH_NONE when none does.
+FastPathKind FastPathFind(const StageChain* chain, const FxSettings* settings, std::uint32_t frame_index,
+                          std::uint32_t frame_count, std::int32_t width, std::int32_t height, std::uint32_t flags,
+                          FastPathPlan* plan);

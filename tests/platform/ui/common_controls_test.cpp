@@ -1,0 +1,527 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "platform/ui/common_controls.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/image_list.h"
+#include "platform/ui/input.h"
+#include "platform/ui/rect.h"
+#include "platform/ui/system_metrics.h"
+#include "ui_test_support.h"
+
+namespace {
+
+using winplat::ui::driver::AdvanceClock;
+using winplat::ui::driver::Click;
+using winplat::ui::driver::DoubleClick;
+using winplat::ui::driver::Drag;
+using winplat::ui::driver::MoveMouse;
+using winplat::ui::driver::PressKey;
+using winplat::ui::driver::Pump;
+using winplat::ui::driver::Type;
+using Strings = std::vector<std::string>;
+
+std::string NotifyName(UINT code) {
+  static const std::map<UINT, std::string> names{
+      {TVN_SELCHANGINGA, "SELCHANGING"},       {TVN_SELCHANGEDA, "SELCHANGED"},
+      {TVN_GETDISPINFOA, "GETDISPINFO"},       {TVN_ITEMEXPANDINGA, "ITEMEXPANDING"},
+      {TVN_ITEMEXPANDEDA, "ITEMEXPANDED"},     {TVN_BEGINDRAGA, "BEGINDRAG"},
+      {TVN_DELETEITEMA, "DELETEITEM"},         {TVN_BEGINLABELEDITA, "BEGINLABELEDIT"},
+      {TVN_ENDLABELEDITA, "ENDLABELEDIT"},     {TVN_KEYDOWN, "KEYDOWN"},
+      {TVN_GETINFOTIPA, "GETINFOTIP"},         {TVN_SINGLEEXPAND, "SINGLEEXPAND"},
+      {TVN_SELCHANGINGW, "SELCHANGING(W)"},    {TVN_SELCHANGEDW, "SELCHANGED(W)"},
+      {TVN_GETDISPINFOW, "GETDISPINFO(W)"},    {TVN_ITEMEXPANDINGW, "ITEMEXPANDING(W)"},
+      {TVN_ITEMEXPANDEDW, "ITEMEXPANDED(W)"},  {TVN_BEGINLABELEDITW, "BEGINLABELEDIT(W)"},
+      {TVN_ENDLABELEDITW, "ENDLABELEDIT(W)"},  {TVN_DELETEITEMW, "DELETEITEM(W)"},
+      {NM_CLICK, "NM_CLICK"},                  {NM_DBLCLK, "NM_DBLCLK"},
+      {NM_RCLICK, "NM_RCLICK"},                {NM_SETFOCUS, "NM_SETFOCUS"},
+      {NM_KILLFOCUS, "NM_KILLFOCUS"},          {TCN_SELCHANGING, "TCN_SELCHANGING"},
+      {TCN_SELCHANGE, "TCN_SELCHANGE"}};
+  const auto it = names.find(code);
+  return it == names.end() ? "code " + std::to_string(static_cast<int>(code)) : it->second;
+}
+
+// The host of the controls: a dialog whose procedure logs what its controls tell it and
+// answers through hooks, as the editor's dialogs do.
+struct Host {
+  Strings log;
+  std::function<INT_PTR(NMHDR*)> on_notify;
+  std::function<void(WORD id)> on_command;
+  bool log_notifies = true;
+};
+Host g_host;
+
+std::string ItemText(HWND tree, HTREEITEM item) {
+  char text[64] = "";
+  TVITEMA v{};
+  v.mask = TVIF_TEXT;
+  v.hItem = item;
+  v.pszText = text;
+  v.cchTextMax = sizeof text;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&v));
+  return text;
+}
+
+std::string Describe(HWND tree, const TVITEMA& v) { return v.hItem ? ItemText(tree, v.hItem) : std::string("-"); }
+
+INT_PTR HostProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_NOTIFY: {
+      auto* hdr = reinterpret_cast<NMHDR*>(lp);
+      if (g_host.log_notifies && hdr->code != TVN_KEYDOWN && hdr->code != NM_SETFOCUS && hdr->code != NM_KILLFOCUS) {
+        std::string entry = NotifyName(hdr->code);
+        const bool tree_record = hdr->code == TVN_SELCHANGINGA || hdr->code == TVN_SELCHANGEDA ||
+                                 hdr->code == TVN_ITEMEXPANDINGA || hdr->code == TVN_ITEMEXPANDEDA ||
+                                 hdr->code == TVN_DELETEITEMA || hdr->code == TVN_BEGINDRAGA;
+        if (tree_record) {
+          const auto* nm = reinterpret_cast<const NMTREEVIEWA*>(hdr);
+          entry += " " + Describe(hdr->hwndFrom, nm->itemOld) + ">" + Describe(hdr->hwndFrom, nm->itemNew);
+        }
+        g_host.log.push_back(entry);
+      }
+      const INT_PTR r = g_host.on_notify ? g_host.on_notify(hdr) : 0;
+      SetWindowLongPtrA(dlg, DWLP_MSGRESULT, r);
+      return TRUE;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      g_host.log.push_back(std::string(m == WM_HSCROLL ? "H " : "V ") + std::to_string(LOWORD(wp)) + " " +
+                           std::to_string(HIWORD(wp)));
+      return TRUE;
+    case WM_COMMAND:
+      if (g_host.on_command) g_host.on_command(LOWORD(wp));
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+constexpr WORD kControl = 101;
+
+class CommonControls : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    InitCommonControls();
+    g_host = Host{};
+  }
+  // The handlers may hold the finished test's locals, and destroying the windows still notifies.
+  void TearDown() override {
+    g_host = Host{};
+    UiTest::TearDown();
+  }
+  // A dialog holding one control of the class, which the test gets back.
+  HWND Make(LPCSTR cls, DWORD style, short cx = 120, short cy = 80, bool unicode = false) {
+    items_[0] = DLGITEMTEMPLATE{style | WS_VISIBLE | WS_TABSTOP, 0, 4, 4, cx, cy, kControl, cls, ""};
+    items_[1] = DLGITEMTEMPLATE{BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 0, 4, static_cast<short>(cy + 8), 40, 14, IDOK,
+                                WC_BUTTONA, "OK"};
+    tmpl_ = DLGTEMPLATE{WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 2, 20, 20, static_cast<short>(cx + 8),
+                        static_cast<short>(cy + 26), nullptr, "Host", 8, "MS Sans Serif", items_};
+    dialog_ = unicode ? CreateDialogIndirectParamW(nullptr, &tmpl_, nullptr, HostProc, 0)
+                      : CreateDialogIndirectParamA(nullptr, &tmpl_, nullptr, HostProc, 0);
+    Pump();
+    return GetDlgItem(dialog_, kControl);
+  }
+  HWND dialog_ = nullptr;
+  DLGITEMTEMPLATE items_[2];
+  DLGTEMPLATE tmpl_;
+};
+
+// ---- trackbars -----------------------------------------------------------------------------
+
+TEST_F(CommonControls, TrackbarDragSendsTrackThenPositionThenEnd) {
+  HWND bar = Make(TRACKBAR_CLASSA, TBS_HORZ | TBS_AUTOTICKS);
+  SendMessageA(bar, TBM_SETRANGEMAX, FALSE, 100);
+  SendMessageA(bar, TBM_SETRANGEMIN, FALSE, 0);
+  SendMessageA(bar, TBM_SETPAGESIZE, 0, 5);
+  SendMessageA(bar, TBM_SETLINESIZE, 0, 1);
+  SendMessageA(bar, TBM_SETPOS, TRUE, 50);
+  EXPECT_TRUE(g_host.log.empty()) << "TBM_SETPOS sends nothing";
+  EXPECT_EQ(SendMessageA(bar, TBM_GETPOS, 0, 0), 50);
+
+  RECT thumb;
+  SendMessageA(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  RECT channel;
+  SendMessageA(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  const POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+  Drag(bar, from, POINT{channel.right + 30, from.y}, 3);
+  ASSERT_GE(g_host.log.size(), 3u);
+  EXPECT_EQ(g_host.log.back(), "H 8 0") << "TB_ENDTRACK last";
+  EXPECT_EQ(g_host.log[g_host.log.size() - 2], "H 4 100") << "TB_THUMBPOSITION with the final position";
+  for (std::size_t i = 0; i + 2 < g_host.log.size(); ++i) EXPECT_EQ(g_host.log[i].substr(0, 4), "H 5 ") << g_host.log[i];
+  EXPECT_EQ(g_host.log[g_host.log.size() - 3], "H 5 100");
+  EXPECT_EQ(SendMessageA(bar, TBM_GETPOS, 0, 0), 100);
+
+  g_host.log.clear();
+  SendMessageA(bar, TBM_SETPOS, TRUE, 50);
+  Click(bar, POINT{channel.left + 2, from.y});
+  EXPECT_EQ(g_host.log, (Strings{"H 2 0", "H 8 0"})) << "a click beside the thumb pages";
+  EXPECT_EQ(SendMessageA(bar, TBM_GETPOS, 0, 0), 45);
+  g_host.log.clear();
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(g_host.log, (Strings{"H 1 0", "H 8 0"}));
+  EXPECT_EQ(SendMessageA(bar, TBM_GETPOS, 0, 0), 46);
+}
+
+TEST_F(CommonControls, VerticalTrackbarReportsVerticalScrolls) {
+  HWND bar = Make(TRACKBAR_CLASSA, TBS_VERT, 20, 80);
+  SendMessageA(bar, TBM_SETRANGEMAX, FALSE, 10);
+  SendMessageA(bar, TBM_SETPOS, TRUE, 200);
+  EXPECT_EQ(SendMessageA(bar, TBM_GETPOS, 0, 0), 10) << "positions stay in the range";
+  SetFocus(bar);
+  g_host.log.clear();
+  PressKey(VK_UP);
+  EXPECT_EQ(g_host.log, (Strings{"V 0 0", "V 8 0"}));
+}
+
+// ---- tab controls --------------------------------------------------------------------------
+
+TEST_F(CommonControls, TabSwitchNotifiesAndSetCurSelDoesNot) {
+  HWND tab = Make(WC_TABCONTROLA, 0, 200, 100);
+  const char* names[] = {"Video-A", "Video-B", "Mixer"};
+  for (int i = 0; i < 3; ++i) {
+    TCITEMA item{TCIF_TEXT | TCIF_IMAGE, 0, 0, const_cast<LPSTR>(names[i]), 0, i, 0};
+    EXPECT_EQ(SendMessageA(tab, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)), i);
+  }
+  EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 0);
+  SendMessageA(tab, TCM_SETCURSEL, 1, 0);
+  EXPECT_TRUE(g_host.log.empty());
+  RECT second;
+  SendMessageA(tab, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&second));
+  const POINT on_mixer{(second.left + second.right) / 2, (second.top + second.bottom) / 2};
+  Click(tab, on_mixer);
+  EXPECT_EQ(g_host.log, (Strings{"TCN_SELCHANGING", "TCN_SELCHANGE", "NM_CLICK"}));
+  EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 2);
+
+  g_host.on_notify = [](NMHDR* hdr) -> INT_PTR { return hdr->code == TCN_SELCHANGING; };
+  g_host.log.clear();
+  RECT first;
+  SendMessageA(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+  Click(tab, POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+  EXPECT_EQ(g_host.log, (Strings{"TCN_SELCHANGING", "NM_CLICK"})) << "TRUE keeps the old tab";
+  EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 2);
+}
+
+TEST_F(CommonControls, TabAdjustRectRoundTrips) {
+  HWND tab = Make(WC_TABCONTROLA, 0, 200, 100);
+  TCITEMA item{TCIF_TEXT, 0, 0, const_cast<LPSTR>("Page"), 0, -1, 0};
+  SendMessageA(tab, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  const RECT display{10, 20, 310, 220};
+  RECT r = display;
+  SendMessageA(tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+  RECT tab_item;
+  SendMessageA(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&tab_item));
+  EXPECT_GE(display.top - r.top, tab_item.bottom) << "the tabs lie above the display area";
+  EXPECT_LT(r.left, display.left);
+  EXPECT_GT(r.right, display.right);
+  EXPECT_GT(r.bottom, display.bottom);
+  SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+  EXPECT_TRUE(EqualRect(&r, &display));
+}
+
+// ---- progress bars -------------------------------------------------------------------------
+
+TEST_F(CommonControls, ProgressBarRangeAndPosition) {
+  HWND bar = Make(PROGRESS_CLASSA, 0, 100, 10);
+  SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 99));
+  EXPECT_EQ(SendMessageA(bar, PBM_SETSTEP, 1, 0), 10);
+  EXPECT_EQ(SendMessageA(bar, PBM_SETPOS, 40, 0), 0);
+  EXPECT_EQ(SendMessageA(bar, PBM_SETPOS, 150, 0), 40);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 99);
+  SendMessageA(bar, PBM_SETPOS, 10, 0);
+  SendMessageA(bar, PBM_STEPIT, 0, 0);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 11);
+}
+
+// ---- tree views ----------------------------------------------------------------------------
+
+class TreeViews : public CommonControls {
+ protected:
+  HTREEITEM Insert(HTREEITEM parent, const char* text, int children = 0, HTREEITEM after = TVI_LAST) {
+    TVINSERTSTRUCTA ins{};
+    ins.hParent = parent;
+    ins.hInsertAfter = after;
+    ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    ins.item.pszText = const_cast<LPSTR>(text);
+    ins.item.lParam = ++params_;
+    ins.item.cChildren = children;
+    return reinterpret_cast<HTREEITEM>(SendMessageA(tree_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+  }
+  HTREEITEM Next(HTREEITEM item, WPARAM code) {
+    return reinterpret_cast<HTREEITEM>(SendMessageA(tree_, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+  }
+  std::string Name(HTREEITEM item) { return item ? ItemText(tree_, item) : "-"; }
+  // root, with groups a (a1, a2) and b, all expanded; the caret is nowhere.
+  void Build(DWORD style = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS | TVS_SHOWSELALWAYS) {
+    tree_ = Make(WC_TREEVIEWA, style | WS_BORDER, 150, 120);
+    root_ = Insert(TVI_ROOT, "root", I_CHILDRENCALLBACK);
+    a_ = Insert(root_, "a", 1);
+    a1_ = Insert(a_, "a1");
+    a2_ = Insert(a_, "a2");
+    b_ = Insert(root_, "b", 1);
+    SendMessageA(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root_));
+    SendMessageA(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(a_));
+    g_host.log.clear();
+  }
+  RECT Label(HTREEITEM item) {
+    RECT r{};
+    TreeView_GetItemRect(tree_, item, &r, TRUE);
+    return r;
+  }
+  POINT On(HTREEITEM item) {
+    const RECT r = Label(item);
+    return POINT{r.left + 4, (r.top + r.bottom) / 2};
+  }
+  HWND tree_ = nullptr;
+  HTREEITEM root_, a_, a1_, a2_, b_;
+  LPARAM params_ = 0;
+};
+
+TEST_F(TreeViews, ExpandingNotifiesOnlyTheFirstTimeUnlessTheUserDoesIt) {
+  tree_ = Make(WC_TREEVIEWA, TVS_HASBUTTONS | TVS_LINESATROOT, 150, 120);
+  HTREEITEM root = Insert(TVI_ROOT, "root", I_CHILDRENCALLBACK);
+  g_host.on_notify = [](NMHDR* hdr) -> INT_PTR {
+    if (hdr->code == TVN_GETDISPINFOA) reinterpret_cast<NMTVDISPINFOA*>(hdr)->item.cChildren = 1;
+    if (hdr->code == TVN_ITEMEXPANDINGA) {
+      // Children go in when the group first opens, as the editor inserts them.
+      const auto* nm = reinterpret_cast<const NMTREEVIEWA*>(hdr);
+      TVINSERTSTRUCTA ins{};
+      ins.hParent = nm->itemNew.hItem;
+      ins.hInsertAfter = TVI_LAST;
+      ins.item.mask = TVIF_TEXT;
+      ins.item.pszText = const_cast<LPSTR>("child");
+      if (!SendMessageA(hdr->hwndFrom, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(nm->itemNew.hItem))) {
+        SendMessageA(hdr->hwndFrom, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins));
+      }
+    }
+    return 0;
+  };
+  g_host.log.clear();
+  EXPECT_TRUE(SendMessageA(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root)));
+  EXPECT_EQ(g_host.log, (Strings{"GETDISPINFO", "ITEMEXPANDING ->root", "ITEMEXPANDED ->root"}));
+  EXPECT_EQ(Name(Next(root, TVGN_CHILD)), "child");
+  EXPECT_EQ(SendMessageA(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(root), TVIS_EXPANDED | TVIS_EXPANDEDONCE),
+            TVIS_EXPANDED | TVIS_EXPANDEDONCE);
+  g_host.log.clear();
+  SendMessageA(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(root));
+  SendMessageA(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+  EXPECT_TRUE(g_host.log.empty()) << "after the first time TVM_EXPAND tells nothing";
+  DoubleClick(tree_, On(root));
+  EXPECT_EQ(g_host.log.back(), "ITEMEXPANDED ->root") << "the user's collapse is told";
+  EXPECT_EQ(SendMessageA(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(root), TVIS_EXPANDED), 0);
+}
+
+TEST_F(TreeViews, GetNextItemInEveryDirection) {
+  Build();
+  EXPECT_EQ(Next(nullptr, TVGN_ROOT), root_);
+  EXPECT_EQ(Next(root_, TVGN_CHILD), a_);
+  EXPECT_EQ(Next(a_, TVGN_NEXT), b_);
+  EXPECT_EQ(Next(b_, TVGN_PREVIOUS), a_);
+  EXPECT_EQ(Next(a2_, TVGN_PARENT), a_);
+  EXPECT_EQ(Next(root_, TVGN_PARENT), nullptr);
+  EXPECT_EQ(Next(a2_, TVGN_NEXTVISIBLE), b_);
+  EXPECT_EQ(Next(b_, TVGN_PREVIOUSVISIBLE), a2_);
+  EXPECT_EQ(Next(nullptr, TVGN_FIRSTVISIBLE), root_);
+  EXPECT_EQ(Next(nullptr, TVGN_LASTVISIBLE), b_);
+  EXPECT_EQ(Next(nullptr, TVGN_CARET), nullptr);
+  SendMessageA(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(a1_));
+  EXPECT_EQ(Next(nullptr, TVGN_DROPHILITE), a1_);
+  EXPECT_EQ(SendMessageA(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(a1_), TVIS_DROPHILITED), TVIS_DROPHILITED);
+  SendMessageA(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(a_));
+  EXPECT_EQ(Next(a_, TVGN_NEXTVISIBLE), b_) << "collapsed children are not visible";
+  EXPECT_EQ(SendMessageA(tree_, TVM_GETCOUNT, 0, 0), 5);
+}
+
+TEST_F(TreeViews, HitTestsAndItemRectangles) {
+  Build();
+  const int h = static_cast<int>(SendMessageA(tree_, TVM_GETITEMHEIGHT, 0, 0));
+  EXPECT_EQ(h, 16);
+  const RECT a = Label(a_);
+  EXPECT_EQ(a.top, h);
+  EXPECT_EQ(a.bottom, 2 * h);
+  TVHITTESTINFO info{};
+  info.pt = POINT{a.left + 2, a.top + 8};
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info))), a_);
+  EXPECT_EQ(info.flags, TVHT_ONITEMLABEL);
+  info.pt = POINT{a.right + 3, a.top + 8};
+  SendMessageA(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.flags, TVHT_ONITEMRIGHT);
+  info.pt = POINT{a.left - 19 + 9, a.top + 8};
+  SendMessageA(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.flags, TVHT_ONITEMBUTTON);
+  info.pt = POINT{5, -3};
+  EXPECT_EQ(SendMessageA(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)), 0);
+  EXPECT_EQ(info.flags, TVHT_ABOVE);
+  info.pt = POINT{5, 6 * h};
+  SendMessageA(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.flags, TVHT_NOWHERE) << "below the last row, inside the client area";
+  SendMessageA(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(a_));
+  RECT hidden{};
+  EXPECT_FALSE(TreeView_GetItemRect(tree_, a1_, &hidden, TRUE));
+}
+
+TEST_F(TreeViews, DeletingTheCaretItemMovesTheSelectionFirst) {
+  Build();
+  SendMessageA(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a_));
+  g_host.log.clear();
+  std::vector<LPARAM> deleted;
+  g_host.on_notify = [&](NMHDR* hdr) -> INT_PTR {
+    if (hdr->code == TVN_DELETEITEMA) deleted.push_back(reinterpret_cast<NMTREEVIEWA*>(hdr)->itemOld.lParam);
+    return 0;
+  };
+  g_host.log_notifies = true;
+  EXPECT_TRUE(SendMessageA(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(a_)));
+  ASSERT_GE(g_host.log.size(), 2u);
+  EXPECT_EQ(g_host.log[0], "SELCHANGING a>b");
+  EXPECT_EQ(g_host.log[1], "SELCHANGED a>b");
+  EXPECT_EQ(std::count_if(g_host.log.begin(), g_host.log.end(), [](const std::string& e) { return e.rfind("DELETEITEM", 0) == 0; }), 3);
+  EXPECT_EQ(deleted, (std::vector<LPARAM>{3, 4, 2})) << "children before their parent";
+  EXPECT_EQ(Next(nullptr, TVGN_CARET), b_);
+  EXPECT_EQ(SendMessageA(tree_, TVM_GETCOUNT, 0, 0), 2);
+  TVITEMA stale{};
+  stale.mask = TVIF_PARAM;
+  stale.hItem = a1_;
+  EXPECT_FALSE(SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&stale))) << "handles of deleted items are refused";
+
+  g_host.log.clear();
+  SendMessageA(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(b_));
+  EXPECT_EQ(g_host.log[1], "SELCHANGED b>root") << "no sibling left: the parent";
+}
+
+TEST_F(TreeViews, LabelEditEndsWithEnterAndEscapeThroughTheDialog) {
+  Build();
+  SendMessageA(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(b_));
+  // The dialog gets IDOK and IDCANCEL from Enter and Escape and ends the edit, as the editor.
+  g_host.on_command = [this](WORD id) {
+    if (id == IDOK || id == IDCANCEL) SendMessageA(tree_, TVM_ENDEDITLABELNOW, id == IDCANCEL, 0);
+  };
+  std::string ended_with = "?";
+  g_host.on_notify = [&](NMHDR* hdr) -> INT_PTR {
+    if (hdr->code != TVN_ENDLABELEDITA) return 0;
+    const auto* nm = reinterpret_cast<const NMTVDISPINFOA*>(hdr);
+    ended_with = nm->item.pszText ? nm->item.pszText : "(null)";
+    return TRUE;
+  };
+  g_host.log.clear();
+  HWND edit = reinterpret_cast<HWND>(SendMessageA(tree_, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(b_)));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(g_host.log, Strings{"BEGINLABELEDIT"});
+  Type("renamed");
+  PressKey(VK_RETURN);
+  EXPECT_EQ(ended_with, "renamed");
+  EXPECT_EQ(Name(b_), "renamed");
+  EXPECT_TRUE(IsWindow(dialog_)) << "Enter ended the edit, not the dialog";
+  EXPECT_FALSE(IsWindow(edit));
+  EXPECT_EQ(GetFocus(), tree_);
+
+  SendMessageA(tree_, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(b_));
+  Type("dropped");
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(ended_with, "(null)");
+  EXPECT_EQ(Name(b_), "renamed");
+
+  g_host.on_notify = [](NMHDR* hdr) -> INT_PTR { return hdr->code == TVN_BEGINLABELEDITA; };
+  EXPECT_EQ(SendMessageA(tree_, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(b_)), 0) << "the parent may refuse the edit";
+}
+
+TEST_F(TreeViews, ClickSelectsAndDragStartsWithoutSelecting) {
+  Build();
+  Click(tree_, On(a1_));
+  EXPECT_EQ(g_host.log, (Strings{"NM_CLICK", "SELCHANGING ->a1", "SELCHANGED ->a1"}));
+  EXPECT_EQ(Next(nullptr, TVGN_CARET), a1_);
+
+  g_host.log.clear();
+  POINT drag_at{};
+  g_host.on_notify = [&](NMHDR* hdr) -> INT_PTR {
+    if (hdr->code == TVN_BEGINDRAGA) drag_at = reinterpret_cast<NMTREEVIEWA*>(hdr)->ptDrag;
+    return 0;
+  };
+  const POINT from = On(b_);
+  Drag(tree_, from, POINT{from.x, from.y + 30}, 3);
+  EXPECT_EQ(g_host.log.front(), "BEGINDRAG ->b");
+  EXPECT_EQ(drag_at.x, from.x);
+  EXPECT_EQ(drag_at.y, from.y);
+  EXPECT_EQ(Next(nullptr, TVGN_CARET), a1_) << "dragging does not select";
+}
+
+TEST_F(TreeViews, SingleExpandOpensTheNewCaretAndClosesTheOld) {
+  Build(TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SINGLEEXPAND);
+  HTREEITEM b1 = Insert(b_, "b1");
+  SendMessageA(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a_));
+  g_host.log.clear();
+  Click(tree_, On(b_));
+  EXPECT_EQ(g_host.log, (Strings{"NM_CLICK", "SELCHANGING a>b", "SELCHANGED a>b", "SINGLEEXPAND", "ITEMEXPANDING ->a",
+                                 "ITEMEXPANDED ->a", "ITEMEXPANDING ->b", "ITEMEXPANDED ->b"}));
+  EXPECT_EQ(Next(b_, TVGN_NEXTVISIBLE), b1);
+  EXPECT_EQ(Next(a_, TVGN_NEXTVISIBLE), b_);
+}
+
+TEST_F(TreeViews, WideParentsGetWideNotifications) {
+  tree_ = Make(WC_TREEVIEWA, TVS_HASBUTTONS | TVS_EDITLABELS, 150, 120, true);
+  HTREEITEM item = Insert(TVI_ROOT, "x");
+  std::u16string ended;
+  g_host.on_notify = [&](NMHDR* hdr) -> INT_PTR {
+    if (hdr->code != TVN_ENDLABELEDITW) return 0;
+    ended = reinterpret_cast<NMTVDISPINFOW*>(hdr)->item.pszText;
+    return TRUE;
+  };
+  g_host.log.clear();
+  SendMessageA(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+  SendMessageA(tree_, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(item));
+  Type("\xE4nd");
+  SendMessageA(tree_, TVM_ENDEDITLABELNOW, FALSE, 0);
+  EXPECT_EQ(g_host.log, (Strings{"SELCHANGING(W)", "SELCHANGED(W)", "BEGINLABELEDIT(W)", "ENDLABELEDIT(W)"}));
+  EXPECT_EQ(ended, u"\u00E4nd");
+  EXPECT_EQ(Name(item), "\xE4nd");
+}
+
+TEST_F(TreeViews, InfoTipsAskTheParentAfterTheHoverDelay) {
+  Build(TVS_HASBUTTONS | TVS_INFOTIP);
+  g_host.on_notify = [](NMHDR* hdr) -> INT_PTR {
+    if (hdr->code == TVN_GETINFOTIPA) {
+      auto* nm = reinterpret_cast<NMTVGETINFOTIPA*>(hdr);
+      std::snprintf(nm->pszText, static_cast<std::size_t>(nm->cchTextMax), "tip of param %d", static_cast<int>(nm->lParam));
+    }
+    return 0;
+  };
+  g_host.log.clear();
+  MoveMouse(tree_, On(a2_));
+  EXPECT_TRUE(g_host.log.empty());
+  AdvanceClock(GetDoubleClickTime());
+  EXPECT_EQ(g_host.log, Strings{"GETINFOTIP"});
+  HWND tip = nullptr;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    char cls[32];
+    GetClassNameA(h, cls, sizeof cls);
+    if (std::string(cls) == "tooltips_class32") tip = h;
+  }
+  ASSERT_NE(tip, nullptr);
+  char text[64];
+  GetWindowTextA(tip, text, sizeof text);
+  EXPECT_STREQ(text, "tip of param 4");
+  EXPECT_TRUE(IsWindowVisible(tip));
+}
+
+TEST_F(TreeViews, DragImageIsTheItemsIconAndLabel) {
+  Build();
+  HIMAGELIST icons = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 0);
+  SendMessageA(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(icons));
+  auto list = reinterpret_cast<HIMAGELIST>(SendMessageA(tree_, TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(a1_)));
+  ASSERT_NE(list, nullptr);
+  int w = 0;
+  int h = 0;
+  ImageList_GetIconSize(list, &w, &h);
+  const RECT label = Label(a1_);
+  EXPECT_EQ(w, 16 + 3 + (label.right - label.left));
+  EXPECT_EQ(h, 16);
+  EXPECT_EQ(ImageList_GetImageCount(list), 1);
+  ImageList_Destroy(list);
+  DestroyWindow(dialog_);
+  ImageList_Destroy(icons);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// What window-layer tests share: a fixture that runs the layer headless on a clock that only
+// the test moves, with script failures as test failures, and a window class that records the
+// messages its windows get.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/messages.h"
+#include "platform/ui/ui_driver.h"
+#include "platform/ui/ui_script.h"
+#include "platform/ui/window.h"
+#include "platform/win/modules.h"
+#include "platform/win/win_time.h"
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winplat::TickClockSetManual(1000000);
+    winplat::ui::script::SetFailureHandler([](const std::string& what) { ADD_FAILURE() << what; });
+    winplat::ui::script::Begin();
+    winplat::ui::UiLogClear();
+  }
+  void TearDown() override {
+    for (HWND h = GetTopWindow(nullptr); h; h = GetTopWindow(nullptr)) DestroyWindow(h);
+    winplat::ui::driver::Pump();
+    winplat::ui::script::End();
+    winplat::ui::script::SetFailureHandler(nullptr);
+    winplat::TickClockSetReal();
+  }
+  // This test program's own module, under which its classes and resources are registered.
+  static HINSTANCE Self() { return winplat::ModuleOfAddress(reinterpret_cast<const void*>(&Self)); }
+};
+
+// A class whose windows append "name message" to Recorder::log for the messages named in
+// the table below, then do the default handling.
+struct Recorder {
+  static std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+  }
+  static const char* Name(UINT m) {
+    switch (m) {
+      case WM_CREATE: return "WM_CREATE";
+      case WM_DESTROY: return "WM_DESTROY";
+      case WM_MOVE: return "WM_MOVE";
+      case WM_SIZE: return "WM_SIZE";
+      case WM_ACTIVATE: return "WM_ACTIVATE";
+      case WM_SETFOCUS: return "WM_SETFOCUS";
+      case WM_KILLFOCUS: return "WM_KILLFOCUS";
+      case WM_ENABLE: return "WM_ENABLE";
+      case WM_PAINT: return "WM_PAINT";
+      case WM_CLOSE: return "WM_CLOSE";
+      case WM_ERASEBKGND: return "WM_ERASEBKGND";
+      case WM_SHOWWINDOW: return "WM_SHOWWINDOW";
+      case WM_GETMINMAXINFO: return "WM_GETMINMAXINFO";
+      case WM_WINDOWPOSCHANGING: return "WM_WINDOWPOSCHANGING";
+      case WM_WINDOWPOSCHANGED: return "WM_WINDOWPOSCHANGED";
+      case WM_NCCREATE: return "WM_NCCREATE";
+      case WM_NCDESTROY: return "WM_NCDESTROY";
+      case WM_NCCALCSIZE: return "WM_NCCALCSIZE";
+      case WM_NCPAINT: return "WM_NCPAINT";
+      case WM_NCACTIVATE: return "WM_NCACTIVATE";
+      case WM_PARENTNOTIFY: return "WM_PARENTNOTIFY";
+      case WM_CONTEXTMENU: return "WM_CONTEXTMENU";
+      case WM_HELP: return "WM_HELP";
+      case WM_TIMER: return "WM_TIMER";
+      case WM_COMMAND: return "WM_COMMAND";
+      case WM_NOTIFY: return "WM_NOTIFY";
+      case WM_HSCROLL: return "WM_HSCROLL";
+      case WM_VSCROLL: return "WM_VSCROLL";
+      case WM_STYLECHANGING: return "WM_STYLECHANGING";
+      case WM_STYLECHANGED: return "WM_STYLECHANGED";
+      case WM_RBUTTONUP: return "WM_RBUTTONUP";
+      case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
+      case WM_LBUTTONUP: return "WM_LBUTTONUP";
+      case WM_KEYDOWN: return "WM_KEYDOWN";
+      case WM_CHAR: return "WM_CHAR";
+      default: return nullptr;
+    }
+  }
+  static LRESULT Proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+    if (const char* name = Name(m)) {
+      char text[64] = "";
+      GetWindowTextA(hwnd, text, sizeof text);
+      Log().push_back(std::string(text) + " " + name);
+    }
+    return DefWindowProcA(hwnd, m, wp, lp);
+  }
+  static void Register() {
+    static const bool once = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = Proc;
+      wc.lpszClassName = "Recorder";
+      wc.style = CS_DBLCLKS;
+      wc.cbWndExtra = 16;
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(6));  // COLOR_WINDOW + 1
+      return RegisterClassA(&wc) != 0;
+    }();
+    (void)once;
+  }
+  // Messages logged since the last take.
+  static std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(Log());
+    return out;
+  }
+};

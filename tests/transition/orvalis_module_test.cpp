@@ -1,0 +1,158 @@
+// The transition module as a server: its registration, pinned by a registry dump, taken back
+// again; its classes created through the registry, by class and by ProgID; and its lock count.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "binding_fixture.h"
+#include "platform/com/categories.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/guid.h"
+#include "platform/com/runtime.h"
+#include "platform/com/server.h"
+#include "platform/ui/resources.h"
+#include "transition/orvalis_ids.h"
+
+namespace {
+
+using winplat::ComPtr;
+
+std::string Golden(const std::string& name) {
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  std::ifstream in(std::string(source ? source : ".") + "/tests/transition/golden/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The registry with the module's path and folder standing as %MODULE% and %FOLDER%.
+std::string Dump(const std::string& module_path) {
+  std::string text = ScratchRegistry::Dump(nullptr);
+  const auto escaped = [](const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+  };
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  };
+  replace(escaped(module_path), "%MODULE%");
+  replace(escaped(module_path.substr(0, module_path.find_last_of('\\') + 1)), "%FOLDER%");
+  replace(escaped(WindowsPath(ORV_FAKE_ENGINE)), "%ENGINE%");
+  return text;
+}
+
+class TransitionModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NameEngine(WindowsPath(ORV_FAKE_ENGINE));
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    module_ = LoadLibraryA(ORV_TRANSITION_MODULE);
+    ASSERT_NE(module_, nullptr);
+    char path[4096];
+    ASSERT_GT(GetModuleFileNameA(module_, path, sizeof path), 0u);
+    path_ = path;
+    register_ = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module_, "DllRegisterServer"));
+    unregister_ = reinterpret_cast<DllUnregisterServerFn>(GetProcAddress(module_, "DllUnregisterServer"));
+    get_class_ = reinterpret_cast<DllGetClassObjectFn>(GetProcAddress(module_, "DllGetClassObject"));
+    can_unload_ = reinterpret_cast<DllCanUnloadNowFn>(GetProcAddress(module_, "DllCanUnloadNow"));
+    ASSERT_TRUE(register_ && unregister_ && get_class_ && can_unload_);
+  }
+  void TearDown() override {
+    CoUninitialize();
+    FreeLibrary(module_);
+  }
+
+  ScratchRegistry registry_;
+  HMODULE module_ = nullptr;
+  std::string path_;
+  DllRegisterServerFn register_ = nullptr;
+  DllUnregisterServerFn unregister_ = nullptr;
+  DllGetClassObjectFn get_class_ = nullptr;
+  DllCanUnloadNowFn can_unload_ = nullptr;
+};
+
+// Both classes' keys, the transition's categories and the type library; registering twice
+// leaves one set; unregistering takes them back but leaves the CLSID key itself.
+TEST_F(TransitionModule, RegistersTheGoldenEntriesAndTakesThemBack) {
+  const std::string before = Dump(path_);
+  ASSERT_EQ(register_(), S_OK);
+  const std::string registered = Dump(path_);
+  EXPECT_EQ(registered, Golden("orvalis_registered.reg"));
+  ASSERT_EQ(register_(), S_OK);
+  EXPECT_EQ(Dump(path_), registered) << "registering twice leaves one set of entries";
+  ASSERT_EQ(unregister_(), S_OK);
+  EXPECT_EQ(Dump(path_), Golden("orvalis_unregistered.reg"));
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &key), ERROR_SUCCESS) << "the CLSID root stays";
+  RegCloseKey(key);
+}
+
+// The transition by class and by ProgID through the registry; the page's class is registered
+// but cannot be made yet; other classes are not the module's.
+TEST_F(TransitionModule, ClassesThroughTheRegistry) {
+  ASSERT_EQ(register_(), S_OK);
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(u"DXImageTransform.kelvane.Orvalis", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_DXTOrvalis);
+  ComPtr<IDXTransform> by_progid, by_class;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDXTransform, by_progid.PutVoid()), S_OK);
+  ASSERT_EQ(CoCreateInstance(CLSID_DXTOrvalis, nullptr, CLSCTX_ALL, IID_IDXTOrvalis, by_class.PutVoid()), S_OK);
+  EXPECT_EQ(can_unload_(), S_FALSE) << "objects exist";
+  ASSERT_EQ(CLSIDFromProgID(u"DXImageTransform.kelvane.OrvalisPropPage.1", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_DXTOrvalisPropPage);
+  void* page = nullptr;
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &page), CLASS_E_CLASSNOTAVAILABLE);
+  ComPtr<IUnknown> aggregated;
+  EXPECT_EQ(CoCreateInstance(CLSID_DXTOrvalis, by_class.Get(), CLSCTX_INPROC_SERVER, IID_IUnknown,
+                             aggregated.PutVoid()),
+            CLASS_E_NOAGGREGATION);
+
+  ComPtr<IClassFactory> factory;
+  void* none = reinterpret_cast<void*>(1);
+  const CLSID unknown{0x12345678, 0, 0, {1}};
+  EXPECT_EQ(get_class_(unknown, IID_IClassFactory, &none), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(none, nullptr);
+  by_progid.Reset();
+  by_class.Reset();
+  EXPECT_EQ(can_unload_(), S_OK);
+  ASSERT_EQ(get_class_(CLSID_DXTOrvalis, IID_IClassFactory, factory.PutVoid()), S_OK);
+  ASSERT_EQ(factory->LockServer(TRUE), S_OK);
+  factory.Reset();
+  EXPECT_EQ(can_unload_(), S_FALSE) << "a locked server";
+  ASSERT_EQ(get_class_(CLSID_DXTOrvalis, IID_IClassFactory, factory.PutVoid()), S_OK);
+  factory->LockServer(FALSE);
+  factory.Reset();
+  EXPECT_EQ(can_unload_(), S_OK);
+}
+
+// The module's strings: its name, the page's title, help entry and document string, and the
+// preset names' base.
+TEST_F(TransitionModule, StringTable) {
+  const struct {
+    UINT id;
+    const char* text;
+  } strings[] = {{100, "Orvalis"}, {102, "Kelvane Orvalis"}, {103, "Orvalis"}, {104, "Orvalis"}, {10000, "Orvalis"}};
+  for (const auto& s : strings) {
+    char text[64] = {};
+    EXPECT_GT(LoadStringA(module_, s.id, text, sizeof text), 0) << s.id;
+    EXPECT_STREQ(text, s.text) << s.id;
+  }
+  char text[8] = "x";
+  EXPECT_EQ(LoadStringA(module_, 101, text, sizeof text), 0);
+}
+
+// orv-regsvr registers the module into the registry store as a host's setup does.
+TEST_F(TransitionModule, RegisteredByOrvRegsvr) {
+  const std::string command = std::string(ORV_REGSVR_TOOL) + " '" + ORV_TRANSITION_MODULE + "' > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Dump(path_), Golden("orvalis_registered.reg"));
+  ASSERT_EQ(std::system((std::string(ORV_REGSVR_TOOL) + " -u '" + ORV_TRANSITION_MODULE + "' > /dev/null").c_str()),
+            0);
+  EXPECT_EQ(Dump(path_), Golden("orvalis_unregistered.reg"));
+}
+
+}  // namespace

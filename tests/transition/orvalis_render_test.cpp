@@ -1,0 +1,81 @@
+// Frames rendered through the transition object, hosted as the editing services host it,
+// against the same frames rendered through the engine library's exports.
+#include <gtest/gtest.h>
+
+#include "platform/dxt/sample_formats.h"
+#include "render_fixture.h"
+
+namespace {
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 160;
+
+class TransitionRender : public ModuleHost {
+ protected:
+  // Renders the frames both ways and compares them byte for byte.
+  template <typename Use>
+  void ExpectSameFrames(DXSAMPLEFORMATENUM format, Use use) {
+    std::string error;
+    std::unique_ptr<ObjectRenderer> object = ObjectRenderer::Create(format, kWidth, kHeight, 1, &error);
+    ASSERT_TRUE(object) << error;
+    std::unique_ptr<DirectRenderer> direct = DirectRenderer::Create(ORV_ENGINE_LIBRARY, &error);
+    ASSERT_TRUE(direct) << error;
+    ASSERT_TRUE(use(*object, &error)) << error;
+    ASSERT_TRUE(use(*direct, &error)) << error;
+    const FormatFrame a = Input(0, format, kWidth, kHeight), b = Input(1, format, kWidth, kHeight);
+    for (double progress : {0.0, 0.3, 0.75, 1.0}) {
+      FormatFrame through_object, through_exports;
+      ASSERT_TRUE(object->Render(progress, a, b, &through_object, &error)) << error;
+      ASSERT_TRUE(direct->Render(progress, a, b, &through_exports, &error)) << error;
+      ASSERT_EQ(through_object.bytes.size(), through_exports.bytes.size());
+      EXPECT_TRUE(through_object.bytes == through_exports.bytes) << SurfaceFormatName(format) << " at " << progress;
+      EXPECT_FALSE(through_object.bytes == a.bytes && progress > 0) << "something was rendered";
+    }
+  }
+};
+
+// The formats the engine reads and writes directly, and those that go through a premultiplied
+// buffer, give the same bytes as the exports given the same frames.
+TEST_F(TransitionRender, FramesEqualTheExportsInEveryFormat) {
+  const std::vector<std::uint8_t> record = Record("zoom-rotate");
+  for (const SurfaceFormatEntry& f : kSurfaceFormats) {
+    SCOPED_TRACE(f.name);
+    ExpectSameFrames(f.format, [&](auto& renderer, std::string* error) { return renderer.UseRecord(record, error); });
+  }
+}
+
+// "FxName" set by name through dispatch finds the same effect as obtaining it by path through
+// the exports; a path the store lacks renders the default effect both ways.
+TEST_F(TransitionRender, FxNameEqualsObtainingByName) {
+  for (const char* path : {"classic/wipes/linear/left to right", "motion/zoom/centre/zoom in", "no/such/effect"}) {
+    SCOPED_TRACE(path);
+    ExpectSameFrames(DXPF_RGB24, [&](auto& renderer, std::string* error) { return renderer.UseName(path, error); });
+  }
+}
+
+// Where the rendered output goes when the host asks for a part of it: that part lands on the
+// output's corner, and the rest of the output is left as it was.
+TEST_F(TransitionRender, ClippedFrameLandsOnTheOutputsCorner) {
+  std::string error;
+  std::unique_ptr<ObjectRenderer> object = ObjectRenderer::Create(DXPF_RGB32, kWidth, kHeight, 4, &error);
+  ASSERT_TRUE(object) << error;
+  ASSERT_TRUE(object->UseRecord(Record("cross-fade"), &error)) << error;
+  const FormatFrame a = Input(0, DXPF_RGB32, kWidth, kHeight), b = Input(1, DXPF_RGB32, kWidth, kHeight);
+  FormatFrame full;
+  ASSERT_TRUE(object->Render(0.0, a, b, &full, &error)) << error;
+  // At progress 0 the cross-fade shows input A: a clip of rows 40..100 and columns 10..60
+  // shows A's rows 40..100 on the output's first rows.
+  const DXBNDS clip = winplat::DiscreteBounds(10, 40, 60, 100);
+  ASSERT_EQ(object->transform()->Execute(nullptr, &clip, nullptr), S_OK);
+  ComPtr<IDXARGBReadPtr> reader;
+  ASSERT_EQ(object->output()->LockSurface(nullptr, 0, DXLOCKF_READ, IID_IDXARGBReadPtr, reader.PutVoid(), nullptr),
+            S_OK);
+  DXNATIVETYPEINFO info{};
+  reader->GetNativeType(&info);
+  for (int y = 2; y < 58; ++y)
+    for (int x = 2; x < 48; ++x)
+      ASSERT_EQ(std::memcmp(info.pFirstByte + y * info.lPitch + 4 * x, a.row(y + 40) + 4 * (x + 10), 3), 0)
+          << x << "," << y;
+}
+
+}  // namespace

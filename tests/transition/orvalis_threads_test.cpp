@@ -1,0 +1,93 @@
+// Transition objects on several threads: two objects rendering at once, and a record set from
+// another thread while an object renders. Run under ThreadSanitizer (label threads).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "render_fixture.h"
+#include "transition/host_effect_interfaces.h"
+#include "transition/orvalis_ids.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+constexpr int kFrames = 6;
+
+class TransitionThreads : public ModuleHost {};
+
+std::vector<FormatFrame> RenderAll(ObjectRenderer& r, DXSAMPLEFORMATENUM format) {
+  const FormatFrame a = ModuleHost::Input(0, format, kWidth, kHeight), b = ModuleHost::Input(1, format, kWidth, kHeight);
+  std::vector<FormatFrame> frames(kFrames);
+  std::string error;
+  for (int i = 0; i < kFrames; ++i)
+    EXPECT_TRUE(r.Render(double(i) / (kFrames - 1), a, b, &frames[i], &error)) << error;
+  return frames;
+}
+
+// Each object renders what it renders alone, while the other renders on another thread.
+TEST_F(TransitionThreads, TwoObjectsRenderAtOnce) {
+  std::string error;
+  std::unique_ptr<ObjectRenderer> one = ObjectRenderer::Create(DXPF_PMARGB32, kWidth, kHeight, 2, &error);
+  std::unique_ptr<ObjectRenderer> two = ObjectRenderer::Create(DXPF_RGB24, kWidth, kHeight, 2, &error);
+  ASSERT_TRUE(one && two) << error;
+  ASSERT_TRUE(one->UseRecord(Record("wipe"), &error)) << error;
+  ASSERT_TRUE(two->UseName("classic/shapes/iris/round/circle out", &error)) << error;
+  const std::vector<FormatFrame> alone_one = RenderAll(*one, DXPF_PMARGB32);
+  const std::vector<FormatFrame> alone_two = RenderAll(*two, DXPF_RGB24);
+
+  std::vector<FormatFrame> together_one, together_two;
+  std::thread first([&] { together_one = RenderAll(*one, DXPF_PMARGB32); });
+  std::thread second([&] { together_two = RenderAll(*two, DXPF_RGB24); });
+  first.join();
+  second.join();
+  for (int i = 0; i < kFrames; ++i) {
+    EXPECT_TRUE(together_one[i].bytes == alone_one[i].bytes) << i;
+    EXPECT_TRUE(together_two[i].bytes == alone_two[i].bytes) << i;
+  }
+}
+
+// A record set while frames render reaches a later frame whole: every frame shows one of the
+// two effects, never a mixture of their records.
+TEST_F(TransitionThreads, RecordSetWhileAFrameRenders) {
+  std::string error;
+  std::unique_ptr<ObjectRenderer> object = ObjectRenderer::Create(DXPF_RGB32, kWidth, kHeight, 2, &error);
+  ASSERT_TRUE(object) << error;
+  const std::vector<std::uint8_t> records[2] = {Record("cross-fade"), Record("zoom-rotate")};
+  const FormatFrame a = Input(0, DXPF_RGB32, kWidth, kHeight), b = Input(1, DXPF_RGB32, kWidth, kHeight);
+  FormatFrame expected[2];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(object->UseRecord(records[k], &error)) << error;
+    ASSERT_TRUE(object->Render(0.5, a, b, &expected[k], &error)) << error;
+  }
+  ASSERT_FALSE(expected[0].bytes == expected[1].bytes);
+
+  ComPtr<IHostEffectParams> params;
+  ComPtr<IDXTOrvalis> effect;
+  ASSERT_EQ(ComPtr<IDXTransform>(object->transform()).As(&params), S_OK);
+  ASSERT_EQ(ComPtr<IDXTransform>(object->transform()).As(&effect), S_OK);
+  std::atomic<bool> rendering{true};
+  std::thread setter([&] {
+    auto value = std::make_unique<ParamRecord>();
+    for (int i = 0; rendering; ++i) {
+      const std::vector<std::uint8_t>& r = records[i % 2];
+      value->length = static_cast<std::uint32_t>(r.size());
+      std::copy(r.begin(), r.end(), value->data);
+      params->SetParams(value.get());
+      effect->put_FX(value->length, value->data);
+      ULONG size = kParamRecordMax;
+      std::vector<BYTE> got(size);
+      effect->get_FX(&size, got.data());
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    FormatFrame frame;
+    ASSERT_TRUE(object->Render(0.5, a, b, &frame, &error)) << error;
+    EXPECT_TRUE(frame.bytes == expected[0].bytes || frame.bytes == expected[1].bytes) << i;
+  }
+  rendering = false;
+  setter.join();
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// orv-transition: a host of the transition module. It registers the module and names the
+// engine library in a registry of its own, creates the transition by its class, sites it in a
+// transform factory, sets it up with memory surfaces of one format and renders the effect,
+// chosen by its store path or given as a record, between two inputs at a number of frames,
+// into numbered pictures and, when asked, one AVI file, reporting frames per second. With
+// --direct the same frames are rendered through the engine library's exports instead.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/kernels/picture.h"
+#include "platform/com/runtime.h"
+#include "platform/media/video_compressors.h"
+#include "tools/orv-render/frame_output.h"
+#include "tools/orv-render/input_source.h"
+#include "tools/orv-render/sample_pictures.h"
+#include "tools/orv-transition/renderers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+const char kUsageText[] =
+    "usage: orv-transition (--fx-name PATH --store DIR | --record FILE) [options]\n"
+    "  --fx-name PATH   the effect by its path in the store, set as a timeline sets \"FxName\"\n"
+    "  --store DIR      the effect store folder\n"
+    "  --record FILE    the effect as a record file (the engine's effect record, at most 4096 bytes)\n"
+    "options:\n"
+    "  --a FILE, --b FILE  inputs A and B from picture or movie files (default drawn pictures);\n"
+    "                      a movie shows one frame a frame, holding its last one\n"
+    "  --frames N          frames from progress 0 to 1 (default 25)\n"
+    "  --format NAME       the surfaces' format: pmargb32, rgb32, rgb24, argb32, rgb565 (default pmargb32)\n"
+    "  --size WxH          the frames' size (default input A's file size, else 720x576)\n"
+    "  --out DIR           frames go to DIR/frame_NNNN.png (default out/transition)\n"
+    "  --avi FILE          every frame also goes into this AVI file, in order\n"
+    "  --fps RATE          the AVI file's frame rate (default 25)\n"
+    "  --codec CODE        the AVI file's compressor (default MJPG)\n"
+    "  --direct            render through the engine library's exports, without the transition\n"
+    "  --processors N      workers of the transform factory's task manager (default one per processor)\n"
+    "  --engine PATH, --module PATH  the engine library and the transition module\n"
+    "The registry is a file of the tool's own, OUT/orv-transition.reg.\n";
+
+struct Options {
+  std::string engine = ORV_ENGINE_DEFAULT;
+  std::string module = ORV_MODULE_DEFAULT;
+  std::string fx_name;
+  std::string store;
+  std::string record;
+  std::string input_a;
+  std::string input_b;
+  int frames = 25;
+  DXSAMPLEFORMATENUM format = DXPF_PMARGB32;
+  int width = 0;
+  int height = 0;
+  std::string out = "out/transition";
+  std::string avi;
+  double frames_per_second = 25;
+  std::uint32_t codec = winplat::MakeFourCC('M', 'J', 'P', 'G');
+  bool direct = false;
+  ULONG processors = 0;
+};
+
+bool Fail(const std::string& message) {
+  std::fprintf(stderr, "orv-transition: %s\n", message.c_str());
+  return false;
+}
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--direct") {
+      o->direct = true;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const std::string value = argv[++i];
+    if (arg == "--fx-name") {
+      o->fx_name = value;
+    } else if (arg == "--store") {
+      o->store = value;
+    } else if (arg == "--record") {
+      o->record = value;
+    } else if (arg == "--a") {
+      o->input_a = value;
+    } else if (arg == "--b") {
+      o->input_b = value;
+    } else if (arg == "--frames") {
+      o->frames = std::atoi(value.c_str());
+      if (o->frames < 1 || o->frames > 100000) return Fail("the frames are 1 to 100000");
+    } else if (arg == "--format") {
+      if (!SurfaceFormatNamed(value, &o->format)) return Fail("no surface format " + value);
+    } else if (arg == "--size") {
+      if (std::sscanf(value.c_str(), "%dx%d", &o->width, &o->height) != 2 || o->width < 1 || o->height < 1 ||
+          o->width > kPictureMaxSide || o->height > kPictureMaxSide)
+        return Fail("bad size " + value);
+    } else if (arg == "--out") {
+      o->out = value;
+    } else if (arg == "--avi") {
+      o->avi = value;
+    } else if (arg == "--fps") {
+      o->frames_per_second = std::atof(value.c_str());
+      if (!(o->frames_per_second > 0 && o->frames_per_second <= 1000)) return Fail("bad frame rate " + value);
+    } else if (arg == "--codec") {
+      if (!ParseCompressorCode(value, &o->codec)) return Fail("bad compressor code " + value);
+    } else if (arg == "--processors") {
+      o->processors = static_cast<ULONG>(std::atoi(value.c_str()));
+      if (o->processors < 1 || o->processors > 64) return Fail("the processors are 1 to 64");
+    } else if (arg == "--engine") {
+      o->engine = value;
+    } else if (arg == "--module") {
+      o->module = value;
+    } else {
+      return false;
+    }
+  }
+  if (o->fx_name.empty() == o->record.empty()) return Fail("name the effect with --fx-name or --record");
+  if (!o->fx_name.empty() && o->store.empty()) return Fail("--fx-name needs the store folder (--store)");
+  return true;
+}
+
+std::unique_ptr<InputSource> OpenInput(const std::string& path, InputSource::Draw draw) {
+  if (path.empty()) return InputSource::Drawn(draw);
+  std::string error;
+  std::unique_ptr<InputSource> input = InputSource::OpenFile(path, &error);
+  if (!input) Fail(error);
+  return input;
+}
+
+bool ReadRecord(const std::string& path, std::vector<std::uint8_t>* record) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail(path + ": cannot be read");
+  record->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// Either renderer, frame after frame.
+template <typename Renderer>
+bool RenderFrames(Renderer& renderer, const Options& o, InputSource& a, InputSource& b, AviOutput* avi) {
+  std::string error;
+  bool ok = o.fx_name.empty() ? true : renderer.UseName(o.fx_name, &error);
+  if (ok && !o.record.empty()) {
+    std::vector<std::uint8_t> record;
+    ok = ReadRecord(o.record, &record) && renderer.UseRecord(record, &error);
+  }
+  if (!ok) return error.empty() ? false : Fail(error);
+  double seconds = 0;
+  for (int frame = 0; frame < o.frames; ++frame) {
+    const BgraFrame* pa = a.At(frame, o.width, o.height, &error);
+    const BgraFrame* pb = pa ? b.At(frame, o.width, o.height, &error) : nullptr;
+    if (!pb) return Fail(error);
+    const FormatFrame fa = FormatFrameFromBgra(*pa, o.format), fb = FormatFrameFromBgra(*pb, o.format);
+    FormatFrame out;
+    const double progress = o.frames > 1 ? static_cast<double>(frame) / (o.frames - 1) : 1.0;
+    const auto start = Clock::now();
+    if (!renderer.Render(progress, fa, fb, &out, &error)) return Fail("frame " + std::to_string(frame) + ": " + error);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    const BgraFrame picture = FormatFrameToBgra(out);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%04d.png", frame);
+    const fs::path file = fs::path(o.out) / name;
+    if (!WriteImageFile(picture, file.string(), "png")) return Fail(file.string() + ": cannot be written");
+    if (avi && !avi->Write(picture, &error)) return Fail(error);
+  }
+  std::printf("  %d frames at %dx%d in %s, %s: %.2f frames per second\n", o.frames, o.width, o.height,
+              SurfaceFormatName(o.format), o.direct ? "through the exports" : "through the transition",
+              o.frames / seconds);
+  return true;
+}
+
+bool Run(Options& o) {
+  std::error_code ec;
+  fs::create_directories(o.out, ec);
+  if (ec) return Fail(o.out + ": cannot be made");
+  std::unique_ptr<InputSource> a = OpenInput(o.input_a, SampleFrameA), b = OpenInput(o.input_b, SampleFrameB);
+  if (!a || !b) return false;
+  if (o.width == 0) {
+    const bool file_size = a->width() > 0;
+    o.width = file_size ? a->width() : 720;
+    o.height = file_size ? a->height() : 576;
+  }
+  std::unique_ptr<AviOutput> avi;
+  std::string error;
+  if (!o.avi.empty()) {
+    fs::create_directories(fs::path(o.avi).parent_path(), ec);
+    avi = AviOutput::Create(o.avi, o.width, o.height, o.frames_per_second, o.codec, &error);
+    if (!avi) return Fail(error);
+  }
+  // Both ways use the same registry: the engine reads its paths from it when it starts.
+  if (!HostRegistryPrepare((fs::path(o.out) / "orv-transition.reg").string(), o.engine, o.module, o.store, &error))
+    return Fail(error);
+  bool ok;
+  if (o.direct) {
+    std::unique_ptr<DirectRenderer> direct = DirectRenderer::Create(o.engine, &error);
+    ok = direct ? RenderFrames(*direct, o, *a, *b, avi.get()) : Fail(error);
+  } else {
+    std::unique_ptr<ObjectRenderer> object = ObjectRenderer::Create(o.format, o.width, o.height, o.processors, &error);
+    ok = object ? RenderFrames(*object, o, *a, *b, avi.get()) : Fail(error);
+  }
+  if (avi) {
+    const int frames = avi->frames();
+    if (!avi->Close(&error)) return Fail(error);
+    std::printf("%s: %d frames at %g frames per second, %s\n", o.avi.c_str(), frames, o.frames_per_second,
+                avi->compressor_name().c_str());
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::fputs(kUsageText, stdout);
+    return 0;
+  }
+  Options o;
+  if (!ParseOptions(argc, argv, &o)) {
+    std::fputs(kUsageText, stderr);
+    return kUsage;
+  }
+  // As the editing services run: objects are called from any thread.
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  const bool ok = Run(o);
+  CoUninitialize();
+  return ok ? 0 : kFailed;
+}

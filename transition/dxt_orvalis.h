@@ -1,0 +1,116 @@
+// The transition: an image transform with one output and one or two inputs (input A stands in
+// for a missing input B) that renders one engine effect at the transform's progress. The
+// effect is chosen by record (the object's parameters, persisted with the host's project) or
+// by its path in the engine's effect store (the text property "FxName").
+//
+// Every frame is one band on the thread that executes it: the record is handed to the engine
+// (in record mode), the surfaces are locked and described to the engine, and the engine
+// renders inside the module's render lock; the engine's handle is released after the frame
+// in record mode, also after a failed one.
+//
+// Locks: the transform's object lock, then the record lock (released before the engine is
+// called), then the engine's own; the object lock, then the engine's render hold, then the
+// module's render lock. put_FX, get_FX and put_FxName take only the record lock.
+#pragma once
+
+#include <atomic>
+
+#include "engine/interface/orv_exports.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/persist.h"
+#include "platform/com/property_page.h"
+#include "platform/com/server.h"
+#include "transition/host_effect_base.h"
+#include "transition/orvalis_ids.h"
+#include "transition/orvalis_typelib.h"
+#include "transition/transform_base.h"
+
+class DXTOrvalis final : public winplat::DispatchImpl<IDXTOrvalis, kIDXTOrvalisInfo>,
+                         public HostEffectBase,
+                         public TransformBaseNTo1,
+                         public IPersistStorage,
+                         public ISpecifyPropertyPages,
+                         public IPersistPropertyBag,
+                         public winplat::ObjectRoot {
+ public:
+  explicit DXTOrvalis(winplat::ComServer& server);
+  ~DXTOrvalis() override;
+  // The engine handle and the free-threaded marshaler; E_NOINTERFACE when the engine is not
+  // bound.
+  HRESULT FinalConstruct();
+
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ULONG AddRef() override { return AddRefObject(); }
+  ULONG Release() override { return ReleaseObject(); }
+
+  // IDXEffect
+  HRESULT get_Capabilities(LONG* capabilities) override;
+  HRESULT get_Progress(float* progress) override { return EffectProgress(progress); }
+  HRESULT put_Progress(float progress) override { return SetEffectProgress(progress); }
+  HRESULT get_StepResolution(float* resolution) override { return EffectStepResolution(resolution); }
+  HRESULT get_Duration(float* duration) override { return EffectDuration(duration); }
+  HRESULT put_Duration(float duration) override { return SetEffectDuration(duration); }
+  // IDXTOrvalis
+  HRESULT put_FX(ULONG size, BYTE* data) override;
+  HRESULT put_FxName(BSTR path) override;
+  HRESULT get_FX(ULONG* size, BYTE* buffer) override;
+  HRESULT get_Type(ULONG* type) override;
+
+  // HostEffectBase
+  HRESULT GetInfo(BYTE* buffer, ULONG size) override;
+  HRESULT SetQuality(double quality) override;
+  HRESULT SetParams(const ParamRecord* record) override;
+  HRESULT GetPresetCount(LONG* count) override;
+  HRESULT GetPresetName(LONG index, OLECHAR* buffer, LONG size) override;
+  HRESULT LoadPreset(LONG index) override;
+  HRESULT ReadRecord(IStream* stream, ParamRecord* record) override;
+  HRESULT WriteRecord(IStream* stream, const ParamRecord* record) override;
+  HRESULT CopyRecord(ParamRecord* destination, const ParamRecord* source) override;
+
+  // TransformBaseNTo1
+  HRESULT PrepareExecution(BandWorkInfo* work, ULONG* band_count) override;
+  HRESULT FinishExecution(BandWorkInfo* work) override;
+  HRESULT RenderBand(BandWorkInfo* work, BOOL* continue_processing) override;
+  HRESULT ComputeOutputBounds(BoundsRecord* bounds) override;
+
+  // The object's own safety options, for IDispatch, IPersistPropertyBag, IPersistStorage and
+  // IPersistStream.
+  HRESULT GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) override;
+  HRESULT SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled) override;
+
+  // The persistence interfaces share one class id, one dirty flag and one initialisation.
+  HRESULT GetClassID(CLSID* clsid) override { return HostEffectBase::GetClassID(clsid); }
+  HRESULT IsDirty() override { return HostEffectBase::IsDirty(); }
+  HRESULT InitNew() override { return HostEffectBase::InitNew(); }
+  using HostEffectBase::Load;
+  using HostEffectBase::Save;
+  // IPersistStorage: the parameter stream in the storage's stream "Contents".
+  HRESULT InitNew(IStorage* storage) override;
+  HRESULT Load(IStorage* storage) override;
+  HRESULT Save(IStorage* storage, BOOL same_as_load) override;
+  HRESULT SaveCompleted(IStorage* storage) override;
+  HRESULT HandsOffStorage() override;
+  // IPersistPropertyBag: the object keeps no named properties.
+  HRESULT Load(IPropertyBag* bag, IErrorLog* log) override;
+  HRESULT Save(IPropertyBag* bag, BOOL clear_dirty, BOOL save_all) override;
+  // ISpecifyPropertyPages
+  HRESULT GetPages(CAUUID* pages) override;
+
+ private:
+  // Gives back the engine's render hold of a frame by path that failed before its render, on
+  // the thread that took it, leaving the handle's effect obtained.
+  void DropRenderHold();
+  HRESULT RenderFrame(const BandWorkInfo& work);
+
+  winplat::ComPtr<IUnknown> marshaler_;
+  FxHandle fx_ = nullptr;
+  std::atomic<ULONG> host_driven_{0};
+  std::atomic<ULONG> named_mode_{0};
+  std::atomic<DWORD> safety_[4] = {};  // by the interfaces of kSafetyInterfaces
+  // Of the Execute running, under the object lock: the mode it runs in and the record it
+  // handed to the engine.
+  bool frame_named_ = false;
+  ParamRecord frame_record_{};
+};
+
+HRESULT CreateDXTOrvalis(winplat::ComServer& server, IUnknown* outer, REFIID iid, void** out);
