@@ -178,8 +178,12 @@ void Kelvane_AText::AddTextOverlay(const TextStyle& look, destl::Track& track) {
   for (const ParamTable& table : TextKeyframeTables(look)) text.AddKeyframes(table);
   if (look.backgroundKind == kBackgroundColour && (look.animFlags & kAnimColourReverse)) text.SetLong("BkgndMode", 2);
 
+  // Only the text element's "param" children are parameters of the effect; its other children
+  // (colour, font, layout, animations, shadow, alignment) were read into the look.
   if (textElement.IsValid()) {
-    effectSpecs->ParseParams(textElement, text);
+    XmlNode params = textElement;
+    params.SelectNodes(u"param");
+    effectSpecs->ParseParams(params, text);
     textElement = XmlNode();
   }
   PlaceEffect(text, track, look.leaderLength, look.leaderLength + look.durations.ctIntroDuration);

@@ -1,7 +1,7 @@
 // A text object over a scratch style folder: the editing services' module registered with the
-// stand-ins of the effects the tests name, drive C: the file system's root, the module's folder a scratch folder holding the
-// style folder "S40713_Kelvane_A" into which tests write text-style files, videos made by
-// ffmpeg and small animation templates.
+// stand-in of the text effect, drive C: the file system's root, the module's folder a scratch
+// folder holding the style folder "S40713_Kelvane_A" into which tests write text-style files,
+// videos made by ffmpeg and small animation templates.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -56,11 +56,9 @@ class TextObjectTest : public DesTest {
  protected:
   void SetUp() override {
     DesTest::SetUp();
-    // The outside classes the text timelines name and probe (every registration is a synced
-    // rewrite of the registry file, so only these).
-    for (const CLSID* clsid : {&CLSID_TextEffect, &CLSID_NeonEffect, &CLSID_CartoonEffect}) {
-      ASSERT_EQ(winplat::des::UpdateClassRegistry(*clsid, TRUE), S_OK);
-    }
+    // The text effect, whose members a render asks for (every registration is a synced rewrite
+    // of the registry file, so only this one).
+    ASSERT_EQ(winplat::des::UpdateClassRegistry(CLSID_TextEffect, TRUE), S_OK);
     setenv("ORV_DRIVES", "C=/", 1);
     style_dir_ = registry_.dir() + "/S40713_Kelvane_A";
     std::filesystem::create_directory(style_dir_);
