@@ -349,7 +349,9 @@ bool WidePathExists(std::u16string_view path) {
                                          static_cast<int>(MAX_PATH) - 1, nullptr, nullptr);
   if (length <= 0 && !path.empty()) return false;
   narrow[length] = '\0';
-  return GetFileAttributesA(narrow) != INVALID_FILE_ATTRIBUTES;
+  // A folder is no file: a look whose file name is empty names the style folder itself.
+  const DWORD attributes = GetFileAttributesA(narrow);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::u16string EscapeTextString(std::u16string text) {

@@ -169,8 +169,8 @@ float VideoLengthOf(std::u16string_view path);
 // opacity for the fade bits, its character height for the zoom bits, the text typed out for
 // the typewriter bit, text and background colours changing places for the colour-reverse bit.
 std::vector<ParamTable> TextKeyframeTables(const TextStyle& look);
-// Whether the file of a Windows path exists; a path longer than the platform's path limit in
-// the ANSI code page counts as missing.
+// Whether the file of a Windows path exists (a folder does not count); a path longer than the
+// platform's path limit in the ANSI code page counts as missing.
 bool WidePathExists(std::u16string_view path);
 // The text through EscapeText.
 std::u16string EscapeTextString(std::u16string text);

@@ -215,6 +215,21 @@ TEST_F(TextObjectAnswers, LanguagesChooseTextsAndFonts) {
   ASSERT_EQ(object_->SetLocale(0x409), S_OK);
 }
 
+TEST_F(TextObjectAnswers, OnlyFilesWithinThePathLimitExist) {
+  Write("here.xml", "x");
+  const std::u16string dir = Text().GetStyleDirectory();
+  EXPECT_TRUE(WidePathExists(dir + u"here.xml"));
+  EXPECT_FALSE(WidePathExists(dir + u"gone.xml"));
+  EXPECT_FALSE(WidePathExists(dir)) << "a folder is no file";
+  EXPECT_FALSE(WidePathExists(u""));
+  // 259 bytes fit, 260 do not: the same file, through more and more ".\\" steps.
+  const std::u16string name = u"here.xml";
+  std::u16string path = dir;
+  while (path.size() + 2 + name.size() <= 259) path += u".\\";
+  EXPECT_TRUE(WidePathExists(path + name));
+  EXPECT_FALSE(WidePathExists(path + u".\\" + name));
+}
+
 // The rows of a table as (time, interpolate, values) text.
 std::string Rows(const ParamTable& table) {
   std::string out;
@@ -380,6 +395,8 @@ TEST_F(TextRenderTest, BackgroundsTextAndFrontFollowTheLeader) {
        "Color 1 0-4 2-6 FF000000\n{AA478771} 2-6\n{46754C1C} 2-6\n"},
       {"video", "<background type='video' value='sea.avi'/>", "sea.avi 2 0-3 2-5\n{AA478771} 2-5\n{46754C1C} 2-5\n"},
       {"missing video", "<background type='video' value='gone.avi'/>",
+       "Color 1 0-4 2-6 00000000\n{AA478771} 2-6\n{46754C1C} 2-6\n"},
+      {"video without a name", "<background type='video'/>",
        "Color 1 0-4 2-6 00000000\n{AA478771} 2-6\n{46754C1C} 2-6\n"},
       {"template", "<background type='vog' value='swirl.vog'/>",
        "Color 1 0-5 2-7 FF000000\n{AE5B5C4A} 2-7\n{AA478771} 2-7\n{46754C1C} 2-7\n"},
