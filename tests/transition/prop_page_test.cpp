@@ -14,6 +14,8 @@
 #include "platform/com/task_memory.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/property_frame.h"
+#include "platform/ui/ui_test_support.h"
 #include "platform/ui/ui_driver.h"
 #include "platform/ui/ui_script.h"
 #include "platform/ui/window.h"
@@ -382,6 +384,47 @@ TEST_F(PropPage, HelpOpensTheRegisteredFile) {
   ASSERT_EQ(page_->Help(nullptr), S_OK);
   EXPECT_EQ(winplat::ui::UiLog(),
             (std::vector<std::string>{"help \"\" command 11 data 0", "help \"C:\\Orvalis\\orvalis.hlp\" command 11 data 0"}));
+}
+
+// The page in the window layer's property frame: Apply comes alive with the first edit and
+// applies it; OK takes the page down with the last edit, which no tick has fetched yet, and
+// applies it; Cancel leaves the objects as they were.
+TEST_F(PropPage, InAPropertyFrame) {
+  using winplat::ui::PropertyFrame;
+  std::vector<IUnknown*> all;
+  for (const ComPtr<IUnknown>& o : objects_) all.push_back(o.Get());
+  for (const int close : {IDOK, IDCANCEL}) {
+    const std::vector<BYTE> before = ParamsOf(objects_[2]);
+    ASSERT_EQ(CreateDXTOrvalisPropPage(server_, nullptr, IID_IPropertyPage, page_.PutVoid()), S_OK);
+    std::unique_ptr<PropertyFrame> frame;
+    ASSERT_EQ(PropertyFrame::Open(nullptr, "Orvalis", all, page_.Get(), &frame), S_OK);
+    driver::Pump();
+    const HWND apply = GetDlgItem(frame->window(), PropertyFrame::kApplyButton);
+    EXPECT_FALSE(IsWindowEnabled(apply));
+    if (close == IDOK) {
+      ASSERT_TRUE(driver::Snapshot(frame->window(), "prop_page_frame.png"));
+      const char* source = std::getenv("ORV_SOURCE_DIR");
+      ASSERT_NE(source, nullptr);
+      ExpectSamePicture("prop_page_frame.png", std::string(source) + "/tests/transition/golden/prop_page_frame.png");
+    }
+    Press(frame->page_window(), kEditButton);
+    driver::AdvanceClock(kEditorTick);
+    EXPECT_TRUE(IsWindowEnabled(apply));
+    EXPECT_EQ(ParamsOf(objects_[2]), before);
+    driver::Click(apply);
+    EXPECT_EQ(ParamsOf(objects_[2]), EditorRecord());
+    EXPECT_FALSE(IsWindowEnabled(apply));
+
+    const std::vector<BYTE> applied = ParamsOf(objects_[2]);
+    Press(frame->page_window(), kEditButton);
+    driver::Click(GetDlgItem(frame->window(), close));
+    EXPECT_EQ(frame->result(), close);
+    EXPECT_EQ(frame->page_window(), nullptr);
+    for (const ComPtr<IUnknown>& object : objects_)
+      EXPECT_EQ(ParamsOf(object), close == IDOK ? EditorRecord() : applied) << close;
+    frame.reset();
+    page_.Reset();
+  }
 }
 
 // Without a bound engine the page cannot be made.
