@@ -4,7 +4,11 @@
 // record too long for the page, and the page's start and end with and without a transition.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -425,6 +429,31 @@ TEST_F(PropPage, InAPropertyFrame) {
     frame.reset();
     page_.Reset();
   }
+}
+
+// orv-transition edits an effect in the page and saves it after OK: headless, its snapshot
+// shows the page and the page is closed at once, so the record comes back as it went in.
+TEST(PropPageTool, EditSavesTheRecordAfterOk) {
+  ScratchRegistry scratch;
+  const std::filesystem::path dir(scratch.dir());
+  const std::vector<BYTE> start = CountingRecord(120, 0x10);
+  std::ofstream(dir / "start.rec", std::ios::binary).write(reinterpret_cast<const char*>(start.data()),
+                                                            static_cast<std::streamsize>(start.size()));
+  const std::string command = std::string("env -u DISPLAY '") + ORV_TRANSITION_TOOL + "' --engine '" +
+                              ORV_FAKE_ENGINE + "' --module '" + ORV_TRANSITION_MODULE + "' --record '" +
+                              (dir / "start.rec").string() + "' --edit '" + (dir / "edited.rec").string() +
+                              "' --snapshot '" + (dir / "page.png").string() + "' --out '" + (dir / "out").string() +
+                              "' > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(dir / "edited.rec", std::ios::binary);
+  EXPECT_EQ(std::vector<BYTE>(std::istreambuf_iterator<char>(in), {}), start);
+  EXPECT_TRUE(std::filesystem::exists(dir / "page.png"));
+  const std::string without_snapshot = std::string("env -u DISPLAY '") + ORV_TRANSITION_TOOL + "' --engine '" +
+                                       ORV_FAKE_ENGINE + "' --module '" + ORV_TRANSITION_MODULE + "' --edit '" +
+                                       (dir / "none.rec").string() + "' --out '" + (dir / "out").string() +
+                                       "' 2> /dev/null";
+  EXPECT_NE(std::system(without_snapshot.c_str()), 0) << "nobody could edit without a display";
+  EXPECT_FALSE(std::filesystem::exists(dir / "none.rec"));
 }
 
 // Without a bound engine the page cannot be made.
