@@ -9,7 +9,6 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/shell.h"
 #include "platform/ui/window.h"
-#include "platform/win/registry.h"
 #include "transition/engine_binding.h"
 #include "transition/orvalis_ids.h"
 
@@ -24,10 +23,8 @@ constexpr UINT kDocString = 104;
 // Room for one of them, in characters.
 constexpr int kStringRoom = 256;
 
-// The engine key's value that names the help file, read into this many bytes with one kept
-// for the terminator.
+// The engine key's value that names the help file.
 constexpr char kHelpFileValue[] = "HelpFile";
-constexpr DWORD kHelpPathBuffer = 1024;
 
 // A string of the module in task memory; null when it cannot be had.
 LPOLESTR ModuleString(HMODULE module, UINT id) {
@@ -36,20 +33,6 @@ LPOLESTR ModuleString(HMODULE module, UINT id) {
   auto* out = static_cast<LPOLESTR>(CoTaskMemAlloc(static_cast<SIZE_T>(n + 1) * sizeof(OLECHAR)));
   if (out) std::memcpy(out, text, static_cast<std::size_t>(n + 1) * sizeof(OLECHAR));
   return out;
-}
-
-// The help file named in the registry; empty when there is none.
-std::string HelpFile() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEngineKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  char value[kHelpPathBuffer];
-  DWORD size = kHelpPathBuffer - 1;
-  const LONG read = RegQueryValueExA(key, kHelpFileValue, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
-  if (read != ERROR_SUCCESS) return {};
-  // The data need not end in a zero of their own.
-  value[size < kHelpPathBuffer ? size : kHelpPathBuffer - 1] = '\0';
-  return value;
 }
 
 bool KeyboardOrMouse(UINT message) {
@@ -167,8 +150,9 @@ HRESULT DXTOrvalisPropPage::Apply() {
 }
 
 HRESULT DXTOrvalisPropPage::Help(LPCOLESTR) {
-  const std::string file = HelpFile();
-  WinHelpA(window_, file.empty() ? nullptr : file.c_str(), HELP_FINDER, 0);
+  std::string file;
+  const bool named = EngineKeyText(kHelpFileValue, &file);
+  WinHelpA(window_, named ? file.c_str() : nullptr, HELP_FINDER, 0);
   return S_OK;
 }
 
