@@ -233,7 +233,8 @@ void ShowProgress(HWND owner, int index, int frames, const std::string& text) {
   UpdateWindow(g_progress);
   UpdateWindow(owner);
   MSG msg{};
-  while (g_progress && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  // Only the progress dialog hears the user while the run goes on.
+  while (g_progress && PeekMessageA(&msg, g_progress, 0, 0, PM_REMOVE)) {
     if (!IsDialogMessageA(g_progress, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);

@@ -236,7 +236,8 @@ INT_PTR SettingsDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
           CloseDialog(window, SETTINGS_UPDATE);
           break;
         case kRestore:
-          kSteps[TabGetSel(s->context, window, kTabs)].restore(s);
+          // A tab whose page could not be opened shows nothing to restore.
+          if (s->page) kSteps[TabGetSel(s->context, window, kTabs)].restore(s);
           break;
         default:
           break;

@@ -243,9 +243,9 @@ class SettingsDialogTest : public EditorControlsTest {
     CatalogueInit();
     FxSettingsInit(context_->current);
   }
-  // Clicks the tab's label in the dialog's tab control.
-  static void ClickTab(HWND dialog, int tab) {
-    HWND tabs = GetDlgItem(dialog, 101);
+  // Clicks the tab's label in a tab control of the window (the dialog's is 101).
+  static void ClickTab(HWND dialog, int tab, int id = 101) {
+    HWND tabs = GetDlgItem(dialog, id);
     RECT r{};
     SendMessageA(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&r));
     Click(tabs, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
@@ -322,6 +322,55 @@ TEST_F(SettingsDialogTest, PagesWriteWhenTheyCloseAndRestoreShowsTheOpening) {
   EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr), SETTINGS_OK);
   // The last page shown is written when the dialog ends.
   EXPECT_EQ(FxSettingsSources(context_->current)->source_a.start.rotation, 0);
+}
+
+TEST_F(SettingsDialogTest, StartAndEndeEditsBothSidesUntilItIsLeft) {
+  FxLayer& a = FxSettingsSources(context_->current)->source_a;
+  a.end.rotation = 1000;
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    ClickTab(page, 2, 122);
+    SetField(page, 111, "50");
+    ClickTab(dialog, TAB_MIXER);
+    EXPECT_EQ(a.start.rotation, 32768);
+    EXPECT_EQ(a.end.rotation, 32768);
+    ClickTab(dialog, TAB_VIDEO_A);
+    page = Page(dialog);
+    SetField(page, 111, "25");
+    // Leaving "Start and Ende" gives END back as it was when this page opened.
+    ClickTab(page, 1, 122);
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr);
+  EXPECT_EQ(a.start.rotation, 16384);
+  EXPECT_EQ(a.end.rotation, 32768);
+}
+
+TEST_F(SettingsDialogTest, MoveDialogOfAnAlphaMaskKeepsItsKind) {
+  FxMixer* m = FxSettingsMixer(context_->current);
+  m->mode = MODE_AM;
+  m->alpha_msk.kind = LAYER_FILE;
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    script::Dialog([&](HWND move) {
+      char caption[32];
+      GetWindowTextA(move, caption, sizeof caption);
+      EXPECT_STREQ(caption, "Bewegung");
+      EXPECT_EQ(ComboGetSelectedData(move, 109), CHOICE_FILE);
+      SetDlgItemTextA(move, 111, "10");
+      Pump();
+      ExpectPinnedSnapshot(move, "move_dialog");
+      Click(GetDlgItem(move, IDOK));
+    });
+    Click(GetDlgItem(page, 109));
+    Pump();
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_MIXER, 0, nullptr), SETTINGS_OK);
+  EXPECT_EQ(m->mode, MODE_AM);
+  EXPECT_EQ(m->alpha_msk.start.rotation, 6553);
 }
 
 TEST_F(SettingsDialogTest, RotationFieldClampsAndTheTrackbarFollows) {
