@@ -131,18 +131,6 @@ INT_PTR EndOn(DialogCommon* d, WORD id) {
   return 1;
 }
 
-int HelpTopic(const int (*table)[2], std::size_t rows, int id) {
-  for (std::size_t i = 0; i < rows; ++i)
-    if (table[i][0] == id) return table[i][1];
-  return 0;
-}
-
-INT_PTR Help(DialogCommon* d, LPARAM lparam, const int (*table)[2], std::size_t rows) {
-  const int topic = HelpTopic(table, rows, reinterpret_cast<const HELPINFO*>(lparam)->iCtrlId);
-  if (topic) ShowHelpPopup(d->context, d->window, topic);
-  return 1;
-}
-
 INT_PTR RunPlaced(DialogCommon* d, EditorContext* context, const char* title, const POINT* at, int resource,
                   HWND parent, DLGPROC procedure) {
   *d = DialogCommon{};
@@ -273,7 +261,7 @@ INT_PTR GfxOptionsDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       GfxTrackbar(s, reinterpret_cast<HWND>(lparam), LOWORD(wparam));
       return 1;
     case WM_HELP:
-      return Help(d, lparam, kGfxHelp, std::size(kGfxHelp));
+      return PageShowHelp(d->context, window, lparam, kGfxHelp, std::size(kGfxHelp));
     case WM_CLOSE:
       CloseDialog(window, 0);
       return 1;
@@ -340,7 +328,7 @@ INT_PTR TimingDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
       return 1;
     }
     case WM_HELP:
-      return Help(d, lparam, kTimingHelp, std::size(kTimingHelp));
+      return PageShowHelp(d->context, window, lparam, kTimingHelp, std::size(kTimingHelp));
     case WM_CLOSE:
       CloseDialog(window, 0);
       return 1;
@@ -417,7 +405,7 @@ INT_PTR SwingDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
       return 1;
     }
     case WM_HELP:
-      return Help(d, lparam, kSwingHelp, std::size(kSwingHelp));
+      return PageShowHelp(d->context, window, lparam, kSwingHelp, std::size(kSwingHelp));
     case WM_CLOSE:
       CloseDialog(window, 0);
       return 1;
@@ -589,37 +577,34 @@ INT_PTR KoorsDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
   }
 }
 
+// Runs a dialog on a working copy of the source record; Cancel puts the values back.
+template <typename State, typename Record>
+INT_PTR RunRecordDialog(State* s, EditorContext* context, HWND parent, const char* title, const Record* source,
+                        Record* working, const POINT* at, int resource, DLGPROC procedure) {
+  *working = *source;
+  s->record = working;
+  s->saved = *working;
+  const INT_PTR result = RunPlaced(&s->d, context, title, at, resource, parent, procedure);
+  if (result == 0) *working = s->saved;
+  return result;
+}
+
 }  // namespace
 
 INT_PTR RunGfxOptionsDialog(EditorContext* context, HWND parent, const char* title, const GfxOptionsRecord* source,
                             GfxOptionsRecord* working, const POINT* at) {
-  *working = *source;
-  g_gfx.record = working;
-  g_gfx.saved = *working;
   g_gfx.dragging = false;
-  const INT_PTR result = RunPlaced(&g_gfx.d, context, title, at, kGfxOptionsDialog, parent, GfxOptionsDialogProc);
-  if (result == 0) *working = g_gfx.saved;
-  return result;
+  return RunRecordDialog(&g_gfx, context, parent, title, source, working, at, kGfxOptionsDialog, GfxOptionsDialogProc);
 }
 
 INT_PTR RunTimingDialog(EditorContext* context, HWND parent, const char* title, const TimingRecord* source,
                         TimingRecord* working, const POINT* at) {
-  *working = *source;
-  g_timing.record = working;
-  g_timing.saved = *working;
-  const INT_PTR result = RunPlaced(&g_timing.d, context, title, at, kTimingDialog, parent, TimingDialogProc);
-  if (result == 0) *working = g_timing.saved;
-  return result;
+  return RunRecordDialog(&g_timing, context, parent, title, source, working, at, kTimingDialog, TimingDialogProc);
 }
 
 INT_PTR RunSwingDialog(EditorContext* context, HWND parent, const char* title, const SwingRecord* source,
                        SwingRecord* working, const POINT* at) {
-  *working = *source;
-  g_swing.record = working;
-  g_swing.saved = *working;
-  const INT_PTR result = RunPlaced(&g_swing.d, context, title, at, kSwingDialog, parent, SwingDialogProc);
-  if (result == 0) *working = g_swing.saved;
-  return result;
+  return RunRecordDialog(&g_swing, context, parent, title, source, working, at, kSwingDialog, SwingDialogProc);
 }
 
 INT_PTR RunKoorsDialog(EditorContext* context, HWND parent, const char* title, KoorsRequest* request,

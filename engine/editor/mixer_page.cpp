@@ -376,9 +376,7 @@ INT_PTR MixerPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 1;
     case WM_MEASUREITEM:
     case WM_DRAWITEM:
-      for (const IconComboTable& table : kOwnerDrawn)
-        if (ComboOwnerDraw(p->context, &table, window, message, wparam, lparam)) return 1;
-      return 0;
+      return PageOwnerDraw(p->context, kOwnerDrawn, std::size(kOwnerDrawn), window, message, wparam, lparam);
     case WM_TIMER:
       PreviewTick(p->context);
       return 1;
@@ -388,9 +386,7 @@ INT_PTR MixerPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       TrackbarMoved(p, reinterpret_cast<HWND>(lparam), LOWORD(wparam));
       return 1;
     case WM_HELP:
-      for (const auto& row : kHelp)
-        if (row[0] == reinterpret_cast<const HELPINFO*>(lparam)->iCtrlId) ShowHelpPopup(p->context, window, row[1]);
-      return 1;
+      return PageShowHelp(p->context, window, lparam, kHelp, std::size(kHelp));
     case WM_DESTROY:
       p->window = nullptr;
       return 0;

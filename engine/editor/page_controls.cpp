@@ -68,6 +68,20 @@ void PageDialogInitIcon(EditorContext* context, HWND window) {
   CentreWindow(context, window);
 }
 
+INT_PTR PageShowHelp(EditorContext* context, HWND window, LPARAM help, const int (*topics)[2], std::size_t rows) {
+  const int id = reinterpret_cast<const HELPINFO*>(help)->iCtrlId;
+  for (std::size_t i = 0; i < rows; ++i)
+    if (topics[i][0] == id) ShowHelpPopup(context, window, topics[i][1]);
+  return 1;
+}
+
+INT_PTR PageOwnerDraw(EditorContext* context, const IconComboTable* tables, std::size_t count, HWND window,
+                      UINT message, WPARAM wparam, LPARAM lparam) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (ComboOwnerDraw(context, &tables[i], window, message, wparam, lparam)) return 1;
+  return 0;
+}
+
 void PagePreviewAttach(EditorContext* context, HWND window, int id) {
   SendDlgItemMessageA(window, id, WM_COMMAND, WINVIEW_ATTACH, reinterpret_cast<LPARAM>(context));
   SendDlgItemMessageA(window, id, WM_COMMAND, WINVIEW_POSITION_BAR, 1);

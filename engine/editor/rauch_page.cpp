@@ -243,9 +243,7 @@ INT_PTR RauchPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       TrackbarMoved(p, reinterpret_cast<HWND>(lparam), LOWORD(wparam));
       return 1;
     case WM_HELP:
-      for (const auto& row : kHelp)
-        if (row[0] == reinterpret_cast<const HELPINFO*>(lparam)->iCtrlId) ShowHelpPopup(p->context, window, row[1]);
-      return 1;
+      return PageShowHelp(p->context, window, lparam, kHelp, std::size(kHelp));
     case WM_DESTROY:
       p->window = nullptr;
       return 0;

@@ -197,9 +197,7 @@ INT_PTR ExportDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
       CloseDialog(window, 0);
       return 1;
     case WM_HELP:
-      for (const auto& row : kHelp)
-        if (row[0] == reinterpret_cast<const HELPINFO*>(lparam)->iCtrlId) ShowHelpPopup(d->context, window, row[1]);
-      return 1;
+      return PageShowHelp(d->context, window, lparam, kHelp, std::size(kHelp));
     default:
       return 0;
   }

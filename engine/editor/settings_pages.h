@@ -8,6 +8,7 @@
 // each page at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/editor/dialog_kit.h"
@@ -74,6 +75,12 @@ HWND PageCreate(const DLGTEMPLATE* tmpl, HWND parent, DLGPROC procedure);
 void PageMoveToTab(HWND page);
 // A dialog of the editor: its icon, centred over its owner.
 void PageDialogInitIcon(EditorContext* context, HWND window);
+// WM_HELP of a dialog whose controls have help topics in rows of (control, topic): the popup
+// of the control's topic; 1 (handled) also for a control without one.
+INT_PTR PageShowHelp(EditorContext* context, HWND window, LPARAM help, const int (*topics)[2], std::size_t rows);
+// WM_MEASUREITEM and WM_DRAWITEM of the dialog's owner-drawn combo boxes, over several tables.
+INT_PTR PageOwnerDraw(EditorContext* context, const IconComboTable* tables, std::size_t count, HWND window,
+                      UINT message, WPARAM wparam, LPARAM lparam);
 // A page's preview control: attached to the context, with its position bar.
 void PagePreviewAttach(EditorContext* context, HWND window, int id);
 

@@ -590,9 +590,7 @@ INT_PTR SourcePageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       return InitDialog(p, window);
     case WM_MEASUREITEM:
     case WM_DRAWITEM:
-      for (const IconComboTable& table : kOwnerDrawn)
-        if (ComboOwnerDraw(p->context, &table, window, message, wparam, lparam)) return 1;
-      return 0;
+      return PageOwnerDraw(p->context, kOwnerDrawn, std::size(kOwnerDrawn), window, message, wparam, lparam);
     case WM_TIMER:
       PreviewTick(p->context);
       return 1;
