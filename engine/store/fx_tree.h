@@ -110,6 +110,11 @@ int FxNodeResolveSettings(FxNode* node, FxSettings* settings, int merge);
 void FxNodeStoreSettings(FxNode* node, const FxSettings* edited);
 FxNode* FxNodeFindAnchor(FxNode* node);
 FxNode* FxNodeFindGroupEffect(FxNode* group);
+// Equal settings as effects of the store: the reverse bit of the mixer's ALPHA_TIME window is
+// not compared. The reader sets it on every effect it reads and the editor on the settings
+// it opens, while records from a host come without it; it changes no stored value.
+int FxSettingsSameEffect(const FxSettings* a, const FxSettings* b);
+// The node's effective settings compared with the settings by FxSettingsSameEffect.
 int FxNodeSettingsEqual(FxNode* node, const FxSettings* settings);
 void FxTreeNormalizeAll(FxNode* node);
 void FxTreeNormalizeAndRefresh(FxNode* node);

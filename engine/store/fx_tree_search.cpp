@@ -7,7 +7,7 @@ namespace {
 
 bool SettingsMatch(FxNode* effect, const FxSettings* settings) {
   if (effect->flags & FX_NODE_DELTA) return FxNodeSettingsEqual(effect, settings) != 0;
-  return effect->settings && FxSettingsEqual(effect->settings, settings);
+  return effect->settings && FxSettingsSameEffect(effect->settings, settings);
 }
 
 }  // namespace

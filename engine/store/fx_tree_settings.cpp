@@ -92,11 +92,21 @@ void FxNodeStoreSettings(FxNode* node, const FxSettings* edited) {
   FxSettingsNormalize(node->settings);
 }
 
+int FxSettingsSameEffect(const FxSettings* a, const FxSettings* b) {
+  FxSettings left;
+  FxSettings right;
+  FxSettingsCopy(&left, a);
+  FxSettingsCopy(&right, b);
+  FxSettingsMixer(&left)->alpha_time.flags &= ~WINDOW_REVERSE;
+  FxSettingsMixer(&right)->alpha_time.flags &= ~WINDOW_REVERSE;
+  return FxSettingsEqual(&left, &right);
+}
+
 int FxNodeSettingsEqual(FxNode* node, const FxSettings* settings) {
   FxSettings resolved;
   FxSettingsInit(&resolved);
   FxNodeResolveSettings(node, &resolved, 0);
-  return FxSettingsEqual(&resolved, settings);
+  return FxSettingsSameEffect(&resolved, settings);
 }
 
 void FxTreeNormalizeAll(FxNode* node) {

@@ -47,6 +47,11 @@ int FileGetAttributes(const char* path) {
   return a == INVALID_FILE_ATTRIBUTES ? -1 : WordFromAttributes(a);
 }
 
+int FileIsDirectory(const char* path) {
+  const int word = FileGetAttributes(path);
+  return word >= 0 && (word & FILE_WORD_DIRECTORY) ? 1 : 0;
+}
+
 int FileSetAttributes(const char* path, int mask, int values) {
   mask &= ~FILE_WORD_OFFLINE;
   const int current = FileGetAttributes(path);

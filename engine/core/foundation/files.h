@@ -24,6 +24,8 @@ constexpr std::uint32_t FILE_COPY_FORCE = 1;
 int FileExists(const char* path);
 // The FileAttributeWord of the file, or -1 when it is missing.
 int FileGetAttributes(const char* path);
+// 1 when the path names an existing directory, else 0.
+int FileIsDirectory(const char* path);
 // Sets the bits of mask (the offline bit excepted) to those of values: 1, or 0.
 int FileSetAttributes(const char* path, int mask, int values);
 // The last-write time in local time (100-nanosecond units since 1601): 1, or 0 with *time 0.

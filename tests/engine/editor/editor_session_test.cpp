@@ -1,0 +1,293 @@
+// The editor session and the main dialog: preview timing from the opener's params, the
+// close and save rules, the dialog's timer with its autosave and refresh countdown, Undo and
+// Reset, label edits, and the pinned picture of the main dialog.
+#include "engine/editor/editor_session.h"
+
+#include "editor_session_fixture.h"
+#include "engine/editor/preview_settings.h"
+#include "engine/store/editor_context.h"
+#include "tools/orv-editor/editor_run.h"
+
+namespace {
+
+using winplat::ui::driver::AdvanceClock;
+using winplat::ui::driver::Pump;
+namespace script = winplat::ui::script;
+
+void SetPreviewPreferences(int fps, int length) {
+  PreviewSettings prefs;
+  PreviewSettingsDefaults(&prefs);
+  prefs.fps = static_cast<std::uint8_t>(fps);
+  prefs.length = static_cast<std::int16_t>(length);
+  PreviewSettingsSave(&prefs);
+}
+
+TEST_F(EditorSessionTest, PreviewTimingFollowsParamsPreferencesAndMode) {
+  struct Case {
+    std::int32_t frames;
+    std::uint8_t fps;
+    std::uint32_t flags;
+    int pref_fps;
+    int pref_length;
+    int rate;
+    std::uint32_t expected_frames;
+  };
+  const Case cases[] = {
+      {-3, 0, 0, 0, 0, 25, 75},                      // seconds at the default rate
+      {0, 0, 0, 0, 0, 25, 50},                       // the preferences' default of 2 seconds
+      {0, 0, 0, 0, -4, 25, 100},                     // the preferences' length in seconds
+      {0, 0, CONTEXT_STANDALONE, 5, -2, 8, 16},      // a stand-alone rate below 8 runs at 8
+      {0, 0, CONTEXT_STANDALONE, 100, -1, 60, 60},   // and above 60 at 60
+      {0, 0, 0, 100, -1, 25, 25},                    // outside stand-alone the rate is not used
+      {40, 30, CONTEXT_STANDALONE, 100, -1, 30, 40}, // the params' rate wins, frames as given
+  };
+  for (const Case& c : cases) {
+    SetPreviewPreferences(c.pref_fps, c.pref_length);
+    EditorSessionParams params{};
+    params.frames = c.frames;
+    params.fps = c.fps;
+    params.flags = c.flags;
+    EditorContext* context = EditorSessionOpen(&params);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->preview_rate, c.rate) << c.frames << " " << c.pref_fps;
+    EXPECT_EQ(context->preview_frames, c.expected_frames) << c.frames << " " << c.pref_fps;
+    EXPECT_EQ(context->flags & c.flags, c.flags);
+    EditorSessionClose(0);
+  }
+}
+
+TEST_F(EditorSessionTest, OneSessionAtATimeAndRebinding) {
+  EXPECT_EQ(EditorSessionOpen(nullptr), nullptr);
+  EditorSessionParams params{};
+  EditorContext* context = EditorSessionOpen(&params);
+  ASSERT_NE(context, nullptr);
+  // A second open with params is refused and the first session stays as it was.
+  EXPECT_EQ(EditorSessionOpen(&params), nullptr);
+  EXPECT_EQ(EditorSessionContext(), context);
+  EXPECT_EQ(EditorSessionOpen(nullptr), context);
+  EXPECT_EQ(EditorDialogStateGet()->context, context);
+  EXPECT_EQ(context->external_change_hook, &EditorOnExternalChange);
+  EditorSessionClose(0);
+  EXPECT_EQ(EditorSessionContext(), nullptr);
+  EXPECT_EQ(EditorDialogStateGet()->context, nullptr);
+  // Closing without a session is harmless.
+  EditorSessionClose(1);
+}
+
+TEST_F(EditorSessionTest, ClosingCopiesBackAndSavesOnlyAChangedLoadedStore) {
+  FxSettings caller;
+  FxSettingsInit(&caller);
+  FxSettingsMixer(&caller)->mode = MODE_COLOR;
+  struct Case {
+    std::uint32_t flags;
+    int copy_back;
+    bool modify;
+    bool expect_copy;
+  };
+  const Case cases[] = {
+      {0, 1, false, true},                     // copied back
+      {0, 0, false, false},                    // not asked
+      {CONTEXT_EDIT_IN_PLACE, 1, false, false},  // edits are already in the caller's record
+      {0, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    FxSettings record = caller;
+    EditorSessionParams params{};
+    params.settings = &record;
+    params.flags = c.flags;
+    EditorContext* context = EditorSessionOpen(&params);
+    ASSERT_NE(context, nullptr);
+    context_ = context;
+    EXPECT_EQ(context->current == &record, (c.flags & CONTEXT_EDIT_IN_PLACE) != 0);
+    FxSettingsMixer(context->current)->mode = MODE_TEXTURE;
+    if (c.modify) {
+      FxNodeRemove(context->store, Find("Empty"));
+      context->flags |= CONTEXT_STORE_MODIFIED;
+    }
+    const auto before = std::filesystem::last_write_time("settings.dat");
+    EditorSessionClose(c.copy_back);
+    const bool copied = FxSettingsMixer(&record)->mode == MODE_TEXTURE;
+    EXPECT_EQ(copied, c.expect_copy || (c.flags & CONTEXT_EDIT_IN_PLACE)) << c.flags << " " << c.copy_back;
+    EXPECT_EQ(std::filesystem::last_write_time("settings.dat") != before, c.modify);
+  }
+  EXPECT_EQ(SavedOutline(), "Root(Alpha(a1,a2),Beta(Inner(i1),b1),top)");
+  // The first save of the process left the backup beside the settings file.
+  EXPECT_TRUE(std::filesystem::exists("backup_settings.dat"));
+}
+
+TEST_F(EditorSessionTest, AnUnreadableStoreIsNeverWritten) {
+  scratch_.Write("work/settings.dat", "VERSION = 2\nORV_SETTINGS DIR { ENG_LABEL=\"broken\" \n");
+  script::MessageBox(IDOK);  // the reader's message
+  EditorSessionParams params{};
+  EditorContext* context = EditorSessionOpen(&params);
+  ASSERT_NE(context, nullptr);
+  EXPECT_TRUE(context->flags & CONTEXT_STORE_NOT_LOADED);
+  ASSERT_NE(context->store->root, nullptr);
+  context->flags |= CONTEXT_STORE_MODIFIED;
+  EditorSessionClose(0);
+  EXPECT_EQ(scratch_.Read("work/settings.dat"), "VERSION = 2\nORV_SETTINGS DIR { ENG_LABEL=\"broken\" \n");
+}
+
+TEST_F(EditorSessionTest, EmptyFolderGivesARootGroup) {
+  std::filesystem::remove("settings.dat");
+  EditorSessionParams params{};
+  EditorContext* context = EditorSessionOpen(&params);
+  ASSERT_NE(context, nullptr);
+  ASSERT_NE(context->store->root, nullptr);
+  EXPECT_STREQ(context->store->root->texts[FX_LANG_ENG].label, "Root");
+  EditorSessionClose(0);
+  EXPECT_FALSE(std::filesystem::exists("settings.dat"));
+}
+
+TEST_F(EditorSessionTest, TimerRunsAutosaveAndTheRefreshCountdown) {
+  Open();
+  EXPECT_EQ(ModelOutline(), kSampleOutline);
+  // The timer runs at 1000 / 25 = 40 ms; the first tick takes the autosave stamp.
+  AdvanceClock(40);
+  const DWORD stamp = EditorDialogGlobalsGet()->autosave_stamp;
+  ASSERT_NE(stamp, 0u);
+  FxNodeRemove(context_->store, Find("Empty"));
+  context_->flags |= CONTEXT_STORE_MODIFIED;
+  AdvanceClock(900000);
+  EXPECT_EQ(SavedOutline(), kSampleOutline) << "saved before 15 minutes had passed";
+  AdvanceClock(40);
+  EXPECT_EQ(SavedOutline(), "Root(Alpha(a1,a2),Beta(Inner(i1),b1),top)");
+  EXPECT_FALSE(context_->flags & CONTEXT_STORE_MODIFIED);
+
+  // A selection that changes the settings refreshes the previews four ticks later.
+  Select("a2");
+  EXPECT_EQ(EditorDialogStateGet()->refresh_countdown, kEditorRefreshDelay);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog_, IDC_EDITOR_UNDO)));
+  AdvanceClock(3 * 40);
+  EXPECT_EQ(EditorDialogStateGet()->refresh_countdown, 1);
+  AdvanceClock(40);
+  EXPECT_EQ(EditorDialogStateGet()->refresh_countdown, 0);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog_, IDC_EDITOR_UNDO)));
+}
+
+TEST_F(EditorSessionTest, SelectionLoadsSettingsAndReportsTheChange) {
+  Open();
+  static int changes = 0;
+  changes = 0;
+  context_->change_hook = [](EditorContext*, int) { return ++changes; };
+  Select("a1");
+  EXPECT_EQ(FxSettingsMixer(context_->current)->level, 60000);
+  EXPECT_EQ(changes, 1);
+  // Selecting an effect with the same settings changes nothing and reports nothing.
+  Select("Alpha");
+  Select("a1");
+  EXPECT_EQ(changes, 1);
+  // Undo goes back to the settings the session opened with; Reset to the defaults.
+  Command(IDC_EDITOR_UNDO);
+  EXPECT_EQ(FxSettingsDiff(context_->current, context_->undo), 0u);
+  EXPECT_EQ(changes, 2);
+  Select("a2");
+  Command(IDC_EDITOR_RESET);
+  FxSettings defaults;
+  FxSettingsInit(&defaults);
+  FxSettingsReverseMixerWindow(&defaults);
+  EXPECT_TRUE(FxSettingsEqual(context_->current, &defaults));
+  EXPECT_EQ(changes, 4);
+}
+
+TEST_F(EditorSessionTest, FullWindowSelectsTheOpenedEffectTheEmbeddedPageNothing) {
+  FxSettings caller;
+  FxSettingsInit(&caller);
+  FxSettingsMixer(&caller)->mode = MODE_COLOR;
+  FxSettingsNormalize(&caller);
+  for (bool embedded : {false, true}) {
+    EditorSessionParams params{};
+    params.settings = &caller;
+    context_ = EditorSessionOpen(&params);
+    ASSERT_NE(context_, nullptr);
+    if (!embedded) EditorDialogStateGet()->embedded = 0;
+    // The page is a child: a host's dialog holds it.
+    HWND host = embedded ? CreateDialogIndirectParamA(
+                                    Self(), &kHostDialog, nullptr,
+                                    [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; }, 0)
+                         : nullptr;
+    dialog_ = CreateDialogParamA(Self(), MAKEINTRESOURCEA(embedded ? kEmbeddedDialogResource : kMainDialogResource),
+                                 host, EditorDialogProc, 0);
+    ASSERT_NE(dialog_, nullptr);
+    // The reverse bit the session sets on the opened settings does not hide the stored effect.
+    FxNode* selected = EditorDialogStateGet()->selected_node;
+    if (embedded) {
+      EXPECT_EQ(selected, nullptr);
+    } else {
+      ASSERT_NE(selected, nullptr);
+      EXPECT_STREQ(TreeNodeText(selected), "a2");
+    }
+    Close();
+    if (host) DestroyWindow(host);
+  }
+}
+
+TEST_F(EditorSessionTest, LabelEditsCommitWithEnterAndDiscardWithEscape) {
+  Open();
+  Select("a1");
+  HWND edit = reinterpret_cast<HWND>(SendMessageA(Tree(), TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(ItemOf("a1"))));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(EditorDialogGlobalsGet()->label_editing);
+  SetWindowTextA(edit, "renamed");
+  Command(IDOK);
+  EXPECT_FALSE(EditorDialogGlobalsGet()->label_editing);
+  EXPECT_TRUE(IsWindow(dialog_)) << "Enter closed the dialog";
+  EXPECT_STREQ(Find("renamed")->texts[FX_LANG_GER].label, "renamed");
+  EXPECT_TRUE(context_->flags & CONTEXT_STORE_MODIFIED);
+  ExpectViewMatchesModel();
+
+  edit = reinterpret_cast<HWND>(SendMessageA(Tree(), TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(ItemOf("a2"))));
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextA(edit, "discarded");
+  Command(IDCANCEL);
+  EXPECT_TRUE(IsWindow(dialog_));
+  EXPECT_EQ(Find("discarded"), nullptr);
+  ExpectViewMatchesModel();
+  Close();
+  EXPECT_EQ(SavedOutline(), "Root(Alpha(renamed,a2),Beta(Inner(i1),b1),Empty(),top)");
+}
+
+TEST_F(EditorSessionTest, ClosingSavesNothingWhenNothingChanged) {
+  Open();
+  Select("b1");
+  Select("Inner");
+  const auto before = std::filesystem::last_write_time("settings.dat");
+  Close();
+  EXPECT_EQ(std::filesystem::last_write_time("settings.dat"), before);
+  EXPECT_FALSE(std::filesystem::exists("backup_settings.dat"));
+}
+
+// The pixels of a PNG file against the pinned picture of that name.
+void ExpectPinnedPicture(const std::string& actual, const std::string& name) {
+  const std::string golden = std::string(std::getenv("ORV_SOURCE_DIR")) + "/tests/engine/editor/golden/" + name;
+  int aw = 0, ah = 0, gw = 0, gh = 0;
+  const std::vector<COLORREF> a = PngPixels(actual, &aw, &ah);
+  const std::vector<COLORREF> g = PngPixels(golden, &gw, &gh);
+  ASSERT_FALSE(a.empty()) << "no picture " << actual;
+  ASSERT_FALSE(g.empty()) << "no pinned picture " << golden << " (the picture is " << actual << ")";
+  ASSERT_EQ(aw, gw);
+  ASSERT_EQ(ah, gh);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differing += a[i] != g[i];
+  EXPECT_EQ(differing, 0u) << actual << " differs from " << golden;
+}
+
+TEST_F(EditorSessionTest, MainDialogPicture) {
+  EditorSampleInputsInstall();
+  const std::string actual = (old_cwd_ / "main_dialog.png").string();
+  ASSERT_TRUE(EditorSnapshot(actual));
+  ExpectPinnedPicture(actual, "main_dialog.png");
+  // Taking the picture wrote nothing.
+  EXPECT_FALSE(std::filesystem::exists("backup_settings.dat"));
+}
+
+TEST_F(EditorSessionTest, ToolWritesTheSamePicture) {
+  const std::string actual = (old_cwd_ / "tool_main_dialog.png").string();
+  std::filesystem::remove(actual);
+  const std::string command = std::string("env -u DISPLAY ") + ORV_EDITOR_TOOL + " --store " + scratch_.Fs("work") +
+                              " --snapshot " + actual;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ExpectPinnedPicture(actual, "main_dialog.png");
+}
+
+}  // namespace
