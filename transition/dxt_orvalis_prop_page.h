@@ -63,8 +63,8 @@ class DXTOrvalisPropPage final : public IPropertyPage, public winplat::ObjectRoo
   LRESULT ForwardToEngine(UINT message, WPARAM wparam, LPARAM lparam);
   // The first object's parameters into the editor.
   void LoadFromObject();
-  // The edited record from the editor when the generation moved since the page last saw it;
-  // true when a new record was taken.
+  // The edited record from the editor, with the generation it belongs to; true when it was
+  // taken. Only a record that was taken is applied or makes the page dirty.
   bool FetchFromEditor();
   void ApplyOrMarkDirty();
   void SetDirty(bool dirty);
