@@ -9,6 +9,7 @@
 #include "engine/editor/editor_commands.h"
 #include "engine/editor/file_requests.h"
 #include "engine/editor/preview_control.h"
+#include "engine/editor/settings_pages.h"
 #include "engine/editor/tree_binding.h"
 #include "engine/editor/tree_drag.h"
 #include "engine/store/editor_context.h"
@@ -27,7 +28,6 @@ constexpr int kTextBufferSize = 1024;
 
 EditorDialogState g_state;
 EditorDialogGlobals g_globals;
-EditorSettingsDialogFn g_settings_dialog = nullptr;
 // The work record of the work-step previews and the buffers of the tree's conversions.
 FxSettings g_work;
 char g_text[kTextBufferSize];
@@ -368,7 +368,6 @@ INT_PTR OnDrop(EditorDialogState* state, HWND window) {
 
 EditorDialogState* EditorDialogStateGet() { return &g_state; }
 EditorDialogGlobals* EditorDialogGlobalsGet() { return &g_globals; }
-void EditorSettingsDialogSet(EditorSettingsDialogFn dialog) { g_settings_dialog = dialog; }
 
 void EditorNotifyChanged(EditorContext* context) {
   if (context->change_hook) context->change_hook(context, 0);
@@ -479,10 +478,10 @@ void EditorOpenSettingsDialog(EditorDialogState* state, int tab) {
   FxSettingsCopy(context->as_opened, context->current);
   FxNode* node = state->selected_node && state->selected_node->kind == FX_NODE_EFFECT ? state->selected_node : nullptr;
   PreviewPauseAll(context);
-  const int result = g_settings_dialog ? g_settings_dialog(context, state->window, tab, node ? FxNodeName(node) : nullptr) : 0;
+  const INT_PTR result = RunSettingsDialog(context, state->window, tab, node != nullptr, node ? FxNodeName(node) : nullptr);
   PreviewResumeAll(context);
-  if (result == 1 || result == 2) EditorNotifyChanged(context);
-  if (result == 2) {
+  if (result == SETTINGS_OK || result == SETTINGS_UPDATE) EditorNotifyChanged(context);
+  if (result == SETTINGS_UPDATE) {
     if (node) {
       FxNodeStoreSettings(node, context->current);
       context->flags |= CONTEXT_STORE_MODIFIED;
@@ -490,7 +489,7 @@ void EditorOpenSettingsDialog(EditorDialogState* state, int tab) {
       EditorSendCommand(state, CMD_NEW_EFFECT);
     }
   }
-  if (result == 0) FxSettingsCopy(context->current, context->as_opened);
+  if (result == SETTINGS_CANCEL) FxSettingsCopy(context->current, context->as_opened);
   CatalogueCloseMovies();
   PreviewCacheFlush();
   EditorRefreshPreviews(state);

@@ -74,14 +74,6 @@ void EditorSendCommand(EditorDialogState* state, int command);
 // Reports a change of the current settings to the host (the context's change hook).
 void EditorNotifyChanged(EditorContext* context);
 
-// The effect settings dialog, which lives beside the main dialog: it runs on the context's
-// current settings, on a tab, offering to update the named effect (null: none). Its answer:
-// 0 cancelled (the caller restores the settings), 1 applied, 2 applied and to be stored in
-// the effect (or, without one, made a new effect). Until it is installed the main dialog
-// answers 0 for it and changes nothing.
-using EditorSettingsDialogFn = int (*)(EditorContext* context, HWND owner, int tab, const char* effect_name);
-void EditorSettingsDialogSet(EditorSettingsDialogFn dialog);
-
 // Process-wide dialog flags the tests and the timer read.
 struct EditorDialogGlobals {
   bool not_initialised;  // a modal run before WM_INITDIALOG: commands and notifications dropped

@@ -449,6 +449,17 @@ TEST_F(EditorCommands, SourceMenusFollowTheLayers) {
   EXPECT_TRUE(a[7].flags & MENU_GRAYED);
 }
 
+TEST_F(EditorCommands, AWorkStepOpensTheSettingsDialogAndCancelRestores) {
+  Open();
+  Select("a1");
+  FxSettings before;
+  FxSettingsCopy(&before, context_->current);
+  script::Dialog([](HWND d) { Click(GetDlgItem(d, IDCANCEL)); });
+  Command(CMD_TAB_MIXER);
+  EXPECT_TRUE(FxSettingsEqual(context_->current, &before));
+  EXPECT_FALSE(context_->flags & CONTEXT_STORE_MODIFIED);
+}
+
 // ---- file drop ---------------------------------------------------------------------------
 
 TEST_F(EditorCommands, DroppedFilesBecomeSources) {

@@ -62,7 +62,6 @@ class EditorSessionTest : public UiTest {
     std::filesystem::current_path(scratch_.Fs("work"));
     setenv("ORV_REGISTRY", scratch_.Fs("registry.reg").c_str(), 1);
     PreviewVideoSourceSet(&inputs_, SyntheticInputs::Pull);
-    EditorSettingsDialogSet(nullptr);
   }
   void TearDown() override {
     if (dialog_ && IsWindow(dialog_)) DestroyWindow(dialog_);
