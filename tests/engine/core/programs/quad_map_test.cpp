@@ -278,9 +278,9 @@ FixedRect RandomClip(std::mt19937& rng, int dw, int dh) {
   }
 }
 
-// Every kernel against the reference on tight planes (any read or write outside a plane is
-// an AddressSanitizer report in the sanitizer build), over quads of every kind, 1 x 1
-// sources and destinations included.
+// Every kernel at every instruction-set tier against the reference on tight planes (any read
+// or write outside a plane is an AddressSanitizer report in the sanitizer build), over quads
+// of every kind, 1 x 1 sources and destinations included.
 TEST(QuadMapKernels, MatchTheReferenceOnRandomQuads) {
   std::mt19937 rng(112);
   for (int trial = 0; trial < 1500; ++trial) {
@@ -297,8 +297,12 @@ TEST(QuadMapKernels, MatchTheReferenceOnRandomQuads) {
       dst.Randomize(rng);
       TightPicture want(dst);
       ref::Map(k.kind, k.bilinear, src.get(), quad, want.get(), corners, clip);
-      k.fn(src.get(), &quad, dst.get(), &corners, &clip);
-      ASSERT_EQ(FirstDifference(dst.get(), want.get()), "");
+      ForEachLevel([&](int) {
+        TightPicture got(dst);
+        k.fn(src.get(), &quad, got.get(), &corners, &clip);
+        ASSERT_EQ(FirstDifference(got.get(), want.get()), "");
+      });
+      if (HasFatalFailure()) return;
     }
   }
 }
