@@ -387,6 +387,21 @@ QuadKernelFn QuadKernelFor(const Picture* src, const Picture* dst, bool full_qua
   }
 }
 
+PlaneMask QuadKernelOverwrites(const Picture* src, const Picture* dst) {
+  if (src->width <= 0 || src->height <= 0) return 0;
+  const QuadKernelFn kernel = QuadKernelFor(src, dst, true);
+  if (kernel == QuadMapColour) return PLANES_COLOUR;
+  if (kernel == QuadMapAlpha || kernel == QuadMapColourAlpha) return PLANE_ALPHA;
+  return 0;
+}
+
+void QuadMapRows(const QuadCorners* dst_corners, const FixedRect* clip, std::int32_t dst_width,
+                 std::int32_t dst_height, QuadRowFn row, void* context) {
+  // The source positions along the sides play no part in which pixels are drawn.
+  Scan(*dst_corners, *dst_corners, *clip, dst_width, dst_height,
+       [&](const Span& span) { row(context, span.y, span.x, span.count); });
+}
+
 void QuadMapKernelFull(const Picture* src, const QuadCorners* src_quad, Picture* dst, const QuadCorners* dst_corners,
                        const FixedRect* clip) {
   if (QuadKernelFn kernel = QuadKernelFor(src, dst, true)) kernel(src, src_quad, dst, dst_corners, clip);
