@@ -35,6 +35,7 @@ struct Vec128 {
   static ORV_VEC_INLINE T Add16(T a, T b) { return _mm_add_epi16(a, b); }
   static ORV_VEC_INLINE T Sub16(T a, T b) { return _mm_sub_epi16(a, b); }
   static ORV_VEC_INLINE T Add32(T a, T b) { return _mm_add_epi32(a, b); }
+  static ORV_VEC_INLINE T Sub32(T a, T b) { return _mm_sub_epi32(a, b); }
   static ORV_VEC_INLINE T SubSatU8(T a, T b) { return _mm_subs_epu8(a, b); }
   static ORV_VEC_INLINE T Mul16(T a, T b) { return _mm_mullo_epi16(a, b); }
   static ORV_VEC_INLINE T MulHiS16(T a, T b) { return _mm_mulhi_epi16(a, b); }
@@ -56,6 +57,27 @@ struct Vec128 {
   // Bytes selected by mask (all ones) from a, else from b.
   static ORV_VEC_INLINE T Select(T mask, T a, T b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
   static ORV_VEC_INLINE bool AllZero(T a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF; }
+  // One byte per 32-bit lane: kBytes / 4 bytes from p widened, and narrowed back (lanes hold
+  // 0..255).
+  static ORV_VEC_INLINE T LoadBytes32(const std::uint8_t* p) {
+    std::int32_t word;
+    __builtin_memcpy(&word, p, 4);
+    const T zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+  }
+  static ORV_VEC_INLINE void StoreBytes32(std::uint8_t* p, T a) {
+    const T packed = _mm_packus_epi16(_mm_packs_epi32(a, a), a);
+    const std::int32_t word = _mm_cvtsi128_si32(packed);
+    __builtin_memcpy(p, &word, 4);
+  }
+  // The 32-bit words at base + offset for each lane's byte offset.
+  static ORV_VEC_INLINE T Gather32(const std::uint8_t* base, T offsets) {
+    alignas(16) std::int32_t at[4];
+    _mm_store_si128(reinterpret_cast<T*>(at), offsets);
+    std::int32_t w[4];
+    for (int i = 0; i < 4; ++i) __builtin_memcpy(&w[i], base + at[i], 4);
+    return _mm_setr_epi32(w[0], w[1], w[2], w[3]);
+  }
 };
 
 #if defined(__AVX2__)
@@ -79,6 +101,7 @@ struct Vec256 {
   static ORV_VEC_INLINE T Add16(T a, T b) { return _mm256_add_epi16(a, b); }
   static ORV_VEC_INLINE T Sub16(T a, T b) { return _mm256_sub_epi16(a, b); }
   static ORV_VEC_INLINE T Add32(T a, T b) { return _mm256_add_epi32(a, b); }
+  static ORV_VEC_INLINE T Sub32(T a, T b) { return _mm256_sub_epi32(a, b); }
   static ORV_VEC_INLINE T SubSatU8(T a, T b) { return _mm256_subs_epu8(a, b); }
   static ORV_VEC_INLINE T Mul16(T a, T b) { return _mm256_mullo_epi16(a, b); }
   static ORV_VEC_INLINE T MulHiS16(T a, T b) { return _mm256_mulhi_epi16(a, b); }
@@ -96,6 +119,21 @@ struct Vec256 {
   static ORV_VEC_INLINE T PackU16Seq(T a, T b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
   static ORV_VEC_INLINE T Select(T mask, T a, T b) { return _mm256_blendv_epi8(b, a, mask); }
   static ORV_VEC_INLINE bool AllZero(T a) { return _mm256_testz_si256(a, a) != 0; }
+  static ORV_VEC_INLINE T LoadBytes32(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+  }
+  static ORV_VEC_INLINE void StoreBytes32(std::uint8_t* p, T a) {
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+  }
+  // Eight loads: the gather instruction measured slower than them on the processors we run on.
+  static ORV_VEC_INLINE T Gather32(const std::uint8_t* base, T offsets) {
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<T*>(at), offsets);
+    std::int32_t w[8];
+    for (int i = 0; i < 8; ++i) __builtin_memcpy(&w[i], base + at[i], 4);
+    return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+  }
 };
 #endif
 

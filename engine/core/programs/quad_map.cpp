@@ -99,13 +99,51 @@ void MapOnce(const QuadMapOp& op, const Picture* src, const QuadCorners& quad, P
     kernel(src, &quad, dst, &op.corners, &clip);
 }
 
+bool NeedsWorkAlpha(const QuadMapOp& op, const Picture* src, const Picture* dst) {
+  return dst->planes[PLANE_INDEX_ALPHA] && (!src->planes[PLANE_INDEX_ALPHA] || (op.flags & QUAD_SOFT_BORDER));
+}
+
+// The destination planes the op's mapping writes at every pixel of its runs without reading
+// them: a made destination needs those cleared only outside the runs. None when the quad is
+// mapped as cells (their runs are not one per row).
+PlaneMask Overwritten(const QuadMapOp& op, const Picture* src, const Picture* dst) {
+  if (op.flags & QUAD_SUBDIVIDE) return 0;
+  if (!NeedsWorkAlpha(op, src, dst)) return QuadKernelOverwrites(src, dst);
+  // With a work alpha: a colour source's colour is blended (read) and the work alpha mapped
+  // alone onto the alpha; a one-plane source is mapped as the work alpha.
+  Picture work = *src;
+  work.planes[PLANE_INDEX_ALPHA] = dst->planes[PLANE_INDEX_ALPHA];
+  if (!src->planes[PLANE_INDEX_RED]) return QuadKernelOverwrites(&work, dst);
+  Picture alpha_src = work, alpha_dst = *dst;
+  for (int i = PLANE_INDEX_RED; i <= PLANE_INDEX_BLUE; ++i) alpha_src.planes[i] = alpha_dst.planes[i] = nullptr;
+  return QuadKernelOverwrites(&alpha_src, &alpha_dst);
+}
+
+struct ClearOutside {
+  Picture* dst;
+  PlaneMask planes;
+  std::int32_t next_row;
+};
+
+// Clears the selected planes of the rows from next_row up to y, and of row y up to x and
+// from x + count.
+void ClearOutsideRow(void* context, std::int32_t y, std::int32_t x, std::int32_t count) {
+  auto* c = static_cast<ClearOutside*>(context);
+  const std::int32_t w = c->dst->width;
+  PictureFillRect(c->dst, c->planes, 0, 0, c->next_row, w, y - c->next_row);
+  PictureFillRect(c->dst, c->planes, 0, 0, y, x, 1);
+  PictureFillRect(c->dst, c->planes, 0, x + count, y, w - x - count, 1);
+  c->next_row = y + 1;
+}
+
 // The alpha a source without one (or with a soft border asked for) is mapped with: a work
-// plane of the source's size, with rings that smooth the placed picture's edge.
-void MapWithWorkAlpha(Pool* pool, const QuadMapOp& op, const Picture* src, const QuadCorners& quad, Picture* dst,
+// plane of the source's size, with rings that smooth the placed picture's edge. false when
+// there was no memory for it and nothing was mapped.
+bool MapWithWorkAlpha(Pool* pool, const QuadMapOp& op, const Picture* src, const QuadCorners& quad, Picture* dst,
                       const FixedRect& clip) {
   const std::int32_t w = src->width, h = src->height;
   std::uint8_t* alpha = WorkPlaneAlloc(pool, w, h);
-  if (!alpha) return;
+  if (!alpha) return false;
   Picture work = *src;
   work.planes[PLANE_INDEX_ALPHA] = alpha;
   const bool rings = w > 1 && h > 1;
@@ -140,6 +178,7 @@ void MapWithWorkAlpha(Pool* pool, const QuadMapOp& op, const Picture* src, const
     MapOnce(op, &work, quad, dst, clip);
   }
   WorkPlaneFree(pool, alpha, w, h);
+  return true;
 }
 
 // A soft border's width in pixels along one side: never below 0 and, when it would take
@@ -184,14 +223,19 @@ std::int32_t QuadMapExecute(OpContext* ctx, const std::uint8_t* args) {
   if (!ReadOpArgs(ctx, args, &op) || !Selector(op.kernel)) return -1;
   Picture* src = nullptr;
   Picture* dst = nullptr;
-  if (op.flags & QUAD_MAKES_DEST) {
+  const bool made = op.flags & QUAD_MAKES_DEST;
+  if (made) {
     std::int32_t width, height;
     MadeSize(op, &width, &height);
     src = ProgramPopPicture(ctx);
-    if (src)
-      // Cleared even without QUAD_DEST_ALPHA: the pixels outside the quad are never written.
-      dst = ProgramNewPictureLike(ctx->program, src, width, height,
-                                  PLANES_CLEAR | ((op.flags & QUAD_DEST_ALPHA) ? PROGRAM_NEW_CLEAR : 0));
+    // Cleared below, even without QUAD_DEST_ALPHA: the pixels outside the quad are never
+    // written.
+    if (src) {
+      PlaneMask planes = (op.flags & QUAD_DEST_ALPHA) ? PLANE_ALPHA : 0;
+      for (int i = 0; i < 4; ++i)
+        if (src->planes[i]) planes |= 1u << i;
+      dst = ProgramNewPicture(ctx->program, width, height, planes, 0);
+    }
   } else {
     dst = ProgramPopPicture(ctx);
     src = ProgramPopPicture(ctx);
@@ -204,11 +248,24 @@ std::int32_t QuadMapExecute(OpContext* ctx, const std::uint8_t* args) {
   const QuadCorners quad = SourceQuad(op, src);
   const std::int32_t short_by = (op.flags & QUAD_CLIP_SHORT) ? 2 : 1;
   const FixedRect clip{0, 0, Wrap((Fix(dst->width) - short_by) * kOne), Wrap((Fix(dst->height) - short_by) * kOne)};
+  // A made destination starts cleared: the fill covers its planes whole; the planes the mapping
+  // writes at every pixel of its runs are cleared outside them afterwards, the rest before.
+  const PlaneMask filled = (op.flags & QUAD_FILL) ? op.fill_planes : 0;
+  const PlaneMask after = made ? Overwritten(op, src, dst) & ~filled : 0;
+  if (made) PictureFillPlanes(dst, PLANES_ALL & ~filled & ~after, 0);
   if (op.flags & QUAD_FILL) PictureFillRect(dst, op.fill_planes, op.fill_colour, 0, 0, dst->width, dst->height);
-  if (dst->planes[PLANE_INDEX_ALPHA] && (!src->planes[PLANE_INDEX_ALPHA] || (op.flags & QUAD_SOFT_BORDER)))
-    MapWithWorkAlpha(ProgramPicturePool(ctx->program), op, src, quad, dst, clip);
+  bool mapped = true;
+  if (NeedsWorkAlpha(op, src, dst))
+    mapped = MapWithWorkAlpha(ProgramPicturePool(ctx->program), op, src, quad, dst, clip);
   else
     MapOnce(op, src, quad, dst, clip);
+  if (after && mapped) {
+    ClearOutside clear{dst, after, 0};
+    QuadMapRows(&op.corners, &clip, dst->width, dst->height, ClearOutsideRow, &clear);
+    PictureFillRect(dst, after, 0, 0, clear.next_row, dst->width, dst->height - clear.next_row);
+  } else if (after) {
+    PictureFillPlanes(dst, after, 0);
+  }
   PictureRelease(ctx, src);
   return ProgramPushOrRelease(ctx, dst);
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/kernels/simd_level.h"
+#include "engine/core/programs/quad_map_rows.h"
+
 namespace {
 
 // Edge and row set-ups are formed in 64 bits: corner differences and the squared row counts
@@ -141,14 +144,33 @@ void Scan(const QuadCorners& P, const QuadCorners& Q, const FixedRect& clip, std
   }
 }
 
-enum class Kind { kColour, kColourBlend, kAlpha, kColourAlpha };
+using Kind = QuadKind;
 
 struct Source {
   const std::uint8_t* planes[4];
   std::int32_t width;
   Fix u_max, v_max;
   std::int32_t last_x, last_y;
+  // The row member of the active tier, and the last source position down to which it may
+  // read whole words at every tap (-1: none).
+  QuadRunFn run;
+  Fix run_v_max;
 };
+
+Fix FloorDiv(Fix a, Fix b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Narrows [*lo, *hi) to the steps j at which q + j x dq lies within 0..max.
+void KeepWithin(Fix q, Fix dq, Fix max, Fix* lo, Fix* hi) {
+  if (dq == 0) {
+    if (q < 0 || q > max) *hi = *lo;
+  } else if (dq > 0) {
+    *lo = std::max(*lo, -FloorDiv(q, dq));
+    *hi = std::min(*hi, FloorDiv(max - q, dq) + 1);
+  } else {
+    *lo = std::max(*lo, -FloorDiv(max - q, -dq));
+    *hi = std::min(*hi, FloorDiv(q, -dq) + 1);
+  }
+}
 
 // Where one pixel samples: the offset of its top-left neighbour, the steps to the right and
 // lower neighbours (0 on the last column and row, whose weights are then 0), the fractions.
@@ -190,6 +212,25 @@ inline std::int32_t Sample(const std::uint8_t* plane, const Tap& t) {
   }
 }
 
+// The row member of a tier, or null for the plain one.
+QuadRunFn QuadRunFor(int level, QuadKind kind, bool bilinear) {
+  static constexpr QuadRunFn kSse2[8] = {
+      QuadRunBlocks<Vec128, Kind::kColour, false>,      QuadRunBlocks<Vec128, Kind::kColour, true>,
+      QuadRunBlocks<Vec128, Kind::kColourBlend, false>, QuadRunBlocks<Vec128, Kind::kColourBlend, true>,
+      QuadRunBlocks<Vec128, Kind::kAlpha, false>,       QuadRunBlocks<Vec128, Kind::kAlpha, true>,
+      QuadRunBlocks<Vec128, Kind::kColourAlpha, false>, QuadRunBlocks<Vec128, Kind::kColourAlpha, true>,
+  };
+  const int index = QuadRunIndex(kind, bilinear);
+  switch (level) {
+    case SIMD_SCALAR:
+      return nullptr;
+    case SIMD_SSE2:
+      return kSse2[index];
+    default:
+      return quad_rows::kAvx2[index];
+  }
+}
+
 template <Kind kKind, bool kBilinear>
 void DrawSpan(const Source& s, Picture* dst, const Span& span) {
   // Plane pointers in locals: byte stores cannot change them, so they stay in registers.
@@ -228,6 +269,31 @@ void DrawSpan(const Source& s, Picture* dst, const Span& span) {
     }
   };
 
+  if (s.run) {
+    // The steps the row member may draw form one range (positions move in a straight line);
+    // the pixels before and after it are drawn here, with their positions kept inside.
+    Fix lo = 0, hi = span.count;
+    KeepWithin(span.u, span.du, s.u_max, &lo, &hi);
+    KeepWithin(span.v, span.dv, s.run_v_max, &lo, &hi);
+    auto clamped = [&](Fix from, Fix to) {
+      for (Fix j = from; j < to; ++j)
+        pixel(static_cast<int>(j), Locate<kBilinear>(s, std::clamp<Fix>(span.u + j * span.du, 0, s.u_max),
+                                                     std::clamp<Fix>(span.v + j * span.dv, 0, s.v_max)));
+    };
+    if (lo >= hi) lo = hi = span.count;
+    clamped(0, lo);
+    QuadRun run{{sa, sr, sg, sb},
+                s.width,
+                {oa ? oa + lo : nullptr, orr ? orr + lo : nullptr, og ? og + lo : nullptr, ob ? ob + lo : nullptr},
+                static_cast<std::int32_t>(hi - lo),
+                static_cast<std::uint32_t>(span.u + lo * span.du),
+                static_cast<std::uint32_t>(span.v + lo * span.dv),
+                static_cast<std::uint32_t>(span.du),
+                static_cast<std::uint32_t>(span.dv)};
+    clamped(lo + s.run(run), span.count);
+    return;
+  }
+
   const Fix last_u = span.u + span.du * (span.count - 1), last_v = span.v + span.dv * (span.count - 1);
   const bool inside = span.u >= 0 && span.u <= s.u_max && last_u >= 0 && last_u <= s.u_max && span.v >= 0 &&
                       span.v <= s.v_max && last_v >= 0 && last_v <= s.v_max;
@@ -255,12 +321,18 @@ void Map(const Picture* src, const QuadCorners* src_quad, Picture* dst, const Qu
   constexpr PlaneMask dst_planes = kKind == Kind::kColourBlend ? PLANES_COLOUR : planes;
   for (int i = 0; i < 4; ++i)
     if ((((planes >> i) & 1) && !src->planes[i]) || (((dst_planes >> i) & 1) && !dst->planes[i])) return;
+  // Whole-word taps need a source 3 pixels wide, and rows below the last one read (one for
+  // the nearest sample, two for the bilinear one).
+  const std::int32_t word_rows = src->height - (kBilinear ? 2 : 1);
+  const bool words = src->width >= 3 && word_rows > 0;
   Source s{{src->planes[0], src->planes[1], src->planes[2], src->planes[3]},
            src->width,
            Fix(src->width - 1) * kOne,
            Fix(src->height - 1) * kOne,
            src->width - 1,
-           src->height - 1};
+           src->height - 1,
+           words ? QuadRunFor(SimdLevelActive(), kKind, kBilinear) : nullptr,
+           Fix(word_rows) * kOne - 1};
   Scan(*dst_corners, *src_quad, *clip, dst->width, dst->height,
        [&](const Span& span) { DrawSpan<kKind, kBilinear>(s, dst, span); });
 }
@@ -313,6 +385,21 @@ QuadKernelFn QuadKernelFor(const Picture* src, const Picture* dst, bool full_qua
     default:
       return nullptr;
   }
+}
+
+PlaneMask QuadKernelOverwrites(const Picture* src, const Picture* dst) {
+  if (src->width <= 0 || src->height <= 0) return 0;
+  const QuadKernelFn kernel = QuadKernelFor(src, dst, true);
+  if (kernel == QuadMapColour) return PLANES_COLOUR;
+  if (kernel == QuadMapAlpha || kernel == QuadMapColourAlpha) return PLANE_ALPHA;
+  return 0;
+}
+
+void QuadMapRows(const QuadCorners* dst_corners, const FixedRect* clip, std::int32_t dst_width,
+                 std::int32_t dst_height, QuadRowFn row, void* context) {
+  // The source positions along the sides play no part in which pixels are drawn.
+  Scan(*dst_corners, *dst_corners, *clip, dst_width, dst_height,
+       [&](const Span& span) { row(context, span.y, span.x, span.count); });
 }
 
 void QuadMapKernelFull(const Picture* src, const QuadCorners* src_quad, Picture* dst, const QuadCorners* dst_corners,

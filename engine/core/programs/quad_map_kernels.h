@@ -46,6 +46,15 @@ void QuadMapColourAlphaDraft(const Picture*, const QuadCorners*, Picture*, const
 // The kernel for the planes present (key: 1 source red, 2 destination red, 4 source alpha,
 // 8 destination alpha; 3, 7, 12 and 15 have kernels), or null: nothing is drawn.
 QuadKernelFn QuadKernelFor(const Picture* src, const Picture* dst, bool full_quality);
+// The destination planes the kernel for these planes writes at every pixel it draws, without
+// reading them first: the colour of QuadMapColour, the alpha of QuadMapAlpha and of
+// QuadMapColourAlpha (whose colour stays where the alpha sample is 0); none for the blend.
+PlaneMask QuadKernelOverwrites(const Picture* src, const Picture* dst);
+// The pixels any kernel draws for these destination corners and clip on a destination of this
+// size: at most one run per row, row(context, y, x, count), from the top row down.
+using QuadRowFn = void (*)(void* context, std::int32_t y, std::int32_t x, std::int32_t count);
+void QuadMapRows(const QuadCorners* dst_corners, const FixedRect* clip, std::int32_t dst_width,
+                 std::int32_t dst_height, QuadRowFn row, void* context);
 // Choose and run the kernel for the planes present.
 void QuadMapKernelFull(const Picture* src, const QuadCorners* src_quad, Picture* dst, const QuadCorners* dst_corners,
                        const FixedRect* clip);

@@ -1,7 +1,8 @@
 // Frames rendered from several threads at once. With alternating output pictures a frame is
-// converted after the engine lock was given back, while other threads render the next frames
-// or rebuild the renderer for another effect; every frame must still come out as it does
-// alone. Meant to run under ThreadSanitizer as well.
+// converted after the engine lock was given back, and a plain cross-fade is faded straight from
+// the host frames after it, while other threads render the next frames or rebuild the renderer
+// for another effect; every frame must still come out as it does alone. Meant to run under
+// ThreadSanitizer as well.
 
 #include <gtest/gtest.h>
 
@@ -41,21 +42,25 @@ TEST_P(ConcurrentFrames, MatchFramesRenderedAlone) {
   RenderExportsSetAlternating(GetParam());
   const std::vector<std::uint8_t> wipe = SampleRecord("wipe");
   const std::vector<std::uint8_t> colour = SampleRecord("mixer-colour");
+  const std::vector<std::uint8_t> fade = SampleRecord("cross-fade");
   HostBuffer a = SampleInput(0, RENDER_FORMAT_BGRA, kW, kH), b = SampleInput(1, RENDER_FORMAT_BGRA, kW, kH);
 
-  std::vector<std::vector<std::uint8_t>> wipe_alone(kFrames), colour_alone(kFrames);
+  std::vector<std::vector<std::uint8_t>> wipe_alone(kFrames), colour_alone(kFrames), fade_alone(kFrames);
   FxHandle alone = Orv_NewFx();
   for (int i = 0; i < kFrames; ++i) {
     wipe_alone[i] = RenderFrame(alone, wipe, a, b, i);
     colour_alone[i] = RenderFrame(alone, colour, a, b, i);
+    fade_alone[i] = RenderFrame(alone, fade, a, b, i);
     ASSERT_FALSE(wipe_alone[i].empty());
     ASSERT_FALSE(colour_alone[i].empty());
+    ASSERT_FALSE(fade_alone[i].empty());
   }
   Orv_FreeFx(alone);
 
   // Two threads render the wipe, one forwards and one backwards, sharing its renderer; a third
-  // keeps switching effects, so that the renderer is rebuilt under the other two.
-  std::vector<int> mismatches(3, 0);
+  // keeps switching effects, so that the renderer is rebuilt under the other two; a fourth
+  // renders the cross-fade, whose frames are faded outside the engine lock.
+  std::vector<int> mismatches(4, 0);
   auto wipe_worker = [&](int which, bool backwards) {
     FxHandle h = Orv_NewFx();
     HostBuffer my_a = SampleInput(0, RENDER_FORMAT_BGRA, kW, kH), my_b = SampleInput(1, RENDER_FORMAT_BGRA, kW, kH);
@@ -74,11 +79,20 @@ TEST_P(ConcurrentFrames, MatchFramesRenderedAlone) {
     }
     Orv_FreeFx(h);
   };
-  std::thread forwards(wipe_worker, 0, false), backwards(wipe_worker, 1, true), switching(switching_worker);
+  auto fade_worker = [&] {
+    FxHandle h = Orv_NewFx();
+    HostBuffer my_a = SampleInput(0, RENDER_FORMAT_BGRA, kW, kH), my_b = SampleInput(1, RENDER_FORMAT_BGRA, kW, kH);
+    for (int i = 0; i < kFrames; ++i)
+      if (RenderFrame(h, fade, my_a, my_b, i) != fade_alone[i]) ++mismatches[3];
+    Orv_FreeFx(h);
+  };
+  std::thread forwards(wipe_worker, 0, false), backwards(wipe_worker, 1, true), switching(switching_worker),
+      fading(fade_worker);
   forwards.join();
   backwards.join();
   switching.join();
-  EXPECT_EQ(mismatches, std::vector<int>(3, 0));
+  fading.join();
+  EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(OutputPictures, ConcurrentFrames, ::testing::Values(0, 1),

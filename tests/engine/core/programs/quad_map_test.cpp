@@ -4,8 +4,10 @@
 
 #include <climits>
 #include <random>
+#include <vector>
 
 #include "engine/core/kernels/picture_copy.h"
+#include "engine/core/kernels/plane_fill.h"
 #include "engine/core/kernels/pixel_fixture.h"
 #include "engine/core/programs/render_test_ops.h"
 
@@ -278,9 +280,9 @@ FixedRect RandomClip(std::mt19937& rng, int dw, int dh) {
   }
 }
 
-// Every kernel against the reference on tight planes (any read or write outside a plane is
-// an AddressSanitizer report in the sanitizer build), over quads of every kind, 1 x 1
-// sources and destinations included.
+// Every kernel at every instruction-set tier against the reference on tight planes (any read
+// or write outside a plane is an AddressSanitizer report in the sanitizer build), over quads
+// of every kind, 1 x 1 sources and destinations included.
 TEST(QuadMapKernels, MatchTheReferenceOnRandomQuads) {
   std::mt19937 rng(112);
   for (int trial = 0; trial < 1500; ++trial) {
@@ -297,8 +299,12 @@ TEST(QuadMapKernels, MatchTheReferenceOnRandomQuads) {
       dst.Randomize(rng);
       TightPicture want(dst);
       ref::Map(k.kind, k.bilinear, src.get(), quad, want.get(), corners, clip);
-      k.fn(src.get(), &quad, dst.get(), &corners, &clip);
-      ASSERT_EQ(FirstDifference(dst.get(), want.get()), "");
+      ForEachLevel([&](int) {
+        TightPicture got(dst);
+        k.fn(src.get(), &quad, got.get(), &corners, &clip);
+        ASSERT_EQ(FirstDifference(got.get(), want.get()), "");
+      });
+      if (HasFatalFailure()) return;
     }
   }
 }
@@ -605,6 +611,55 @@ TEST_F(QuadMapOpTest, MadeDestinationTakesItsSizeFromTheCorners) {
   EXPECT_EQ(out->height, 8 - 1 + 1);
   EXPECT_NE(out->planes[0], nullptr);
   ProgramReleasePicture(program_, out);
+}
+
+// A made destination is cleared only where the mapping leaves it, so whatever its memory held
+// before must not show: the same op on memory left all 0 and all 255 by an earlier picture
+// gives the same picture, over ops of every path (fill, work alpha, soft border, cells).
+TEST_F(QuadMapOpTest, MadeDestinationDoesNotShowWhatItsMemoryHeld) {
+  std::mt19937 rng(1123);
+  const PlaneMask planes[] = {PLANES_COLOUR, PLANES_ALL, PLANE_ALPHA};
+  int reused = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    QuadMapOp op{};
+    op.kernel = 1 + rng() % 2;
+    op.flags = std::uint16_t((rng() & 0x3FE) | QUAD_MAKES_DEST | QUAD_SIZE_FROM_RECT);
+    op.fill_planes = std::uint16_t(rng() & 15);
+    op.fill_colour = rng();
+    const int dw = 2 + int(rng() % 40), dh = 2 + int(rng() % 40);
+    op.rect_x1 = (dw - 1) * kOne;
+    op.rect_y1 = (dh - 1) * kOne;
+    op.corners = RandomCorners(rng, dw, dh, true);
+    const int sw = 1 + int(rng() % 30), sh = 1 + int(rng() % 30);
+    op.source = RandomSourceQuad(rng, sw, sh);
+    op.soft_x = RandomIn(rng, 0, kOne / 4);
+    op.soft_y = RandomIn(rng, 0, kOne / 4);
+    const PlaneMask src_planes = planes[rng() % 3];
+    const std::uint32_t seed = rng();
+    PlaneMask made = (op.flags & QUAD_DEST_ALPHA) ? PLANE_ALPHA : 0;
+    made |= src_planes;
+    std::vector<std::uint8_t> outs[2];
+    for (const std::uint8_t held : {0, 255}) {
+      ProgramClear(program_);
+      ASSERT_TRUE(EmitSupply(program_, Make(sw, sh, src_planes, seed)));
+      Picture* dirty = ProgramNewPicture(program_, dw, dh, made, 0);
+      ASSERT_NE(dirty, nullptr);
+      PictureFillPlanes(dirty, PLANES_ALL, held);
+      const std::uint8_t* dirty_plane = dirty->planes[PLANE_INDEX_ALPHA] ? dirty->planes[0] : dirty->planes[1];
+      ProgramReleasePicture(program_, dirty);
+      ASSERT_NE(ProgramAppendOp(program_, RenderOpKind{RENDER_OP_QUAD_MAP, QuadMapExecute}, &op, sizeof op), nullptr);
+      Picture* out = ProgramRunUncached(program_, 0);
+      ASSERT_NE(out, nullptr);
+      if ((out->planes[PLANE_INDEX_ALPHA] ? out->planes[0] : out->planes[1]) == dirty_plane) ++reused;
+      for (int i = 0; i < 4; ++i)
+        if (out->planes[i]) outs[held ? 1 : 0].insert(outs[held ? 1 : 0].end(), out->planes[i], out->planes[i] + dw * dh);
+      ProgramReleasePicture(program_, out);
+    }
+    ASSERT_EQ(outs[0], outs[1]);
+  }
+  // The pictures took the memory the earlier ones left (else the comparison shows nothing).
+  EXPECT_GT(reused, 200);
 }
 
 // Op records of every shape, corners and fractions anywhere: the op either fails cleanly or
