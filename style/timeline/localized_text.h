@@ -33,3 +33,4 @@ class LocalizedText {
 
 // Sets the language of every LocalizedText of the module.
 void SetLocalizedTextLanguage(std::int32_t language);
+std::int32_t GetLocalizedTextLanguage();
