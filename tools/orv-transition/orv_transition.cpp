@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernels/picture.h"
 #include "platform/com/runtime.h"
 #include "platform/media/video_compressors.h"
 #include "tools/orv-render/frame_output.h"
@@ -101,16 +100,13 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (arg == "--format") {
       if (!SurfaceFormatNamed(value, &o->format)) return Fail("no surface format " + value);
     } else if (arg == "--size") {
-      if (std::sscanf(value.c_str(), "%dx%d", &o->width, &o->height) != 2 || o->width < 1 || o->height < 1 ||
-          o->width > kPictureMaxSide || o->height > kPictureMaxSide)
-        return Fail("bad size " + value);
+      if (!ParseFrameSize(value, &o->width, &o->height)) return Fail("bad size " + value);
     } else if (arg == "--out") {
       o->out = value;
     } else if (arg == "--avi") {
       o->avi = value;
     } else if (arg == "--fps") {
-      o->frames_per_second = std::atof(value.c_str());
-      if (!(o->frames_per_second > 0 && o->frames_per_second <= 1000)) return Fail("bad frame rate " + value);
+      if (!ParseFrameRate(value, &o->frames_per_second)) return Fail("bad frame rate " + value);
     } else if (arg == "--codec") {
       if (!ParseCompressorCode(value, &o->codec)) return Fail("bad compressor code " + value);
     } else if (arg == "--processors") {
@@ -130,9 +126,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
 }
 
 std::unique_ptr<InputSource> OpenInput(const std::string& path, InputSource::Draw draw) {
-  if (path.empty()) return InputSource::Drawn(draw);
   std::string error;
-  std::unique_ptr<InputSource> input = InputSource::OpenFile(path, &error);
+  std::unique_ptr<InputSource> input = InputSource::Open(path, draw, &error);
   if (!input) Fail(error);
   return input;
 }

@@ -58,30 +58,6 @@ const Row kRows[] = {{"Standard - Effekt", 0, RGB(0, 128, 0)},
 Strings g_draws;
 HICON g_icons[3];
 
-// A 16 x 16 icon: a square of the colour with a dark frame on a transparent ground.
-HICON SquareIcon(COLORREF colour) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP image = CreateCompatibleBitmap(dc, 16, 16);
-  HBITMAP mask = CreateCompatibleBitmap(dc, 16, 16);
-  HGDIOBJ old = SelectObject(dc, mask);
-  const RECT all{0, 0, 16, 16};
-  const RECT square{2, 2, 14, 14};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  FillRect(dc, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  SelectObject(dc, image);
-  HBRUSH fill = CreateSolidBrush(colour);
-  FillRect(dc, &square, fill);
-  FrameRect(dc, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  DeleteObject(fill);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  ICONINFO info{TRUE, 0, 0, mask, image};
-  HICON icon = CreateIconIndirect(&info);
-  DeleteObject(image);
-  DeleteObject(mask);
-  return icon;
-}
-
 // The owner drawing of the editor's icon lists: highlight when selected, text after the icon.
 void DrawRow(const DRAWITEMSTRUCT& di) {
   const Row* row = nullptr;
@@ -144,7 +120,7 @@ class Snapshots : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     InitCommonControls();
-    for (int i = 0; i < 3; ++i) g_icons[i] = SquareIcon(kRows[i].icon);
+    for (int i = 0; i < 3; ++i) g_icons[i] = SquareIcon(kRows[i].icon, 2, true);
     g_draws.clear();
   }
   void TearDown() override {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/gdi.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_driver.h"
 #include "platform/ui/ui_script.h"
@@ -108,3 +109,28 @@ struct Recorder {
     return out;
   }
 };
+
+// A 16 x 16 icon: a square of the colour, inset from the edges, on a transparent ground, with
+// a dark frame when framed.
+inline HICON SquareIcon(COLORREF colour, int inset, bool framed) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP image = CreateCompatibleBitmap(dc, 16, 16);
+  HBITMAP mask = CreateCompatibleBitmap(dc, 16, 16);
+  HGDIOBJ old = SelectObject(dc, mask);
+  const RECT all{0, 0, 16, 16};
+  const RECT square{inset, inset, 16 - inset, 16 - inset};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  FillRect(dc, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SelectObject(dc, image);
+  HBRUSH fill = CreateSolidBrush(colour);
+  FillRect(dc, &square, fill);
+  if (framed) FrameRect(dc, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  DeleteObject(fill);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ICONINFO info{TRUE, 0, 0, mask, image};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(image);
+  DeleteObject(mask);
+  return icon;
+}

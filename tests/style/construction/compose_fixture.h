@@ -1,5 +1,5 @@
-// For tests of the transition selection and the compositors: consecutive cut points, and the
-// three effect lists a compositor appends to.
+// For tests of the construction engine: consecutive cut points, and the three effect lists a
+// compositor appends to.
 #pragma once
 
 #include <cstdint>
