@@ -33,16 +33,8 @@ const ModuleCase kModules[] = {
 
 // The registry with the module's path and folder standing as %MODULE% and %FOLDER%.
 std::string Dump(const std::string& module_path) {
-  std::string text = ScratchRegistry::Dump(nullptr);
-  const auto replace = [&text](const std::string& from, const std::string& to) {
-    std::string escaped;
-    for (char c : from) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    for (std::size_t at = text.find(escaped); at != std::string::npos; at = text.find(escaped, at))
-      text.replace(at, escaped.size(), to);
-  };
-  replace(module_path, "%MODULE%");
-  replace(module_path.substr(0, module_path.find_last_of('\\') + 1), "%FOLDER%");
-  return text;
+  return ScratchRegistry::DumpWithPlaceholders(
+      {{module_path, "%MODULE%"}, {ScratchRegistry::FolderOf(module_path), "%FOLDER%"}});
 }
 
 class StyleModuleTest : public ::testing::TestWithParam<ModuleCase> {
