@@ -157,8 +157,9 @@ class GenericStyle : public StyleBase, public IPLMakeStat {
   virtual void ApplyCompositors(IPLAppInfo* app, const std::vector<CutRecord>& cut_points,
                                 const std::vector<CutRecord>& cut_records, std::vector<EffectParamPtr>* effects,
                                 std::vector<EffectSpan>* spans, std::vector<std::int32_t>* cut_indices);
-  // Where titles and credits of the text object would join the production is after this
-  // step: the model it fills is what every ProcessPelaroTimeLine writes.
+  // The last step: the make's lists become the model that every ProcessPelaroTimeLine
+  // writes. Titles and credits are not part of it: the module's text class builds timelines
+  // of their own (StyleModuleIdentity::createText).
   virtual void AssembleTimeline(IPLAppInfo* app, const MusicDataRef& music, const VideoDataRef& video,
                                 const std::vector<CutRecord>& cut_points, const std::vector<CutRecord>& cut_records,
                                 const std::vector<EffectParamPtr>& transitions,

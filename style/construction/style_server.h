@@ -26,7 +26,7 @@ struct StyleModuleIdentity {
   const char* libraryName;  // e.g. "S40713_KELVANE_ALib"
   // Makes the style object of the module.
   HRESULT (*createStyle)(winplat::ComServer& server, IUnknown* outer, REFIID iid, void** out);
-  // Makes the text object of the module.
+  // Makes the text object of the module, which builds the title and credits timelines.
   HRESULT (*createText)(winplat::ComServer& server, IUnknown* outer, REFIID iid, void** out);
 };
 
