@@ -6,6 +6,7 @@
 #include "platform/com/categories.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/runtime.h"
+#include "style/construction/text_object.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ const winplat::InterfaceInfo kMediaSourceInfo{&IID_IPLMediaSource, "IPLMediaSour
                                               false, nullptr, {}};
 const winplat::InterfaceInfo kStyleEventInfo{&IID_IPLStyleEvent, "IPLStyleEvent", "IStyleEvent Interface", false,
                                              nullptr, {}};
-const winplat::InterfaceInfo* const kInterfaces[] = {&kStyleInfo, &kAppInfoInfo, &kMediaDataInfo, &kMediaSourceInfo,
-                                                     &kStyleEventInfo};
+const winplat::InterfaceInfo kTextInfo{&IID_IPLText, "IPLText", "IPLText Interface", false, nullptr, {}};
+const winplat::InterfaceInfo* const kInterfaces[] = {&kStyleInfo,       &kAppInfoInfo,    &kMediaDataInfo,
+                                                     &kMediaSourceInfo, &kStyleEventInfo, &kTextInfo};
 
 HRESULT UpdateStyleRegistry(winplat::ComServer&, BOOL register_class) {
   return g_module_server->UpdateRegistry(false, register_class);
@@ -90,7 +92,7 @@ StyleServer::StyleServer(const StyleModuleIdentity& identity)
       map_{{&identity.styleClsid, identity.createStyle, UpdateStyleRegistry, {}},
            {&identity.textClsid, identity.createText, UpdateTextRegistry, {}}},
       coclasses_{{&identity.styleClsid, identity.styleClass, styleDescription_.c_str(), &kStyleInfo},
-                 {&identity.textClsid, textClass_.c_str(), textDescription_.c_str(), nullptr}},
+                 {&identity.textClsid, textClass_.c_str(), textDescription_.c_str(), &kTextInfo}},
       library_{identity.libid, 1, 0, 0x409, identity.libraryName, libraryDescription_.c_str(), kInterfaces,
                coclasses_},
       server_(map_, &library_) {
@@ -116,7 +118,6 @@ HRESULT StyleServer::UpdateRegistry(bool text_class, BOOL register_class) {
        {"CATEGORY", text_class ? "{FD8ABB6D-B549-4A66-94A9-3C360CD70490}" : "{390f9e99-171d-4a3b-a185-a0e495ba86d0}"}});
 }
 
-HRESULT CreateTextUnavailable(winplat::ComServer&, IUnknown*, REFIID, void** out) {
-  if (out) *out = nullptr;
-  return CLASS_E_CLASSNOTAVAILABLE;
+HRESULT CreateTextObject(winplat::ComServer& server, IUnknown*, REFIID iid, void** out) {
+  return winplat::CreateObject<Kelvane_AText>(iid, out, server, server.ModulePath());
 }

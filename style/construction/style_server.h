@@ -98,5 +98,5 @@ class StyleServer {
   winplat::ComServer server_;
 };
 
-// The text class of a module whose text object is not served yet: registered, not creatable.
-HRESULT CreateTextUnavailable(winplat::ComServer& server, IUnknown* outer, REFIID iid, void** out);
+// A new text object of the server's module answering iid.
+HRESULT CreateTextObject(winplat::ComServer& server, IUnknown* outer, REFIID iid, void** out);

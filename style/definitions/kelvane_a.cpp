@@ -135,5 +135,5 @@ const StyleModuleIdentity kKelvaneAModule{
     "{438EF52C-2DD2-5149-850A-F6C988EBCEC2}",
     "S40713_KELVANE_ALib",
     CreateStyleObject<Kelvane_A>,
-    CreateTextUnavailable,
+    CreateTextObject,
 };

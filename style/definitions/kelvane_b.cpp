@@ -103,5 +103,5 @@ const StyleModuleIdentity kKelvaneBModule{
     "{83562FEE-F3D6-5741-83F4-7A970ACC9ECE}",
     "S40714_KELVANE_BLib",
     CreateStyleObject<Kelvane_B>,
-    CreateTextUnavailable,
+    CreateTextObject,
 };

@@ -1,6 +1,6 @@
 // The two style modules as servers: their registration pinned by registry dumps and taken
-// back again (the categories stay), their style classes made through the registry by ProgID,
-// their text classes registered, and their strings.
+// back again (the categories stay), their style and text classes made through the registry by
+// ProgID, and their strings.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "platform/ui/resources.h"
 #include "platform/win/modules.h"
 #include "style/construction/style_interfaces.h"
+#include "style/construction/text_interfaces.h"
 #include "baseline.h"
 
 namespace {
@@ -92,10 +93,17 @@ TEST_P(StyleModuleTest, ClassesThroughTheRegistry) {
     SysFreeString(internal);
   }
   EXPECT_EQ(can_unload_(), S_OK);
-  // The text class is registered; its object comes with the text object.
+  // The text class, by its versioned ProgID.
   ASSERT_EQ(CLSIDFromProgID(GetParam().text_progid, &clsid), S_OK);
-  void* text = nullptr;
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &text), CLASS_E_CLASSNOTAVAILABLE);
+  {
+    ComPtr<IPLText> text;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPLText, text.PutVoid()), S_OK);
+    BSTR internal = nullptr;
+    ASSERT_EQ(text->GetInfo(&internal, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::u16string(internal, SysStringLen(internal)).substr(0, 6), u"T" + std::u16string(GetParam().progid).substr(1, 5));
+    SysFreeString(internal);
+  }
+  EXPECT_EQ(can_unload_(), S_OK);
 
   char name[64] = {};
   EXPECT_GT(LoadStringA(module_, 100, name, sizeof name), 0);
