@@ -184,14 +184,17 @@ HRESULT GenericStyle::SetupData(IPLAppInfo* app) {
   appInfo_ = app;
   winplat::ComPtr<IPLMediaData> media;
   if (const HRESULT hr = app->GetMediaData(media.Put()); FAILED(hr) || !media) return hr;
-  HostHandle music_handle = 0, video_handle = 0, factory_handle = 0;
-  if (const HRESULT hr = media->GetMusicDPHandle(&music_handle); FAILED(hr)) return hr;
-  if (const HRESULT hr = media->GetVideoDPHandle(&video_handle); FAILED(hr)) return hr;
-  if (const HRESULT hr = media->GetInterfaceObjectFactory(&factory_handle); FAILED(hr)) return hr;
+  // Each handle is held as soon as it is given, so that a later failure releases it.
+  HostHandle handle = 0;
+  if (const HRESULT hr = media->GetMusicDPHandle(&handle); FAILED(hr)) return hr;
+  const MusicDataRef music(handle);
+  if (const HRESULT hr = media->GetVideoDPHandle(&handle); FAILED(hr)) return hr;
+  const VideoDataRef video(handle);
+  if (const HRESULT hr = media->GetInterfaceObjectFactory(&handle); FAILED(hr)) return hr;
   try {
-    music_.Reset(music_handle);
-    video_.Reset(video_handle);
-    SetHostFactory(factory_handle);
+    music_ = music;
+    video_ = video;
+    SetHostFactory(handle);
   } catch (const std::bad_cast&) {
     return E_FAIL;
   }
