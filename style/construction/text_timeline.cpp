@@ -15,6 +15,13 @@
 #include "style/timeline/string_util.h"
 #include "style/timeline/style_registry_key.h"
 
+namespace {
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
 HRESULT Kelvane_AText::RenderText(IAMTimeline** ppTimeline, LONG bPreview) {
   preview = bPreview;
   // The host's kept formats are not applied: the text timeline has the model's own output
@@ -241,7 +248,11 @@ std::vector<ParamTable> TextKeyframeTables(const TextStyle& look) {
     const std::size_t count = look.text.size() + 1;
     typed.AddKey(0.0f, u"");
     for (std::size_t i = 1; i < count; ++i) {
-      typed.AddKey(static_cast<float>(i) * span / static_cast<float>(count), EscapeTextString(look.text.substr(0, i)));
+      // A step never shows half of a character written as a surrogate pair: the character
+      // appears whole one step later.
+      const bool splits_pair = i < look.text.size() && IsHighSurrogate(look.text[i - 1]) && IsLowSurrogate(look.text[i]);
+      typed.AddKey(static_cast<float>(i) * span / static_cast<float>(count),
+                   EscapeTextString(look.text.substr(0, splits_pair ? i - 1 : i)));
     }
     add(typed);
   }

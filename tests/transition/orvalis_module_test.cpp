@@ -9,8 +9,10 @@
 #include "platform/com/categories.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
+#include "platform/com/property_page.h"
 #include "platform/com/runtime.h"
 #include "platform/com/server.h"
+#include "platform/com/task_memory.h"
 #include "platform/ui/resources.h"
 #include "transition/orvalis_ids.h"
 
@@ -76,8 +78,8 @@ TEST_F(TransitionModule, RegistersTheGoldenEntriesAndTakesThemBack) {
   RegCloseKey(key);
 }
 
-// The transition by class and by ProgID through the registry; the page's class is registered
-// but cannot be made yet; other classes are not the module's.
+// The transition by class and by ProgID through the registry, the page with the module's
+// strings by its ProgID; other classes are not the module's.
 TEST_F(TransitionModule, ClassesThroughTheRegistry) {
   ASSERT_EQ(register_(), S_OK);
   CLSID clsid{};
@@ -89,8 +91,17 @@ TEST_F(TransitionModule, ClassesThroughTheRegistry) {
   EXPECT_EQ(can_unload_(), S_FALSE) << "objects exist";
   ASSERT_EQ(CLSIDFromProgID(u"DXImageTransform.kelvane.OrvalisPropPage.1", &clsid), S_OK);
   EXPECT_EQ(clsid, CLSID_DXTOrvalisPropPage);
-  void* page = nullptr;
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &page), CLASS_E_CLASSNOTAVAILABLE);
+  ComPtr<IPropertyPage> page;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage, page.PutVoid()), S_OK);
+  PROPPAGEINFO info{};
+  ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+  EXPECT_EQ(std::u16string(info.pszTitle), u"Kelvane Orvalis");
+  EXPECT_EQ(std::u16string(info.pszDocString), u"Orvalis");
+  EXPECT_EQ(std::u16string(info.pszHelpFile), u"Orvalis");
+  CoTaskMemFree(info.pszTitle);
+  CoTaskMemFree(info.pszDocString);
+  CoTaskMemFree(info.pszHelpFile);
+  page.Reset();
   ComPtr<IUnknown> aggregated;
   EXPECT_EQ(CoCreateInstance(CLSID_DXTOrvalis, by_class.Get(), CLSCTX_INPROC_SERVER, IID_IUnknown,
                              aggregated.PutVoid()),

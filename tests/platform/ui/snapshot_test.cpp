@@ -162,40 +162,6 @@ TEST_F(Snapshots, OwnerDrawnComboIsMeasuredAtCreationAndDrawnByItsParent) {
   EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 2, 0), 2);
 }
 
-// The pixels of two PNG files, compared; a mismatch is left beside the build for a look.
-void ExpectSamePicture(const std::string& actual, const std::string& golden) {
-  const auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    return GdiBitmapFromPng(bytes.data(), bytes.size());
-  };
-  HBITMAP a = read(actual);
-  HBITMAP b = read(golden);
-  ASSERT_NE(a, nullptr) << actual;
-  ASSERT_NE(b, nullptr) << golden;
-  BITMAP ia{};
-  BITMAP ib{};
-  GetObjectA(a, sizeof ia, &ia);
-  GetObjectA(b, sizeof ib, &ib);
-  bool same = ia.bmWidth == ib.bmWidth && ia.bmHeight == ib.bmHeight;
-  HDC da = CreateCompatibleDC(nullptr);
-  HDC db = CreateCompatibleDC(nullptr);
-  HGDIOBJ oa = SelectObject(da, a);
-  HGDIOBJ ob = SelectObject(db, b);
-  int differing = 0;
-  for (int y = 0; same && y < ia.bmHeight; ++y) {
-    for (int x = 0; x < ia.bmWidth; ++x) differing += GetPixel(da, x, y) != GetPixel(db, x, y);
-  }
-  SelectObject(da, oa);
-  SelectObject(db, ob);
-  DeleteDC(da);
-  DeleteDC(db);
-  DeleteObject(a);
-  DeleteObject(b);
-  EXPECT_TRUE(same && differing == 0) << actual << " differs from " << golden << " in " << differing << " pixels"
-                                      << (same ? "" : " (sizes differ)");
-}
-
 TEST_F(Snapshots, SampleDialogMatchesItsPinnedPicture) {
   HWND dlg = CreateDialogIndirectParamA(nullptr, &kDialog, nullptr, SampleProc, 0);
   ASSERT_NE(dlg, nullptr);

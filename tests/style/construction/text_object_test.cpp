@@ -299,6 +299,14 @@ TEST(TextKeyframes, TypewriterAndColourReverse) {
   tables = TextKeyframeTables(look);
   EXPECT_EQ(Rows(tables[0]), "0.000000 = ;0.000000 = {a};0.000000 = {ab};");
 
+  // A character beyond the first plane shows whole, one step after its first half would have.
+  look = Timed(4.5f, 1.5f, 1.5f, 1.0f, kAnimTypewriter);
+  look.text = u"a\U0001F600b";
+  tables = TextKeyframeTables(look);
+  ASSERT_EQ(tables[0].rows.size(), 5u);
+  EXPECT_EQ(tables[0].rows[2].texts.at(0), u"{a}");
+  EXPECT_EQ(tables[0].rows[3].texts.at(0), u"{a\U0001F600}");
+
   look = Timed(4.5f, 1.5f, 1.5f, 1.0f, kAnimColourReverse);
   look.textColour = 0x102030;
   look.backgroundColour = 0xFFA0B0C0;

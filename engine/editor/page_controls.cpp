@@ -1,0 +1,105 @@
+// What every page of the settings dialog is made of: trackbars with ticks at tenths, tab
+// controls from tables, placing a page in its parent's tab area, the icon of a modal dialog,
+// previews with their position bar, and the template items of the editor's own controls.
+#include "engine/editor/geometry_canvas.h"
+#include "engine/editor/preview_control.h"
+#include "engine/editor/settings_pages.h"
+#include "engine/store/editor_context.h"
+#include "platform/ui/common_controls.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/window.h"
+#include "platform/win/modules.h"
+
+int TrackbarSetup(EditorContext*, HWND window, int id, int minimum, int maximum, int page) {
+  SendDlgItemMessageA(window, id, TBM_SETRANGEMAX, FALSE, maximum);
+  SendDlgItemMessageA(window, id, TBM_SETRANGEMIN, FALSE, minimum);
+  SendDlgItemMessageA(window, id, TBM_SETPAGESIZE, 0, page);
+  SendDlgItemMessageA(window, id, TBM_SETLINESIZE, 0, 1);
+  const unsigned span = static_cast<unsigned>(maximum - minimum);
+  for (unsigned k = 1; k <= 9; ++k)
+    SendDlgItemMessageA(window, id, TBM_SETTIC, 0, static_cast<LPARAM>(minimum + static_cast<int>(k * span / 10)));
+  return 1;
+}
+
+int TrackbarSetPos(EditorContext*, HWND window, int id, int position) {
+  SendDlgItemMessageA(window, id, TBM_SETPOS, TRUE, position);
+  return 1;
+}
+
+int TrackbarGetPos(EditorContext*, HWND window, int id) {
+  return static_cast<int>(SendDlgItemMessageA(window, id, TBM_GETPOS, 0, 0));
+}
+
+void TabFill(EditorContext* context, HWND window, int id, const ComboRow* rows) {
+  SendDlgItemMessageA(window, id, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(context->image_list));
+  for (int i = 0; rows[i].text; ++i) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT | TCIF_IMAGE;
+    item.pszText = const_cast<char*>(rows[i].text);
+    item.iImage = static_cast<int>(rows[i].icon) - 1;
+    SendDlgItemMessageA(window, id, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  }
+}
+
+int TabGetSel(EditorContext*, HWND window, int id) {
+  const LRESULT selected = SendDlgItemMessageA(window, id, TCM_GETCURSEL, 0, 0);
+  return selected < 0 ? 0 : static_cast<int>(selected);
+}
+
+void TabSetSel(EditorContext*, HWND window, int id, int index) {
+  SendDlgItemMessageA(window, id, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+HWND PageCreate(const DLGTEMPLATE* tmpl, HWND parent, DLGPROC procedure) {
+  if (!tmpl) return nullptr;
+  HINSTANCE module = winplat::ModuleOfAddress(reinterpret_cast<const void*>(&PageCreate));
+  return CreateDialogIndirectParamA(module, tmpl, parent, procedure, 0);
+}
+
+void PageMoveToTab(HWND page) {
+  const auto* area = reinterpret_cast<const RECT*>(GetWindowLongPtrA(GetParent(page), GWLP_USERDATA));
+  if (area) SetWindowPos(page, nullptr, area->left, area->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void PageDialogInitIcon(EditorContext* context, HWND window) {
+  static HICON icon = LoadIconA(winplat::ModuleOfAddress(reinterpret_cast<const void*>(&PageDialogInitIcon)),
+                                MAKEINTRESOURCEA(1));
+  if (icon) SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  CentreWindow(context, window);
+}
+
+INT_PTR PageShowHelp(EditorContext* context, HWND window, LPARAM help, const int (*topics)[2], std::size_t rows) {
+  const int id = reinterpret_cast<const HELPINFO*>(help)->iCtrlId;
+  for (std::size_t i = 0; i < rows; ++i)
+    if (topics[i][0] == id) ShowHelpPopup(context, window, topics[i][1]);
+  return 1;
+}
+
+INT_PTR PageOwnerDraw(EditorContext* context, const IconComboTable* tables, std::size_t count, HWND window,
+                      UINT message, WPARAM wparam, LPARAM lparam) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (ComboOwnerDraw(context, &tables[i], window, message, wparam, lparam)) return 1;
+  return 0;
+}
+
+void PagePreviewAttach(EditorContext* context, HWND window, int id) {
+  SendDlgItemMessageA(window, id, WM_COMMAND, WINVIEW_ATTACH, reinterpret_cast<LPARAM>(context));
+  SendDlgItemMessageA(window, id, WM_COMMAND, WINVIEW_POSITION_BAR, 1);
+}
+
+DLGITEMTEMPLATE TemplateTrackbar(WORD id, short x, short y, short cx, short cy, bool vertical) {
+  return {TBS_AUTOTICKS | (vertical ? TBS_VERT : TBS_HORZ) | WS_TABSTOP | WS_VISIBLE, 0, x, y, cx, cy, id,
+          TRACKBAR_CLASSA, ""};
+}
+
+DLGITEMTEMPLATE TemplateTab(WORD id, short x, short y, short cx, short cy) {
+  return {WS_TABSTOP | WS_VISIBLE, 0, x, y, cx, cy, id, WC_TABCONTROLA, ""};
+}
+
+DLGITEMTEMPLATE TemplatePreview(WORD id, short x, short y, short cx, short cy) {
+  return {WS_VISIBLE, WS_EX_CLIENTEDGE, x, y, cx, cy, id, kWinViewClass, ""};
+}
+
+DLGITEMTEMPLATE TemplateCanvas(WORD id, short x, short y, short cx, short cy) {
+  return {WS_VISIBLE | WS_BORDER, 0, x, y, cx, cy, id, kWinPosClass, ""};
+}

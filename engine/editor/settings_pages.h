@@ -1,0 +1,197 @@
+// The effect settings dialog, its five pages (the two source layers, the mixer, the diffusor
+// and the overlay), the move dialog of a layer and the four small geometry dialogs.
+//
+// The dialog is modal and tabbed; each tab's page is a child dialog created when the tab opens
+// and destroyed when another opens. Pages work on value records of their own (page_values.h)
+// and write them into the editor context's current settings when they close. Every page and
+// dialog keeps its state in one static record: one settings dialog, one source page, one of
+// each page at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/editor/dialog_kit.h"
+#include "engine/editor/page_values.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/window.h"
+
+struct EditorContext;
+
+// Resource numbers of the dialogs.
+constexpr int kSourcePageDialog = 2;
+constexpr int kMixerPageDialog = 4;
+constexpr int kRauchPageDialog = 5;
+constexpr int kSettingsDialog = 7;
+constexpr int kMoveDialog = 8;
+constexpr int kOverlayPageDialog = 9;
+constexpr int kTimingDialog = 12;
+constexpr int kSwingDialog = 13;
+constexpr int kKoorsDialog = 14;
+constexpr int kGfxOptionsDialog = 16;
+
+// Results of the settings dialog.
+constexpr INT_PTR SETTINGS_CANCEL = 0;
+constexpr INT_PTR SETTINGS_OK = 1;
+constexpr INT_PTR SETTINGS_UPDATE = 2;  // update the selected effect, or make a new one
+
+// Tabs of the settings dialog.
+constexpr int TAB_VIDEO_A = 0;
+constexpr int TAB_VIDEO_B = 1;
+constexpr int TAB_MIXER = 2;
+constexpr int TAB_RAUCH = 3;
+constexpr int TAB_OVERLAY = 4;
+constexpr int kSettingsTabCount = 5;
+
+// ---- the settings dialog -------------------------------------------------------------------
+
+// Runs the dialog on the context's current settings: SETTINGS_CANCEL, SETTINGS_OK or
+// SETTINGS_UPDATE, or what RunDialog answered when it could not run. The pages write into the
+// current settings as they close; undoing them on Cancel is the caller's. The caller pauses
+// the editor's previews around the call. update: the selected effect is updated (button 102
+// reads "Aktualisieren"), else a new effect is made; title: the selected effect's name or null.
+INT_PTR RunSettingsDialog(EditorContext* context, HWND parent, int start_tab, int update, const char* title);
+// The dialog's window while it runs, else null.
+HWND SettingsDialogWindow();
+// The tab whose page is open, and its page window (null when none is open).
+int SettingsDialogCurrentTab();
+HWND SettingsDialogPage();
+
+// ---- helpers of every page -----------------------------------------------------------------
+
+// Range (maximum first), page size, line size 1 and nine ticks at tenths of the range: 1.
+int TrackbarSetup(EditorContext* context, HWND window, int id, int minimum, int maximum, int page);
+int TrackbarSetPos(EditorContext* context, HWND window, int id, int position);
+int TrackbarGetPos(EditorContext* context, HWND window, int id);
+// The context's image list and one tab per row (image = icon - 1) until the row without text.
+void TabFill(EditorContext* context, HWND window, int id, const ComboRow* rows);
+int TabGetSel(EditorContext* context, HWND window, int id);
+void TabSetSel(EditorContext* context, HWND window, int id, int index);
+// A page as a modeless child of the parent, from a template, in the editor's module (whose
+// window classes its controls use): its window, or null without a template.
+HWND PageCreate(const DLGTEMPLATE* tmpl, HWND parent, DLGPROC procedure);
+// Moves a page created as a tab to the top-left corner of its parent's page rectangle.
+void PageMoveToTab(HWND page);
+// A dialog of the editor: its icon, centred over its owner.
+void PageDialogInitIcon(EditorContext* context, HWND window);
+// WM_HELP of a dialog whose controls have help topics in rows of (control, topic): the popup
+// of the control's topic; 1 (handled) also for a control without one.
+INT_PTR PageShowHelp(EditorContext* context, HWND window, LPARAM help, const int (*topics)[2], std::size_t rows);
+// WM_MEASUREITEM and WM_DRAWITEM of the dialog's owner-drawn combo boxes, over several tables.
+INT_PTR PageOwnerDraw(EditorContext* context, const IconComboTable* tables, std::size_t count, HWND window,
+                      UINT message, WPARAM wparam, LPARAM lparam);
+// A page's preview control: attached to the context, with its position bar.
+void PagePreviewAttach(EditorContext* context, HWND window, int id);
+
+// ---- the pages -----------------------------------------------------------------------------
+
+// Creates the page as a modeless child of the parent from the template: its window or null.
+HWND SourcePageCreateTab(const DLGTEMPLATE* tmpl, EditorContext* context, HWND parent, SourcePageValues* values);
+HWND MixerPageCreateTab(const DLGTEMPLATE* tmpl, EditorContext* context, HWND parent, MixerPageValues* values);
+HWND RauchPageCreateTab(const DLGTEMPLATE* tmpl, EditorContext* context, HWND parent, RauchPageValues* values);
+HWND OverlayPageCreateTab(const DLGTEMPLATE* tmpl, EditorContext* context, HWND parent, OverlayPageValues* values);
+// The restore of a work step: the working record takes a copy of the values, and the open
+// page shows them again.
+void SourcePageReload(SourcePageValues* values);
+void MixerPageReload(MixerPageValues* values);
+void RauchPageReload(RauchPageValues* values);
+void OverlayPageReload(OverlayPageValues* values);
+
+// Roles of a source page.
+constexpr std::uint8_t ROLE_LAYER = 0;
+constexpr std::uint8_t ROLE_OVERLAY_GFX = 1;
+constexpr std::uint8_t ROLE_OVERLAY_MASK = 2;
+
+// The move dialog of a layer: 1 OK, 0 Cancel. With two different records the working record
+// first becomes a copy of the source. base: the overlay's preview settings for roles 1 and 2.
+INT_PTR RunMoveDialog(EditorContext* context, HWND parent, SourcePageValues* source, SourcePageValues* working,
+                      std::uint8_t role, const FxSettings* base);
+// The overlay page's preview settings for the values (the current settings with the values
+// stored); with a window its preview shows them.
+const FxSettings* OverlayPagePreview(EditorContext* context, HWND window, const OverlayPageValues* values);
+
+// ---- the geometry dialogs ------------------------------------------------------------------
+
+// Called with an event (1 a value changed, 2 a drag began, 3 it ended), 0 and the user data.
+using GeometryCallback = void (*)(int event, int zero, void* user);
+
+struct GfxOptionsRecord {
+  GeometryCallback callback;
+  void* user;
+  double border_x;  // fractions of the picture size, 0..0.5
+  double border_y;
+  std::int32_t flip;  // 0 "nicht", 1 "horizontal", 2 "vertikal", 3 "diagonal"
+  std::int32_t tiles_x;  // 1..100
+  std::int32_t tiles_y;
+  std::int32_t tiles_flip;
+};
+
+struct TimingRecord {
+  GeometryCallback callback;
+  void* user;
+  float start;  // fractions of the effect's duration
+  float end;
+};
+
+// Curve classes.
+constexpr std::int32_t CURVE_LINEAR = 0;
+constexpr std::int32_t CURVE_EASE = 2;
+constexpr std::int32_t CURVE_OSCILLATION = 3;
+
+struct SwingRecord {
+  GeometryCallback callback;
+  void* user;
+  std::int32_t curve_class;
+  std::int32_t oscillation;
+  float steaming;  // 0..1
+};
+
+struct KoorsRequest {
+  GeometryCallback callback;
+  void* user;
+  std::uint32_t checks;  // bit n: the two check boxes of corner n start checked
+  double* corners[4];    // (x, y) of left top, right top, right bottom, left bottom; null: not offered
+};
+
+// Each runs its dialog on the working record (a copy of the source, or the request itself),
+// calls the callback after every change and puts the values back on Cancel: 1 OK, 0 Cancel.
+// at: the dialog's top-left corner on the screen, or null.
+INT_PTR RunGfxOptionsDialog(EditorContext* context, HWND parent, const char* title, const GfxOptionsRecord* source,
+                            GfxOptionsRecord* working, const POINT* at);
+INT_PTR RunTimingDialog(EditorContext* context, HWND parent, const char* title, const TimingRecord* source,
+                        TimingRecord* working, const POINT* at);
+INT_PTR RunSwingDialog(EditorContext* context, HWND parent, const char* title, const SwingRecord* source,
+                       SwingRecord* working, const POINT* at);
+INT_PTR RunKoorsDialog(EditorContext* context, HWND parent, const char* title, KoorsRequest* request,
+                       KoorsRequest* working);
+
+// ---- dialog templates ----------------------------------------------------------------------
+
+// Items of the templates, in dialog units.
+inline DLGITEMTEMPLATE TemplateGroup(WORD id, short x, short y, short cx, short cy) {
+  return {BS_GROUPBOX | WS_VISIBLE, 0, x, y, cx, cy, id, WC_BUTTONA, ""};
+}
+inline DLGITEMTEMPLATE TemplateLabel(WORD id, short x, short y, short cx) {
+  return {SS_LEFT | WS_VISIBLE, 0, x, y, cx, 8, id, WC_STATICA, ""};
+}
+inline DLGITEMTEMPLATE TemplateEdit(WORD id, short x, short y, short cx) {
+  return {ES_AUTOHSCROLL | WS_TABSTOP | WS_VISIBLE, WS_EX_CLIENTEDGE, x, y, cx, 12, id, WC_EDITA, ""};
+}
+inline DLGITEMTEMPLATE TemplateButton(WORD id, short x, short y, short cx, short cy = 14) {
+  return {BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, x, y, cx, cy, id, WC_BUTTONA, ""};
+}
+inline DLGITEMTEMPLATE TemplateCheck(WORD id, short x, short y, short cx) {
+  return {BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0, x, y, cx, 10, id, WC_BUTTONA, ""};
+}
+inline DLGITEMTEMPLATE TemplateCombo(WORD id, short x, short y, short cx, bool owner_drawn) {
+  return {CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE | (owner_drawn ? CBS_OWNERDRAWFIXED : 0u), 0, x, y,
+          cx, 90, id, WC_COMBOBOXA, ""};
+}
+DLGITEMTEMPLATE TemplateTrackbar(WORD id, short x, short y, short cx, short cy, bool vertical = false);
+DLGITEMTEMPLATE TemplateTab(WORD id, short x, short y, short cx, short cy);
+DLGITEMTEMPLATE TemplatePreview(WORD id, short x, short y, short cx, short cy);
+DLGITEMTEMPLATE TemplateCanvas(WORD id, short x, short y, short cx, short cy);
+// The style of a page created as a tab, and of a modal dialog of the editor.
+constexpr DWORD kPageStyle = DS_SETFONT | DS_CONTROL | WS_CHILD;
+constexpr DWORD kModalStyle = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;

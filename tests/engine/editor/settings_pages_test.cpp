@@ -1,0 +1,504 @@
+// The effect settings dialog and its pages: the page value records against the settings
+// (with the pages' rounding and defaults), scripted runs of the dialog, the geometry dialogs,
+// and pinned pictures of every page.
+#include "engine/editor/settings_pages.h"
+
+#include <cstring>
+#include <string>
+
+#include "editor_fixture.h"
+#include "engine/core/catalogue/catalogue.h"
+#include "platform/ui/common_controls.h"
+
+namespace {
+
+using winplat::ui::driver::Click;
+using winplat::ui::driver::Pump;
+using winplat::ui::driver::Type;
+namespace script = winplat::ui::script;
+
+FxSettings Defaults() {
+  FxSettings s;
+  FxSettingsInit(&s);
+  return s;
+}
+
+// ---- page keyframes ------------------------------------------------------------------------
+
+TEST(PageKeyframe, EveryCurveByteComesBackAndThePageDefaultSteamingIs127) {
+  FxKeyframe fx{};
+  FxKeyframeSetDefaults(&fx);
+  for (int b = 0; b < 256; ++b) {
+    for (FxDynamic& d : fx.dynamic) d = {static_cast<std::uint8_t>(b % 12), static_cast<std::uint8_t>(b),
+                                         static_cast<std::uint8_t>(255 - b), static_cast<std::uint8_t>(b),
+                                         static_cast<std::uint8_t>(b)};
+    PageKeyframe k{};
+    PageKeyframeFromFx(&fx, &k);
+    FxKeyframe back = fx;
+    std::memset(back.dynamic, 0, sizeof back.dynamic);
+    PageKeyframeToFx(&k, &back);
+    EXPECT_EQ(back, fx) << "byte " << b;
+  }
+  PageKeyframe k;
+  PageKeyframeSetDefaults(&k);
+  PageKeyframeToFx(&k, &fx);
+  EXPECT_EQ(fx.dynamic[0].steaming, 127);
+  EXPECT_EQ(fx.dynamic[0].end, 255);
+}
+
+TEST(PageKeyframe, SwappingSidesReversesTheStartCurves) {
+  PageKeyframe a, b;
+  PageKeyframeSetDefaults(&a);
+  PageKeyframeSetDefaults(&b);
+  a.rotation = 100;
+  b.rotation = 200;
+  a.dynamics[0] = {2, 0.2f, 0.6f, 1, 0.5f};
+  PageKeyframeSwapGeometry(&a, &b);
+  PageKeyframeReverseDynamics(&a);
+  EXPECT_EQ(a.rotation, 200);
+  EXPECT_EQ(b.rotation, 100);
+  EXPECT_EQ(a.dynamics[0].type, 3);
+  EXPECT_FLOAT_EQ(a.dynamics[0].start, 0.4f);
+  EXPECT_FLOAT_EQ(a.dynamics[0].end, 0.8f);
+}
+
+// ---- load and store ------------------------------------------------------------------------
+
+class PageValuesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CatalogueInit();
+    context_ = EditorContextCreate();
+    ASSERT_NE(context_, nullptr);
+  }
+  void TearDown() override { EditorContextFree(context_); }
+  EditorContext* context_ = nullptr;
+};
+
+TEST_F(PageValuesTest, SourceLayersComeBackAsTheirChoice) {
+  FxSettings s = Defaults();
+  FxLayer& a = FxSettingsSources(&s)->source_a;
+  a.kind = LAYER_NONE;
+  SourcePageValues v;
+  SourcePageValuesInit(&v);
+  SourcePageLoad(context_, &v, &a);
+  EXPECT_EQ(v.choice, CHOICE_VIDEO_A);
+  SourcePageStore(&v, &a);
+  EXPECT_EQ(a.kind, LAYER_VIDEO_A);
+  EXPECT_EQ(a.play_mode, PLAY_FORWARD);
+
+  a.kind = LAYER_FILE;
+  a.entry = CatalogueEntryIdOf(CatalogueFile("c:\\pics\\wave.tga"));
+  a.play_mode = PLAY_BACKWARD;
+  a.loops = 3;
+  SourcePageLoad(context_, &v, &a);
+  EXPECT_EQ(v.choice, CHOICE_FILE);
+  EXPECT_STREQ(v.file, "c:\\pics\\wave.tga");
+  SourcePageStore(&v, &a);
+  EXPECT_EQ(a.kind, LAYER_FILE);
+  EXPECT_EQ(a.play_mode, PLAY_FORWARD);
+  EXPECT_EQ(a.loops, 1);
+  ContextStringFree(context_, v.file);
+}
+
+TEST_F(PageValuesTest, MixerModesFollowTheTwoChoices) {
+  struct Case {
+    std::uint16_t mask, texture, mode;
+    std::uint8_t texture_kind;
+  };
+  const Case cases[] = {
+      {CHOICE_NONE, CHOICE_COLOUR, MODE_FADE, LAYER_NONE},
+      {CHOICE_FILE, CHOICE_NONE, MODE_PLAIN, LAYER_NONE},
+      {CHOICE_FILE, CHOICE_COLOUR, MODE_COLOR, LAYER_NONE},
+      {CHOICE_VIDEO_A, CHOICE_VIDEO_B, MODE_TEXTURE, LAYER_VIDEO_B},
+      {CHOICE_ALPHA_FILE, CHOICE_NONE, MODE_AM, LAYER_NONE},
+      {CHOICE_ALPHA_FILE, CHOICE_COLOUR, MODE_AMCOLOR, LAYER_NONE},
+      {CHOICE_ALPHA_FILE, CHOICE_FILE, MODE_AMTEXTURE, LAYER_FILE},
+  };
+  for (const Case& c : cases) {
+    FxSettings s = Defaults();
+    FxSettingsMixer(&s)->texture.kind = LAYER_NONE;
+    MixerPageValues v;
+    MixerPageValuesInit(&v);
+    v.mask_choice = c.mask;
+    v.texture_choice = c.texture;
+    v.brightness = 32768;
+    MixerPageStore(&v, &s);
+    EXPECT_EQ(FxSettingsMixer(&s)->mode, c.mode) << c.mask << "/" << c.texture;
+    EXPECT_EQ(FxSettingsMixer(&s)->texture.kind, c.texture_kind) << c.mask << "/" << c.texture;
+    MixerPageValues back;
+    MixerPageValuesInit(&back);
+    MixerPageLoad(context_, &back, &s);
+    EXPECT_EQ(back.mask_choice, c.mask);
+    if (c.mask != CHOICE_NONE) {
+      EXPECT_EQ(back.texture_choice, c.texture);
+    }
+    MixerPageValuesCopy(context_, &v, &back);
+    for (MixerPageValues* r : {&v, &back}) {
+      ContextStringFree(context_, r->mask_file);
+      ContextStringFree(context_, r->texture_file);
+    }
+  }
+}
+
+TEST_F(PageValuesTest, MixerPercentsAndBrightness) {
+  EXPECT_EQ(MixerPercentOf(65535), 100);
+  EXPECT_EQ(MixerPercentOf(1), 0);
+  EXPECT_EQ(MixerPercentOf(32768), 50);
+  FxSettings s = Defaults();
+  MixerPageValues v;
+  MixerPageValuesInit(&v);
+  v.mask_choice = CHOICE_VIDEO_A;
+  for (const auto& [percent, soft] : {std::pair{50, 0}, {0, -32768}, {100, 32767}}) {
+    v.brightness = MixerValueOfPercent(percent);
+    MixerPageStore(&v, &s);
+    EXPECT_EQ(FxSettingsMixer(&s)->soft, soft) << percent;
+  }
+  // A mask pushes the plain cross-fade to the end.
+  EXPECT_EQ(FxSettingsDiffusor(&s)->fade_time.start_time, FX_TIME_END);
+}
+
+TEST_F(PageValuesTest, DiffusorRotationBordersAndSwitch) {
+  struct Case {
+    int position;
+    std::int32_t rotation;
+    std::int16_t stored;
+  };
+  for (const Case& c : {Case{100, -1, 0}, Case{200, 32767, 4095}, Case{0, -32768, -4096}}) {
+    EXPECT_EQ(RauchRotationOfPosition(c.position), c.rotation) << c.position;
+    FxSettings s = Defaults();
+    RauchPageValues v{};
+    v.flags = RAUCH_PAGE_ON;
+    v.rotation = c.rotation;
+    RauchPageStore(&v, &s);
+    EXPECT_EQ(FxSettingsDiffusor(&s)->rotation, c.stored);
+  }
+  // A full 16-bit diffusor rotation fits the page's value and comes back unchanged.
+  FxSettings s = Defaults();
+  FxDiffusor* d = FxSettingsDiffusor(&s);
+  d->rotation = -32768;
+  d->soft = 100;
+  RauchPageValues v{};
+  RauchPageLoad(context_, &v, &s);
+  EXPECT_EQ(v.rotation, -262144);
+  RauchPageStore(&v, &s);
+  EXPECT_EQ(d->rotation, -32768);
+
+  // Only a rotation: the page opens switched off; switched off it stores zeros.
+  d->soft = 0;
+  FxSettingsSources(&s)->l0_moreframes = 7;
+  RauchPageLoad(context_, &v, &s);
+  EXPECT_EQ(v.flags & RAUCH_PAGE_ON, 0u);
+  RauchPageStore(&v, &s);
+  EXPECT_EQ(d->rotation, 0);
+  EXPECT_EQ(FxSettingsSources(&s)->l0_moreframes, 0);
+  EXPECT_EQ(v.lead_out, 7);
+
+  RauchPageValues zero{};
+  EXPECT_EQ(RauchPageApplyDefaults(&zero), 1);
+  EXPECT_EQ(zero.left, 13107);
+  EXPECT_EQ(zero.bottom, 13107);
+  EXPECT_EQ(zero.softness, 3276);
+  EXPECT_EQ(RauchPageApplyDefaults(&zero), 0);
+}
+
+TEST_F(PageValuesTest, OverlayColourRangeLoopsAndPercents) {
+  FxSettings s = Defaults();
+  OverlayPageValues v;
+  OverlayPageValuesInit(&v);
+  v.gfx_choice = CHOICE_COLOUR;
+  v.mask_choice = CHOICE_NONE;
+  v.loops = 4;
+  v.start.rotation = 1234;
+  ContextStringSet(context_, &v.gfx_file, "c:\\pics\\range.tga");
+  OverlayPageStore(&v, &s);
+  const FxOverlay* o = FxSettingsOverlay(&s);
+  EXPECT_EQ(o->overlay_gfx.kind, LAYER_FILE);
+  EXPECT_NE(o->options & OVERLAY_OPTION_COLORRANGE, 0u);
+  EXPECT_EQ(o->overlay_msk.start.rotation, 1234);
+  EXPECT_EQ(o->overlay_gfx.loops, 4);
+  OverlayPageValues back;
+  OverlayPageValuesInit(&back);
+  OverlayPageLoad(context_, &back, &s);
+  EXPECT_EQ(back.gfx_choice, CHOICE_COLOUR);
+  EXPECT_STREQ(back.gfx_file, "c:\\pics\\range.tga");
+  EXPECT_EQ(back.start.rotation, 1234);
+  // A mask level of 32767 shows as 49 % and becomes 32112; a coverage of 32768 stays.
+  EXPECT_EQ(OverlayPercentOf(OVERLAY_LEVEL_DEFAULT), 49);
+  EXPECT_EQ(OverlayValueOfPercent(49), 32112);
+  EXPECT_EQ(OverlayValueOfPercent(OverlayPercentOf(0x8000)), 0x8000);
+  for (OverlayPageValues* r : {&v, &back}) {
+    ContextStringFree(context_, r->gfx_file);
+    ContextStringFree(context_, r->mask_file);
+  }
+}
+
+// ---- the dialog ----------------------------------------------------------------------------
+
+class SettingsDialogTest : public EditorControlsTest {
+ protected:
+  void SetUp() override {
+    EditorControlsTest::SetUp();
+    InitCommonControls();
+    CatalogueInit();
+    FxSettingsInit(context_->current);
+  }
+  // Clicks the tab's label in a tab control of the window (the dialog's is 101).
+  static void ClickTab(HWND dialog, int tab, int id = 101) {
+    HWND tabs = GetDlgItem(dialog, id);
+    RECT r{};
+    SendMessageA(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&r));
+    Click(tabs, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    Pump();
+  }
+  static HWND Page(HWND) { return SettingsDialogPage(); }
+  static void SetField(HWND page, int id, const char* text) {
+    SetDlgItemTextA(page, id, text);
+    Pump();
+  }
+};
+
+TEST_F(SettingsDialogTest, EveryPageIsPinned) {
+  FxSettingsMixer(context_->current)->mode = MODE_COLOR;
+  FxSettingsMixer(context_->current)->alpha_msk.kind = LAYER_VIDEO_B;
+  FxSettingsMixer(context_->current)->color = 0x20C04000;
+  script::Dialog([&](HWND dialog) {
+    EXPECT_EQ(SettingsDialogCurrentTab(), TAB_VIDEO_A);
+    const char* names[] = {"settings_video_a", "settings_video_b", "settings_mixer", "settings_rauch",
+                           "settings_overlay"};
+    for (int tab = 0; tab < kSettingsTabCount; ++tab) {
+      ClickTab(dialog, tab);
+      EXPECT_EQ(SettingsDialogCurrentTab(), tab);
+      PreviewStep(context_);
+      Pump();
+      ExpectPinnedSnapshot(dialog, names[tab]);
+    }
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr), SETTINGS_OK);
+}
+
+TEST_F(SettingsDialogTest, ButtonsCaptionAndResults) {
+  script::Dialog([&](HWND dialog) {
+    char text[128];
+    GetDlgItemTextA(dialog, 102, text, sizeof text);
+    EXPECT_STREQ(text, "Aktualisieren");
+    GetWindowTextA(dialog, text, sizeof text);
+    EXPECT_STREQ(text, "Effekt - Einstellungen f\xFCr \"Welle\"");
+    Click(GetDlgItem(dialog, 102));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_RAUCH, 1, "Welle"), SETTINGS_UPDATE);
+  script::Dialog([&](HWND dialog) {
+    char text[64];
+    GetDlgItemTextA(dialog, 102, text, sizeof text);
+    EXPECT_STREQ(text, "Neuer Effekt");
+    Click(GetDlgItem(dialog, IDCANCEL));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_MIXER, 0, nullptr), SETTINGS_CANCEL);
+}
+
+TEST_F(SettingsDialogTest, PagesWriteWhenTheyCloseAndRestoreShowsTheOpening) {
+  FxSettingsSources(context_->current)->source_a.start.rotation = 0;
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    // 25 % of a turn on the rotation field of Video-A.
+    SetField(page, 111, "25");
+    EXPECT_EQ(FxSettingsSources(context_->current)->source_a.start.rotation, 0);
+    ClickTab(dialog, TAB_MIXER);
+    EXPECT_EQ(FxSettingsSources(context_->current)->source_a.start.rotation, 16384);
+    ClickTab(dialog, TAB_VIDEO_A);
+    page = Page(dialog);
+    char text[32];
+    GetDlgItemTextA(page, 111, text, sizeof text);
+    EXPECT_STREQ(text, "25.00");
+    Click(GetDlgItem(dialog, 103));
+    Pump();
+    GetDlgItemTextA(page, 111, text, sizeof text);
+    EXPECT_STREQ(text, "0.00");
+    EXPECT_EQ(FxSettingsSources(context_->current)->source_a.start.rotation, 16384);
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr), SETTINGS_OK);
+  // The last page shown is written when the dialog ends.
+  EXPECT_EQ(FxSettingsSources(context_->current)->source_a.start.rotation, 0);
+}
+
+TEST_F(SettingsDialogTest, StartAndEndeEditsBothSidesUntilItIsLeft) {
+  FxLayer& a = FxSettingsSources(context_->current)->source_a;
+  a.end.rotation = 1000;
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    ClickTab(page, 2, 122);
+    SetField(page, 111, "50");
+    ClickTab(dialog, TAB_MIXER);
+    EXPECT_EQ(a.start.rotation, 32768);
+    EXPECT_EQ(a.end.rotation, 32768);
+    ClickTab(dialog, TAB_VIDEO_A);
+    page = Page(dialog);
+    SetField(page, 111, "25");
+    // Leaving "Start and Ende" gives END back as it was when this page opened.
+    ClickTab(page, 1, 122);
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr);
+  EXPECT_EQ(a.start.rotation, 16384);
+  EXPECT_EQ(a.end.rotation, 32768);
+}
+
+TEST_F(SettingsDialogTest, MoveDialogOfAnAlphaMaskKeepsItsKind) {
+  FxMixer* m = FxSettingsMixer(context_->current);
+  m->mode = MODE_AM;
+  m->alpha_msk.kind = LAYER_FILE;
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    script::Dialog([&](HWND move) {
+      char caption[32];
+      GetWindowTextA(move, caption, sizeof caption);
+      EXPECT_STREQ(caption, "Bewegung");
+      EXPECT_EQ(ComboGetSelectedData(move, 109), CHOICE_FILE);
+      SetDlgItemTextA(move, 111, "10");
+      Pump();
+      ExpectPinnedSnapshot(move, "move_dialog");
+      Click(GetDlgItem(move, IDOK));
+    });
+    Click(GetDlgItem(page, 109));
+    Pump();
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_MIXER, 0, nullptr), SETTINGS_OK);
+  EXPECT_EQ(m->mode, MODE_AM);
+  EXPECT_EQ(m->alpha_msk.start.rotation, 6553);
+}
+
+TEST_F(SettingsDialogTest, RotationFieldClampsAndTheTrackbarFollows) {
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    SetField(page, 111, "5000");
+    EXPECT_EQ(SendDlgItemMessageA(page, 105, TBM_GETPOS, 0, 0), 100);
+    SetField(page, 119, "-50");
+    EXPECT_EQ(SendDlgItemMessageA(page, 118, TBM_GETPOS, 0, 0), 0);
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  RunSettingsDialog(context_, nullptr, TAB_VIDEO_B, 0, nullptr);
+  const FxLayer& b = FxSettingsSources(context_->current)->source_b;
+  EXPECT_EQ(b.start.rotation, 2621440);
+  EXPECT_EQ(b.start.scale_x, -32768);
+}
+
+TEST_F(SettingsDialogTest, DiffusorSwitchPutsBackDefaults) {
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(IsDlgButtonChecked(page, 101), BST_UNCHECKED);
+    Click(GetDlgItem(page, 101));
+    Pump();
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  FxDiffusor* d = FxSettingsDiffusor(context_->current);
+  *d = FxDiffusor{};
+  RunSettingsDialog(context_, nullptr, TAB_RAUCH, 0, nullptr);
+  EXPECT_EQ(d->borleft, 13107);
+  EXPECT_EQ(d->bortop, 13107);
+  // The page puts back 3276 (5 %) and shows it; the shown field stores its whole percent again.
+  EXPECT_EQ(d->soft, 3277);
+}
+
+TEST_F(SettingsDialogTest, QuickChoiceMovesTheMotionAtOnce) {
+  FxOverlay* o = FxSettingsOverlay(context_->current);
+  o->overlay_gfx.kind = LAYER_VIDEO_B;
+  o->overlay_msk.kind = LAYER_VIDEO_A;
+  o->overlay_gfx.start.rotation = 4096;
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    script::Menu([](const winplat::ui::MenuView& menu) {
+      EXPECT_EQ(menu.rows.size(), 4u);
+      EXPECT_EQ(menu.rows[2].text, "Bewegung \xFC" "bertragen nach Video-A");
+      return 2u;
+    });
+    Click(GetDlgItem(page, 114));
+    Pump();
+    EXPECT_EQ(FxSettingsSources(context_->current)->source_a.start.rotation, 4096);
+    Click(GetDlgItem(dialog, IDCANCEL));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_OVERLAY, 0, nullptr), SETTINGS_CANCEL);
+}
+
+// ---- the geometry dialogs ------------------------------------------------------------------
+
+class GeometryDialogTest : public EditorControlsTest {
+ protected:
+  void SetUp() override {
+    EditorControlsTest::SetUp();
+    InitCommonControls();
+  }
+  static void Count(int event, int, void* user) { static_cast<std::vector<int>*>(user)->push_back(event); }
+};
+
+TEST_F(GeometryDialogTest, GfxOptionsClampsBordersAndTiles) {
+  std::vector<int> events;
+  GfxOptionsRecord r{Count, &events, 0.1, 0.1, 0, 1, 1, 0};
+  script::Dialog([&](HWND dialog) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 113)));
+    SetDlgItemTextA(dialog, 101, "75");
+    EXPECT_EQ(SendDlgItemMessageA(dialog, 102, TBM_GETPOS, 0, 0), 50);
+    SetDlgItemTextA(dialog, 109, "0");
+    SetDlgItemTextA(dialog, 114, "250");
+    Pump();
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 113)));
+    ExpectPinnedSnapshot(dialog, "gfx_options");
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunGfxOptionsDialog(context_, nullptr, "Eigenschaften der Grafik", &r, &r, nullptr), 1);
+  EXPECT_DOUBLE_EQ(r.border_x, 0.5);
+  EXPECT_EQ(r.tiles_x, 1);
+  EXPECT_EQ(r.tiles_y, 100);
+  EXPECT_FALSE(events.empty());
+}
+
+TEST_F(GeometryDialogTest, TimingCancelRestoresAndSwingOffersDampingForEase) {
+  TimingRecord t{nullptr, nullptr, 0.2f, 0.6f};
+  script::Dialog([&](HWND dialog) {
+    SetDlgItemTextA(dialog, 101, "50");
+    SetDlgItemTextA(dialog, 104, "90");
+    EXPECT_FLOAT_EQ(t.start, 0.5f);
+    Click(GetDlgItem(dialog, IDCANCEL));
+  });
+  EXPECT_EQ(RunTimingDialog(context_, nullptr, "Rotation / linear", &t, &t, nullptr), 0);
+  EXPECT_FLOAT_EQ(t.start, 0.2f);
+  EXPECT_FLOAT_EQ(t.end, 0.6f);
+
+  SwingRecord s{nullptr, nullptr, CURVE_EASE, 3, 0.2f};
+  script::Dialog([&](HWND dialog) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 101)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 104)));
+    Click(GetDlgItem(dialog, 107));
+    ExpectPinnedSnapshot(dialog, "swing");
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSwingDialog(context_, nullptr, "Rotation / beschleunigen", &s, &s, nullptr), 1);
+  EXPECT_EQ(s.oscillation, 1);
+  EXPECT_FLOAT_EQ(s.steaming, 0.5f);
+}
+
+TEST_F(GeometryDialogTest, KoorsTopMovesOnlyTheCheckedCorners) {
+  double c[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  KoorsRequest r{nullptr, nullptr, 0xF, {c[0], c[1], c[2], c[3]}};
+  script::Dialog([&](HWND dialog) {
+    for (int id : {111, 115, 125, 129, 118, 122, 108}) Click(GetDlgItem(dialog, id));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 101)));
+    Click(GetDlgItem(dialog, 130));
+    ExpectPinnedSnapshot(dialog, "koors");
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunKoorsDialog(context_, nullptr, nullptr, &r, &r), 1);
+  EXPECT_DOUBLE_EQ(c[0][1], -0.1);
+  EXPECT_DOUBLE_EQ(c[1][1], 0.0);
+  EXPECT_DOUBLE_EQ(c[3][1], 1.0);
+}
+
+}  // namespace
