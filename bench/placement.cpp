@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pictures.h"
 #include "bench_repetitions.h"
 #include "heap_peak.h"
 #include "platform/win/crt_rand.h"
@@ -29,7 +30,6 @@
 #include "style/construction/dp_engine.h"
 #include "style/construction/media_selector.h"
 #include "style/testing/test_host.h"
-#include "style/testing/test_pictures.h"
 
 namespace {
 
@@ -186,15 +186,10 @@ int main(int argc, char** argv) {
   std::string folder = (std::filesystem::temp_directory_path() / "orv-placement-bench-XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
   setenv("TMPDIR", folder.c_str(), 1);
-  for (int p = 0; p < kPictures; ++p) {
-    const std::string path = folder + "/picture" + std::to_string(p) + ".bmp";
-    if (!testhost::WritePicture(path, 320, 240, [p](int x, int y) {
-          return static_cast<std::uint32_t>(((x * (p + 1)) & 0xFF) << 16 | ((y * (40 - p)) & 0xFF) << 8 | ((x ^ y) & 0xFF));
-        })) {
-      std::fprintf(stderr, "placement bench: cannot write the pictures\n");
-      return 1;
-    }
-    g_pictures.push_back(testhost::WindowsPathOf(path));
+  g_pictures = WriteBenchPictures(folder, kPictures);
+  if (g_pictures.empty()) {
+    std::fprintf(stderr, "placement bench: cannot write the pictures\n");
+    return 1;
   }
   for (const Size& size : kSizes)
     benchmark::RegisterBenchmark((std::string("selection/") + size.name).c_str(), Selection, &size)

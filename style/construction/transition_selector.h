@@ -47,6 +47,10 @@ class TransitionSelector {
   void SetMinCutBeats(float beats) { minCutBeats_ = beats; }
   void SetLengthScale(float beats) { lengthScale_ = beats; }
   void SetReshuffle(bool on) { reshuffle_ = on; }
+  // The transitions of the style's list, in the order given.
+  const std::vector<EffectParamPtr>& GetTransitions() const { return transitions_; }
+  float GetLengthScale() const { return lengthScale_; }
+  float GetMinCutBeats() const { return minCutBeats_; }
 
   // Keeps both references and reads, for every video source, its slices and its shot bounds
   // clipped to its ranges; a picture source has neither.

@@ -57,6 +57,8 @@ struct VisualSource {
   std::optional<LONG> pictureState;
   std::vector<std::array<float, 4>> pictureRects;
   LONG exclusions = 0;
+  // Non-zero for a video with its own sound.
+  LONG hasSync = 0;
   double rotation = 0.0;
 
   float spanStart = 0.0f;

@@ -575,12 +575,13 @@ class TestMediaData final : public IPLMediaData {
 class TestMediaSource final : public IPLMediaSource, public IPLMediaSource2, public IPLPictureState {
  public:
   TestMediaSource(std::shared_ptr<HostLog> log, _PL_SOURCE_TYPE type, std::string name, LONG exclusions,
-                  double rotation, std::optional<LONG> state, std::vector<std::array<float, 4>> rects)
+                  LONG has_sync, double rotation, std::optional<LONG> state, std::vector<std::array<float, 4>> rects)
       : log_(std::move(log)),
         count_(Kind::kMediaSource),
         type_(type),
         name_(std::move(name)),
         exclusions_(exclusions),
+        hasSync_(has_sync),
         rotation_(rotation),
         state_(state),
         rects_(std::move(rects)) {}
@@ -611,7 +612,7 @@ class TestMediaSource final : public IPLMediaSource, public IPLMediaSource2, pub
   HRESULT GetCountExclusions(LONG* count) override {
     return Answer("IPLMediaSource::GetCountExclusions", count, exclusions_);
   }
-  HRESULT GetHasSync(LONG* has_sync) override { return Answer("IPLMediaSource::GetHasSync", has_sync, 0); }
+  HRESULT GetHasSync(LONG* has_sync) override { return Answer("IPLMediaSource::GetHasSync", has_sync, hasSync_); }
   HRESULT GetRotation(double* degrees) override { return Answer("IPLMediaSource2::GetRotation", degrees, rotation_); }
   HRESULT GetRectCount(LONG* count, LONG) override {
     return Answer("IPLPictureState::GetRectCount", count, rects_.size());
@@ -645,6 +646,7 @@ class TestMediaSource final : public IPLMediaSource, public IPLMediaSource2, pub
   _PL_SOURCE_TYPE type_;
   std::string name_;
   LONG exclusions_;
+  LONG hasSync_;
   double rotation_;
   std::optional<LONG> state_;
   std::vector<std::array<float, 4>> rects_;
@@ -725,11 +727,12 @@ class TestAppInfo final : public IPLAppInfo, public IPLUserPreferences, public I
     TestMediaSource* made;
     if (type == kMediaListMusic) {
       const auto* song = static_cast<const Song*>(listed[static_cast<std::size_t>(index)]);
-      made = new TestMediaSource(log_, PL_SOURCE_TYPE_MUSIC, song->name, 0, 0.0, std::nullopt, {});
+      made = new TestMediaSource(log_, PL_SOURCE_TYPE_MUSIC, song->name, 0, 0, 0.0, std::nullopt, {});
     } else {
       const auto* visual = static_cast<const VisualSource*>(listed[static_cast<std::size_t>(index)]);
       made = new TestMediaSource(log_, visual->video ? PL_SOURCE_TYPE_VIDEO : PL_SOURCE_TYPE_IMAGE, visual->name,
-                                 visual->exclusions, visual->rotation, visual->pictureState, visual->pictureRects);
+                                 visual->exclusions, visual->hasSync, visual->rotation, visual->pictureState,
+                                 visual->pictureRects);
     }
     *source = made;
     made->AddRef();

@@ -1,0 +1,192 @@
+// The construction pipeline's own decisions: the seed, the music target without music, how
+// often the media repeat, the highlight marks and the make status, the durations offered,
+// and the music sections cut from the songs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/win/crt_rand.h"
+#include "style/definitions/kelvane_a.h"
+#include "style_fixture.h"
+
+namespace {
+
+using winplat::ComPtr;
+
+testhost::Fixture Production(ULONG flags) {
+  testhost::Fixture f = testhost::MakeProduction(24.0f, 120.0f, 2, 60.0f, 6, {"C:\\Pictures\\one.jpg"});
+  f.preferences.flags = flags;
+  return f;
+}
+
+class PipelineTest : public StyleTest {
+ protected:
+  void SetUp() override {
+    StyleTest::SetUp();
+    style_ = NewStyle<Kelvane_A>(kStylePathA);
+    ASSERT_EQ(style_->Initialize(), S_OK);
+  }
+  style::GenericStyle* Style() { return Generic(style_); }
+  ComPtr<IPLStyle> style_;
+};
+
+// The user's seed, reduced modulo 1000, seeds the runtime's generator with (seed x 1000000)
+// modulo 65535.
+TEST_F(PipelineTest, Seed) {
+  const struct {
+    ULONG seed;
+    unsigned expected;
+  } cases[] = {{123456, 7470}, {999, 49995}, {1000, 0}, {0, 0}};
+  for (const auto& c : cases) {
+    testhost::Fixture f = Production(0x1);
+    f.preferences.seed = c.seed;
+    testhost::TestHost host(f);
+    winplat::CrtSrand(c.expected);
+    const int first = winplat::CrtRand(), second = winplat::CrtRand();
+    winplat::CrtSrand(1);
+    ASSERT_EQ(Style()->SetupData(host.AppInfo()), S_OK);
+    EXPECT_EQ(winplat::CrtRand(), first) << c.seed;
+    EXPECT_EQ(winplat::CrtRand(), second) << c.seed;
+  }
+}
+
+// Without the user's music the music data plays to the fixed target and no section is made.
+TEST_F(PipelineTest, WithoutMusic) {
+  testhost::TestHost host(Production(0x0));
+  ASSERT_EQ(style_->ConstructPelaro(host.AppInfo(), nullptr), S_OK);
+  EXPECT_EQ(host.Log().Details("IMusicData::SetFixedDuration"), std::vector<std::string>{"99"});
+  EXPECT_EQ(host.Log().CallCount("IMusicData::PrepareA"), 0);
+  destl::Composition music;
+  ASSERT_TRUE(Style()->Model()->GetAudioComposition(music, 2));
+  EXPECT_EQ(music.userId, 5);
+  destl::Track track;
+  ASSERT_TRUE(music.GetTrack(track, 1));
+  EXPECT_EQ(track.GetClipCount(), 0u);
+}
+
+TEST_F(PipelineTest, Repetitions) {
+  const struct {
+    float ratio;
+    int expected;
+  } cases[] = {{2.03f, 3}, {2.015f, 2}, {1.015f, 1}, {0.5f, 1}};
+  for (const auto& c : cases) EXPECT_EQ(style::GenericStyle::Repetitions(c.ratio * 40.0f, 40.0f), c.expected) << c.ratio;
+  EXPECT_EQ(style::GenericStyle::Repetitions(100.0f, 0.0f), 1) << "no media at all";
+}
+
+// A cut is marked when a highlight of its source lies inside it or overlaps it; the make
+// status counts only overlaps as covered.
+TEST_F(PipelineTest, HighlightsAndMakeStatus) {
+  testhost::Fixture f = Production(0x1);
+  f.sources[0].highlights = {{10.0f, 12.0f}, {10.5f, 10.5f}};
+  f.sources[1].highlights = {{30.0f, 31.0f}};
+  testhost::TestHost host(f);
+  ASSERT_EQ(Style()->SetupData(host.AppInfo()), S_OK);
+  std::vector<CutRecord> cuts = {CutRecord(10.00005f, 0.99995f, 0), CutRecord(10.0f, 1.0f, 0),
+                                 CutRecord(20.0f, 1.0f, 0), CutRecord(40.0f, 1.0f, 1)};
+  std::vector<bool> flags(cuts.size(), false);
+  Style()->MarkHighlightCuts(host.AppInfo(), cuts, &flags);
+  EXPECT_EQ(flags, (std::vector<bool>{true, true, false, false}));
+
+  const VideoDataRef video = GetVideoDataPtr(host.AppInfo());
+  const MusicDataRef music = GetMusicDataPtr(host.AppInfo());
+  std::uint32_t status = 0;
+  // The first highlight is covered twice, the empty one never, the third not at all; the
+  // picture is not used.
+  Style()->CountMakeStatus(host.AppInfo(), music, video, cuts, {}, {}, &status);
+  EXPECT_EQ(status, std::uint32_t{PL_MAKE_NOT_ALL_HL | PL_MAKE_NOT_ALL_IMAGES});
+  std::vector<CutRecord> fitting = {CutRecord(10.0f, 2.0f, 0), CutRecord(10.4f, 0.2f, 0), CutRecord(30.0f, 1.0f, 1),
+                                    CutRecord(0.0f, 2.0f, 2)};
+  fitting[1].source = 5;  // no such source: counts for none
+  Style()->CountMakeStatus(host.AppInfo(), music, video, fitting, {}, {}, &status);
+  EXPECT_EQ(status, std::uint32_t{PL_MAKE_NOT_ALL_HL}) << "the empty highlight overlaps nothing";
+}
+
+// As many music files as songs: no repeated music; the counts of the make's lists.
+TEST_F(PipelineTest, MakeCounts) {
+  testhost::Fixture f = Production(0x1);
+  f.songs.push_back(testhost::MakeSong("song.wav", 24.0f, 120.0f));
+  f.songs.push_back(testhost::MakeSong("other.wav", 24.0f, 120.0f));
+  testhost::TestHost host(f);
+  ASSERT_EQ(Style()->SetupData(host.AppInfo()), S_OK);
+  std::uint32_t status = 0;
+  const std::vector<EffectParamPtr> three(3), two(2);
+  Style()->CountMakeStatus(host.AppInfo(), GetMusicDataPtr(host.AppInfo()), GetVideoDataPtr(host.AppInfo()),
+                           {CutRecord(0.0f, 1.0f, 2)}, three, two, &status);
+  EXPECT_EQ(status, 0u) << "three files, three songs";
+  ComPtr<IPLMakeStat> stat;
+  ASSERT_EQ(style_.As(&stat), S_OK);
+  double value = 0.0;
+  stat->GetMakeStat(1, &value, nullptr);
+  EXPECT_EQ(value, 3.0);
+  stat->GetMakeStat(2, &value, nullptr);
+  EXPECT_EQ(value, 2.0) << "empty entries count";
+}
+
+// The durations the style offers: the automatic length from the pictures and the videos,
+// bounded by the music unless the user lets the music run longer.
+TEST_F(PipelineTest, Durations) {
+  const float average = Style()->CutPoints()->AverageCutLength();
+  const struct {
+    ULONG flags;
+    float music;
+    float max, def;
+  } cases[] = {
+      {0x0, 0.0f, average + 30.0f, average + 30.0f},
+      {0x0, 20.0f, 20.0f, 20.0f},
+      {0x100, 20.0f, average + 30.0f, average + 30.0f},
+      {0x2, 20.0f, 20.0f, 20.0f},
+      {0x200, 200.0f, 200.0f, 200.0f},
+      {0x300, 200.0f, 59999.0f, 200.0f},
+  };
+  for (const auto& c : cases) {
+    testhost::Fixture f = Production(c.flags);
+    f.sources.push_back(testhost::MakePicture("C:\\Pictures\\excluded.jpg", 9));
+    f.sources.back().exclusions = 1;
+    f.refMusicDuration = c.music;
+    testhost::TestHost host(f);
+    ASSERT_EQ(style_->UpdateStyleData(host.AppInfo()), S_OK);
+    float minimum = 0, maximum = 0, preferred = 0;
+    ASSERT_EQ(style_->GetDurations(&minimum, &maximum, &preferred), S_OK);
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " music " << c.music);
+    EXPECT_EQ(minimum, 5.0f);
+    EXPECT_FLOAT_EQ(maximum, c.max);
+    EXPECT_FLOAT_EQ(preferred, c.def);
+    EXPECT_FLOAT_EQ(Style()->AutomaticDuration(), average + 30.0f) << "one picture counts, 60 s of video by half";
+  }
+}
+
+// Sections end with the song the production ends in; a song's peaks set its gain.
+TEST(MusicSections, EndAndGain) {
+  testhost::Fixture f;
+  for (int i = 0; i < 4; ++i) {
+    testhost::Song song = testhost::MakeSong("s" + std::to_string(i) + ".wav", 20.0f, 120.0f);
+    for (auto& r : song.ranges) r = {r.first + 20.0f * static_cast<float>(i), r.second + 20.0f * static_cast<float>(i)};
+    song.tag = 10 + i;
+    f.songs.push_back(song);
+  }
+  f.songs[1].negativePeak = -16384;
+  f.songs[1].positivePeak = 8192;
+  // Song 3 (index 2): range 5 ends at 40 + 19 = 59; the production ends 1.5 s later.
+  f.musicDuration = 60.5f;
+  testhost::TestHost host(f);
+  std::vector<MusicSection> sections;
+  constr::MusicSectionComposer().Compose(&sections, 0x1000, GetMusicDataPtr(host.AppInfo()));
+  ASSERT_EQ(sections.size(), 3u);
+  EXPECT_FLOAT_EQ(sections[1].gain, 29490.299f / 16384.0f);
+  EXPECT_EQ(sections[2].name, "s2.wav");
+  EXPECT_EQ(sections[2].tag, 12);
+  EXPECT_EQ(sections[0].ranges[1], sections[0].ranges[0]) << "the first song comes in at once";
+
+  // A production that ends inside song 2's range 5: its fade-out moves to the end.
+  f.musicDuration = 38.0f;
+  testhost::TestHost shorter(f);
+  sections.clear();
+  constr::MusicSectionComposer().Compose(&sections, 0, GetMusicDataPtr(shorter.AppInfo()));
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_EQ(sections[1].gain, 1.0f);
+  const float l = sections[1].ranges[0].second - sections[1].ranges[0].first;
+  EXPECT_EQ(sections[1].ranges[4], std::make_pair(38.0f - l, 38.0f));
+  EXPECT_EQ(sections[1].ranges[5], sections[1].ranges[4]);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "tools/orv-style/fixture_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// Bounds that keep a test host's answers small: an hour of media, a shot a tenth of a second.
+constexpr float kMaxSeconds = 3600.0f;
+constexpr int kMaxShots = 36000;
+constexpr std::size_t kMaxItems = 1000;
+
+bool Float(const std::string& word, float lo, float hi, float* out) {
+  const char* end = word.data() + word.size();
+  const auto [at, ec] = std::from_chars(word.data(), end, *out);
+  return ec == std::errc() && at == end && std::isfinite(*out) && *out >= lo && *out <= hi;
+}
+
+template <typename T>
+bool Whole(const std::string& word, T lo, T hi, T* out) {
+  const char* end = word.data() + word.size();
+  const auto [at, ec] = std::from_chars(word.data(), end, *out);
+  return ec == std::errc() && at == end && *out >= lo && *out <= hi;
+}
+
+}  // namespace
+
+bool ReadFixtureText(const std::string& text, testhost::Fixture* fixture, std::string* problem) {
+  *fixture = testhost::Fixture{};
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  const auto fail = [&](const std::string& what) {
+    *problem = "line " + std::to_string(number) + ": " + what;
+    return false;
+  };
+  while (std::getline(lines, line)) {
+    ++number;
+    if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words_in(line);
+    std::vector<std::string> w;
+    for (std::string word; words_in >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    const std::string& what = w[0];
+    // The optional "tag N" and "sync" words after the fixed ones.
+    const auto options = [&](std::size_t from, std::int32_t* tag, LONG* sync) {
+      for (std::size_t i = from; i < w.size(); ++i) {
+        if (w[i] == "tag" && i + 1 < w.size() && Whole<std::int32_t>(w[i + 1], -1000000, 1000000, tag)) {
+          ++i;
+        } else if (w[i] == "sync" && sync) {
+          *sync = 1;
+        } else {
+          return false;
+        }
+      }
+      return true;
+    };
+    if (fixture->songs.size() + fixture->sources.size() >= kMaxItems) return fail("too many songs and sources");
+    if (what == "song") {
+      float seconds, bpm;
+      if (w.size() < 4 || !Float(w[2], 1.0f, kMaxSeconds, &seconds) || !Float(w[3], 20.0f, 400.0f, &bpm))
+        return fail("song NAME SECONDS BPM: seconds 1 to 3600, bpm 20 to 400");
+      testhost::Song song = testhost::MakeSong(w[1], seconds, bpm);
+      if (!options(4, &song.tag, nullptr)) return fail("song: only \"tag N\" may follow");
+      // Songs follow each other on the production: their ranges move along.
+      float offset = 0.0f;
+      for (const testhost::Song& s : fixture->songs) offset += s.length;
+      for (auto& r : song.ranges) r = {r.first + offset, r.second + offset};
+      fixture->songs.push_back(song);
+    } else if (what == "loudness") {
+      if (fixture->songs.empty()) return fail("loudness before any song");
+      if (w.size() < 3 || w.size() % 2 == 0) return fail("loudness T V [T V ...]");
+      std::vector<testhost::Pair> points;
+      for (std::size_t i = 1; i + 1 < w.size(); i += 2) {
+        float t, v;
+        if (!Float(w[i], 0.0f, kMaxSeconds, &t) || !Float(w[i + 1], 0.0f, 1.0f, &v))
+          return fail("loudness: times 0 to 3600, values 0 to 1");
+        if (!points.empty() && t <= points.back().first) return fail("loudness: times must rise");
+        points.emplace_back(t, v);
+      }
+      fixture->songs.back().loudness.points = points;
+    } else if (what == "video") {
+      float seconds;
+      int shots;
+      if (w.size() < 4 || !Float(w[2], 1.0f, kMaxSeconds, &seconds) || !Whole(w[3], 1, kMaxShots, &shots))
+        return fail("video NAME SECONDS SHOTS: seconds 1 to 3600, shots 1 to 36000");
+      const auto index = static_cast<std::int32_t>(fixture->sources.size());
+      testhost::VisualSource video =
+          testhost::MakeVideo(w[1], seconds, shots, 100 + index, static_cast<std::uint32_t>(index));
+      if (!options(4, &video.tag, &video.hasSync)) return fail("video: only \"sync\" and \"tag N\" may follow");
+      fixture->sources.push_back(video);
+    } else if (what == "highlight") {
+      float start, end;
+      if (fixture->sources.empty() || !fixture->sources.back().video) return fail("highlight without a video");
+      if (w.size() != 3 || !Float(w[1], 0.0f, kMaxSeconds, &start) || !Float(w[2], start, kMaxSeconds, &end))
+        return fail("highlight START END, START not after END");
+      fixture->sources.back().highlights.emplace_back(start, end);
+    } else if (what == "picture") {
+      if (w.size() < 2) return fail("picture PATH");
+      testhost::VisualSource picture =
+          testhost::MakePicture(w[1], 1000 + static_cast<std::int32_t>(fixture->sources.size()));
+      if (!options(2, &picture.tag, nullptr)) return fail("picture: only \"tag N\" may follow");
+      fixture->sources.push_back(picture);
+    } else if (what == "flags" || what == "seed") {
+      ULONG value;
+      if (w.size() != 2 || !Whole<ULONG>(w[1], 0, 0xFFFFFFFFu, &value)) return fail(what + " N");
+      (what == "flags" ? fixture->preferences.flags : fixture->preferences.seed) = value;
+    } else if (what == "duration") {
+      if (w.size() != 2 || !Float(w[1], 0.0f, kMaxSeconds, &fixture->preferences.duration))
+        return fail("duration SECONDS");
+    } else if (what == "shuffle") {
+      float level;
+      if (w.size() != 2 || !Float(w[1], -1.0f, 1.0f, &level)) return fail("shuffle LEVEL, -1 to 1");
+      fixture->preferences.shuffle = level;
+    } else {
+      return fail("unknown statement \"" + what + "\"");
+    }
+  }
+  if (fixture->sources.empty()) {
+    *problem = "no video and no picture";
+    return false;
+  }
+  fixture->refMusicDuration = fixture->MusicDuration();
+  fixture->refVideoDuration = fixture->VideoLength();
+  return true;
+}

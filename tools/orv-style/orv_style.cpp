@@ -1,0 +1,281 @@
+// orv-style: a host of the style modules. It registers a style module in a registry of its
+// own, creates the style by its ProgID, hands it the production of a fixture file through the
+// test host, constructs, writes the timeline as XTL and prints the progress it is told and a
+// summary of the timeline: cuts, transitions by effect path, effects, pictures and length.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "platform/com/com_ptr.h"
+#include "platform/com/guid.h"
+#include "platform/com/runtime.h"
+#include "platform/com/server.h"
+#include "platform/des/des_server.h"
+#include "platform/des/media_det.h"
+#include "platform/des/property_setter.h"
+#include "platform/des/timeline.h"
+#include "platform/des/xtl_write.h"
+#include "platform/win/modules.h"
+#include "style/construction/style_interfaces.h"
+#include "style/testing/test_host.h"
+#include "tools/orv-style/fixture_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+// A fixture is a page of text; anything much larger is not one.
+constexpr std::uintmax_t kMaxFixtureBytes = 1 << 20;
+
+const char kUsageText[] =
+    "usage: orv-style --style A|B --fixture FILE [--seed N] [--out FILE] [--module PATH] [--preview]\n"
+    "  --style A|B     the first or the second style module\n"
+    "  --fixture FILE  the production the test host answers (songs, loudness, videos with shots and\n"
+    "                  highlights, pictures, preferences)\n"
+    "  --seed N        the user's random seed (default the fixture's)\n"
+    "  --out FILE      the timeline as XTL (default out/style.xtl)\n"
+    "  --module PATH   the style module (default the one built beside this tool)\n"
+    "  --preview       write the preview timeline instead of the final one\n"
+    "The registry is a file of the tool's own beside the output, orv-style.reg.\n";
+
+struct Options {
+  char style = 0;
+  std::string fixture;
+  bool seed_given = false;
+  ULONG seed = 0;
+  std::string out = "out/style.xtl";
+  std::string module;
+  bool preview = false;
+};
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "orv-style: %s\n", message.c_str());
+  return kFailed;
+}
+
+bool ParseOptions(int argc, char** argv, Options* o, std::string* problem) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--preview") {
+      o->preview = true;
+    } else if (!has_value) {
+      *problem = std::string(arg) + " needs a value";
+      return false;
+    } else if (arg == "--style") {
+      const std::string_view v = argv[++i];
+      if (v != "A" && v != "B") {
+        *problem = "--style is A or B";
+        return false;
+      }
+      o->style = v[0];
+    } else if (arg == "--fixture") {
+      o->fixture = argv[++i];
+    } else if (arg == "--seed") {
+      char* end = nullptr;
+      const unsigned long long v = std::strtoull(argv[++i], &end, 10);
+      if (!*argv[i] || *end || v > 0xFFFFFFFFull) {
+        *problem = "--seed is a whole number below 2^32";
+        return false;
+      }
+      o->seed = static_cast<ULONG>(v);
+      o->seed_given = true;
+    } else if (arg == "--out") {
+      o->out = argv[++i];
+    } else if (arg == "--module") {
+      o->module = argv[++i];
+    } else {
+      *problem = "unknown option " + std::string(arg);
+      return false;
+    }
+  }
+  if (!o->style || o->fixture.empty()) {
+    *problem = "--style and --fixture are needed";
+    return false;
+  }
+  if (o->module.empty()) o->module = o->style == 'A' ? ORV_STYLE_A_DEFAULT : ORV_STYLE_B_DEFAULT;
+  return true;
+}
+
+bool ReadFixture(const std::string& path, testhost::Fixture* fixture, std::string* problem) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > kMaxFixtureBytes) {
+    *problem = path + ": not a fixture file (a regular file of at most 1 MB)";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) {
+    *problem = path + ": cannot be read";
+    return false;
+  }
+  if (!ReadFixtureText(text.str(), fixture, problem)) {
+    *problem = path + ": " + *problem;
+    return false;
+  }
+  return true;
+}
+
+// Writes through a temporary file beside the target, renamed over it once complete.
+bool WriteFile(const std::string& path, const std::string& text, std::string* problem) {
+  const std::string temporary = path + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+      *problem = temporary + ": cannot be written";
+      std::error_code ec;
+      fs::remove(temporary, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) {
+    *problem = path + ": " + ec.message();
+    fs::remove(temporary, ec);
+    return false;
+  }
+  return true;
+}
+
+// Prints what the style reports, from whichever thread it comes.
+class PrintingSink final : public IPLStyleEvent {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    return winplat::QueryInterfaceFrom({{&IID_IPLStyleEvent, this}}, iid, out);
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT Fire(LONG progress, LONG maximum) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::printf("progress %ld/%ld\n", static_cast<long>(progress), static_cast<long>(maximum));
+    std::fflush(stdout);
+    return S_OK;
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+// The colour source, which the style's picture cuts are made of.
+constexpr char kColourSource[] = "{0CFDD070-581A-11D2-9EE6-006008039E37}";
+
+void PrintSummary(const std::string& xtl) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xtl.data(), xtl.size())) return;
+  int cuts = 0, pictures = 0, effects = 0;
+  double length = 0.0;
+  std::map<std::string, int> transitions;
+  const pugi::xml_node video = doc.child("timeline").find_child_by_attribute("group", "type", "video");
+  for (const pugi::xpath_node& clip : video.select_nodes(".//clip")) {
+    ++cuts;
+    if (std::string_view(clip.node().attribute("clsid").value()) == kColourSource) ++pictures;
+    length = std::max(length, clip.node().attribute("stop").as_double());
+  }
+  for (const pugi::xpath_node& effect : video.select_nodes(".//effect")) {
+    (void)effect;
+    ++effects;
+  }
+  for (const pugi::xpath_node& t : video.select_nodes(".//transition")) {
+    const pugi::xml_node name = t.node().find_child_by_attribute("param", "name", "FxName");
+    ++transitions[name ? name.attribute("value").value() : "(a standard transition)"];
+  }
+  int transition_count = 0;
+  for (const auto& [path, count] : transitions) transition_count += count;
+  std::printf("cuts: %d\npictures: %d\neffects: %d\ntransitions: %d\n", cuts, pictures, effects, transition_count);
+  for (const auto& [path, count] : transitions) std::printf("  %4d  \"%s\"\n", count, path.c_str());
+  std::printf("length: %.3f s\n", length);
+}
+
+int Run(const Options& o) {
+  testhost::Fixture fixture;
+  std::string problem;
+  if (!ReadFixture(o.fixture, &fixture, &problem)) return Fail(problem);
+  if (o.seed_given) fixture.preferences.seed = o.seed;
+
+  std::error_code ec;
+  const fs::path out = fs::absolute(o.out, ec);
+  if (!ec) fs::create_directories(out.parent_path(), ec);
+  if (ec) return Fail(o.out + ": its folder cannot be made");
+  const std::string registry = (out.parent_path() / "orv-style.reg").string();
+  if (setenv("ORV_REGISTRY", registry.c_str(), 1) != 0) return Fail(registry + ": cannot be made the registry");
+  for (const CLSID* clsid : {&CLSID_AMTimeline, &CLSID_PropertySetter, &CLSID_MediaDet})
+    if (FAILED(winplat::des::UpdateClassRegistry(*clsid, TRUE))) return Fail("the editing services cannot be registered");
+
+  HMODULE module = LoadLibraryA(o.module.c_str());
+  if (!module) return Fail(o.module + ": cannot be loaded");
+  const auto register_server = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module, "DllRegisterServer"));
+  if (!register_server || FAILED(register_server())) return Fail(o.module + ": does not register");
+  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return Fail("the component layer does not start");
+
+  int result = kFailed;
+  {
+    const std::u16string progid = o.style == 'A' ? u"S40713_Kelvane_A.Kelvane_A" : u"S40714_Kelvane_B.Kelvane_B";
+    CLSID clsid{};
+    winplat::ComPtr<IPLStyle> style;
+    if (FAILED(CLSIDFromProgID(progid.c_str(), &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPLStyle, style.PutVoid()))) {
+      Fail("the style cannot be created");
+    } else {
+      testhost::TestHost host(fixture);
+      PrintingSink sink;
+      style->Initialize();
+      style->Advise(&sink, nullptr);
+      std::printf("constructing\n");
+      const HRESULT made = style->ConstructPelaro(host.AppInfo(), nullptr);
+      winplat::ComPtr<IAMTimeline> timeline;
+      LONG preview = o.preview ? 1 : 0;
+      std::string xtl;
+      if (made != S_OK) {
+        Fail("the construction answered " + std::to_string(made));
+      } else {
+        std::printf("writing the timeline\n");
+        if (style->SetTimelineFormat(PL_VIDEO_FORMAT{0, 25.0f, 24, 720, 576, 0, 1.0f, 0, 0},
+                                     PL_AUDIO_FORMAT{44100, 2, 16}) != S_OK ||
+            style->ProcessPelaroTimeLine(host.AppInfo(), timeline.Put(), &preview) != S_OK) {
+          Fail("the timeline cannot be written");
+        } else if (!winplat::des::WriteXtl(timeline.Get(), &xtl, &problem) ||
+                   !WriteFile(out.string(), xtl, &problem)) {
+          Fail(problem);
+        } else {
+          std::printf("timeline: %s\n", out.string().c_str());
+          PrintSummary(xtl);
+          result = 0;
+        }
+      }
+      style->UnAdvise(1);
+    }
+  }
+  CoUninitialize();
+  FreeLibrary(module);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::fputs(kUsageText, stdout);
+    return 0;
+  }
+  Options o;
+  std::string problem;
+  if (!ParseOptions(argc, argv, &o, &problem)) {
+    std::fprintf(stderr, "orv-style: %s\n%s", problem.c_str(), kUsageText);
+    return kUsage;
+  }
+  return Run(o);
+}
