@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/win/error.h"
+#include "platform/win/file_kind.h"
 #include "platform/win/registry_text.h"
 
 namespace winplat::reg {
@@ -145,15 +146,16 @@ LONG StoreFile::RefreshAt(const std::string& file) {
 LONG StoreFile::Load() {
   // Without blocking: a pipe or a device named as the registry must not hang the caller (the
   // host's start-up, loading our library) before its type is looked at.
-  const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenRegularFile(path_, O_RDONLY);
   if (fd < 0) {
+    if (errno == ENXIO || errno == EISDIR) return ERROR_CANTOPEN;
     if (errno != ENOENT) return ErrorFromErrno(errno);
     Forget();
     loaded_ = true;
     return ERROR_SUCCESS;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     close(fd);
     return ERROR_CANTOPEN;
   }
