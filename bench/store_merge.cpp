@@ -1,48 +1,59 @@
-// Reading a settings file of many sections, as a store with many installed packages is read:
-// every section is a group named apart from the others except that each tenth repeats an
-// earlier name, so the merge of equally named siblings both searches and joins. The time per
-// read of 5,000 and 20,000 sections shows how the read grows with their number (there is no
-// peer for this work).
+// The merge of equally named siblings after a settings file of many sections is read (a store
+// with many installed packages): every section gives the root a group named apart from the
+// others, except that each tenth repeats an earlier name and joins it. The time per merge of
+// 5,000 and 20,000 sections shows how the merge grows with their number (there is no peer
+// for this work); the trees are built outside the timing.
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench_repetitions.h"
-#include "engine/store/desc_reader.h"
 #include "engine/store/fx_tree.h"
 
 namespace {
 
-std::string SettingsText(int sections) {
-  std::string text = "ORV_SETTINGS\n";
+FxTree* SectionsTree(int sections) {
+  FxTree* tree = FxTreeCreate();
+  const FxNodeData root{};
+  FxNodeAppend(tree, FxNodeNew(tree, &root), nullptr);
   for (int i = 0; i < sections; ++i) {
-    const int name = i % 10 == 9 ? i / 2 : i;
-    text += "DIR { ENG_LABEL=\"Package " + std::to_string(name) + "\" GER_LABEL=\"Paket " + std::to_string(name) +
-            "\" ITEM { ENG_LABEL=\"Effect " + std::to_string(i) + "\" FXSETTINGS { MODE_COLOR LEVEL=" +
-            std::to_string(i % 256) + " } } }\n";
+    const int name = i % 10 == 9 ? i - 5 : i;
+    const std::string eng = "Package " + std::to_string(name);
+    const std::string ger = "Paket " + std::to_string(name);
+    const std::string effect = "Effect " + std::to_string(i);
+    FxNodeData group{};
+    group.kind = FX_NODE_GROUP;
+    group.texts[FX_LANG_ENG].label = eng.c_str();
+    group.texts[FX_LANG_GER].label = ger.c_str();
+    FxNode* node = FxNodeNew(tree, &group);
+    FxNodeAppend(tree, node, tree->root);
+    FxNodeData item{};
+    item.kind = FX_NODE_EFFECT;
+    item.texts[FX_LANG_ENG].label = effect.c_str();
+    FxNodeAppend(tree, FxNodeNew(tree, &item), node);
   }
-  return text;
+  return tree;
 }
 
-void ReadSections(benchmark::State& state) {
-  const std::string text = SettingsText(static_cast<int>(state.range(0)));
+void MergeSections(benchmark::State& state) {
+  const int sections = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    FxTree* tree = FxTreeCreate();
-    std::FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-    if (!tree || !stream || DescReadStream(nullptr, "bench.dat", stream, tree) != 1) {
-      state.SkipWithError("the settings text was not read");
-      break;
-    }
-    std::fclose(stream);
-    benchmark::DoNotOptimize(tree->root);
+    state.PauseTiming();
+    FxTree* tree = SectionsTree(sections);
+    state.ResumeTiming();
+    FxTreeMergeGroups(tree, tree->root);
+    state.PauseTiming();
+    // The root and one group for each name.
+    if (FxNodeCountGroups(tree->root) != 1 + sections - sections / 10)
+      state.SkipWithError("the merge joined the wrong groups");
     FxTreeFree(tree);
+    state.ResumeTiming();
   }
-  state.counters["sections"] = static_cast<double>(state.range(0));
+  state.counters["sections"] = static_cast<double>(sections);
 }
-BENCHMARK(ReadSections)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MergeSections)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

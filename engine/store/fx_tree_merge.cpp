@@ -4,7 +4,7 @@
 // while the earlier node keeps its place.
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,65 +50,73 @@ std::string NameKey(const FxNode* node, int slot) {
   return key;
 }
 
-// The siblings not yet visited by a pass, by the keys of their labels, each key with the
-// places of its siblings in order.
+// The siblings of one parent by the keys of their labels: each distinct key gets a number
+// and the places of its siblings in order. A sibling leaves the index once the pass has
+// visited it or merged it away; the lists skip such places lazily, each place once.
 class SiblingIndex {
  public:
   explicit SiblingIndex(FxNode* parent) {
+    std::unordered_map<std::string, std::uint32_t> numbers;
     for (FxNode* c = FxNodeFirstChild(parent); c; c = FxNodeNextSibling(c)) {
-      const std::size_t place = order_.size();
+      const auto place = static_cast<std::uint32_t>(order_.size());
       order_.push_back(c);
-      ForEachKey(c, [&](std::string&& key) { places_[std::move(key)].insert(place); });
+      key_start_.push_back(static_cast<std::uint32_t>(keys_.size()));
+      for (int slot = 0; slot < FX_LANG_SLOTS; ++slot) {
+        if (!c->texts[slot].label) continue;
+        const auto [it, added] = numbers.try_emplace(NameKey(c, slot), static_cast<std::uint32_t>(places_.size()));
+        if (added) places_.emplace_back();
+        places_[it->second].push_back(place);
+        keys_.push_back(it->second);
+      }
     }
+    key_start_.push_back(static_cast<std::uint32_t>(keys_.size()));
+    next_.assign(places_.size(), 0);
+    dropped_.assign(order_.size(), false);
   }
   std::size_t size() const { return order_.size(); }
   FxNode* at(std::size_t place) const { return order_[place]; }
+  bool dropped(std::size_t place) const { return dropped_[place]; }
+  void Drop(std::size_t place) { dropped_[place] = true; }
 
-  void Drop(std::size_t place) {
-    ForEachKey(order_[place], [&](std::string&& key) {
-      const auto found = places_.find(key);
-      found->second.erase(place);
-      if (found->second.empty()) places_.erase(found);
-    });
-  }
-  // The place of the first sibling still indexed that is named like the node, or size().
-  std::size_t FirstNamedLike(const FxNode* node) const {
+  // The place of the first sibling still indexed that shares a key with the one at place, or
+  // size().
+  std::size_t FirstNamedLike(std::size_t place) {
     std::size_t first = order_.size();
-    ForEachKey(node, [&](std::string&& key) {
-      const auto found = places_.find(key);
-      if (found != places_.end()) first = std::min(first, *found->second.begin());
-    });
+    for (std::uint32_t k = key_start_[place]; k < key_start_[place + 1]; ++k) {
+      const std::uint32_t key = keys_[k];
+      const std::vector<std::uint32_t>& list = places_[key];
+      std::size_t& next = next_[key];
+      while (next < list.size() && dropped_[list[next]]) ++next;
+      if (next < list.size()) first = std::min<std::size_t>(first, list[next]);
+    }
     return first;
   }
 
  private:
-  template <class Fn>
-  static void ForEachKey(const FxNode* node, Fn&& fn) {
-    for (int slot = 0; slot < FX_LANG_SLOTS; ++slot)
-      if (node->texts[slot].label) fn(NameKey(node, slot));
-  }
-
   std::vector<FxNode*> order_;
-  std::unordered_map<std::string, std::set<std::size_t>> places_;
+  std::vector<std::uint32_t> key_start_;             // per place: its first entry in keys_
+  std::vector<std::uint32_t> keys_;                  // the key numbers of every place, in order
+  std::vector<std::vector<std::uint32_t>> places_;   // per key: the places that have it, ascending
+  std::vector<std::size_t> next_;                    // per key: where its list's search resumes
+  std::vector<bool> dropped_;
 };
 
 // One pass over the siblings: each one that is still there takes in the first later sibling
-// named like it, then the pass goes down into the groups. Each sibling is looked up by name
-// in the index of those after it, so the pass stays close to linear in the number of
+// named like it, then the pass goes down into the groups. Each sibling is looked up by its
+// keys among the siblings not yet visited, so the pass stays close to linear in the number of
 // siblings. Whether anything merged.
 bool MergePass(FxTree* tree, FxNode* node) {
   bool merged = false;
   SiblingIndex index(node);
-  std::vector<bool> gone(index.size(), false);
   for (std::size_t place = 0; place < index.size(); ++place) {
-    if (gone[place]) continue;
-    FxNode* a = index.at(place);
+    if (index.dropped(place)) continue;
     index.Drop(place);
-    const std::size_t later = index.FirstNamedLike(a);
+    // The sibling's labels are those the index holds: a sibling changes only when it is
+    // visited, and later ones are not visited yet.
+    const std::size_t later = index.FirstNamedLike(place);
     if (later == index.size()) continue;
     index.Drop(later);
-    gone[later] = true;
-    MergeInto(tree, a, index.at(later));
+    MergeInto(tree, index.at(place), index.at(later));
     merged = true;
   }
   for (FxNode* c = FxNodeFirstChild(node); c; c = FxNodeNextSibling(c))
