@@ -43,7 +43,7 @@ enum Export {
 };
 static_assert(kExportCount == kOrvExportCount);
 
-// The registry value is read into a buffer of this size with one byte kept for the
+// The engine key's values are read into a buffer of this size with one byte kept for the
 // terminator, so a path of 1023 characters or more does not fit and is refused.
 constexpr DWORD kPathBuffer = 1024;
 
@@ -74,17 +74,11 @@ bool BindExports(HMODULE module) {
 // the library's full path, so that nothing is looked for in the working directory or along
 // a search path.
 bool EnginePath(std::string* path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEngineKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  char value[kPathBuffer];
-  DWORD size = kPathBuffer - 1;
-  const LONG read = RegQueryValueExA(key, kEngineValue, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
-  if (read != ERROR_SUCCESS) return false;
-  // The data need not end in a zero of their own.
-  value[size < kPathBuffer ? size : kPathBuffer - 1] = '\0';
+  std::string value;
   winplat::MappedPath mapped;
-  if (!value[0] || !winplat::MapPath(value, &mapped) || mapped.relative) return false;
+  if (!EngineKeyText(kEngineValue, &value) || value.empty() || !winplat::MapPath(value.c_str(), &mapped) ||
+      mapped.relative)
+    return false;
   *path = mapped.path;
   return true;
 }
@@ -95,6 +89,20 @@ Fn Entry(Export which) {
 }
 
 }  // namespace
+
+bool EngineKeyText(const char* name, std::string* text) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEngineKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  char value[kPathBuffer];
+  DWORD size = kPathBuffer - 1;
+  const LONG read = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  if (read != ERROR_SUCCESS) return false;
+  // The data need not end in a zero of their own.
+  value[size < kPathBuffer ? size : kPathBuffer - 1] = '\0';
+  *text = value;
+  return true;
+}
 
 int EngineLoad() {
   std::lock_guard<std::mutex> guard(g_binding_lock);

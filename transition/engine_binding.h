@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/interface/orv_exports.h"
 #include "platform/win/modules.h"
@@ -29,6 +30,8 @@ int EngineLoad();
 void EngineUnload();
 // The engine library's module while it is bound, else null.
 HMODULE EngineModuleHandle();
+// A text value of the engine's key, of at most 1023 bytes; false when it is missing or longer.
+bool EngineKeyText(const char* name, std::string* text);
 
 FxHandle EngineNewFx();                                                                              // unbound: null
 void EngineFreeFx(FxHandle handle);                                                                  // unbound: nothing

@@ -8,6 +8,7 @@
 #include "platform/com/server.h"
 #include "platform/ui/resources.h"
 #include "transition/dxt_orvalis.h"
+#include "transition/dxt_orvalis_prop_page.h"
 #include "transition/orvalis_ids.h"
 #include "transition/orvalis_typelib.h"
 
@@ -16,15 +17,11 @@ namespace {
 HRESULT UpdateOrvalisRegistry(winplat::ComServer& server, BOOL register_class);
 HRESULT UpdatePageRegistry(winplat::ComServer& server, BOOL register_class);
 
-// The property page's object comes with the editor's session; until then the class is
-// registered but cannot be created.
-HRESULT CreatePropertyPage(winplat::ComServer&, IUnknown*, REFIID, void**) { return CLASS_E_CLASSNOTAVAILABLE; }
-
 const CATID kTransformCategories[] = {CATID_DXImageTransform, CATID_DX2DTransform};
 
 const winplat::ClassEntry kObjectMap[] = {
     {&CLSID_DXTOrvalis, CreateDXTOrvalis, UpdateOrvalisRegistry, kTransformCategories},
-    {&CLSID_DXTOrvalisPropPage, CreatePropertyPage, UpdatePageRegistry, {}},
+    {&CLSID_DXTOrvalisPropPage, CreateDXTOrvalisPropPage, UpdatePageRegistry, {}},
 };
 
 winplat::ComServer g_server(kObjectMap, &kOrvalisLibrary);

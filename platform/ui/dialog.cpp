@@ -548,6 +548,10 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
   return TRUE;
 }
 
+SIZE DialogTemplateClientSize(const DLGTEMPLATE& tmpl) {
+  return SIZE{MulDivRound(tmpl.cx, kBaseX, 4), MulDivRound(tmpl.cy, kBaseY, 8)};
+}
+
 LONG GetDialogBaseUnits() { return static_cast<LONG>(MAKELONG(8, 16)); }
 
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam) {

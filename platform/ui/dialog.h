@@ -72,6 +72,9 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 
 BOOL MapDialogRect(HWND dialog, RECT* rect);
+// The client size in pixels of a dialog made from the template, known before the dialog
+// exists (the base units are fixed).
+SIZE DialogTemplateClientSize(const DLGTEMPLATE& tmpl);
 // The base units of the system font: 8 across, 16 down.
 LONG GetDialogBaseUnits();
 

@@ -84,6 +84,14 @@ void SliceRef::SetRange(float start, float end) const {
 
 float TimedDataRef::GetValueAt(float time) const { return Get() ? Get()->GetValueAt(time) : 0.0f; }
 
+int TimedDataRef::GetCount() const { return Get() ? Get()->GetCount() : 0; }
+
+std::pair<float, float> TimedDataRef::GetEvent(int index) const {
+  std::pair<float, float> event{0.0f, 0.0f};
+  if (ITimedData* series = Get()) series->GetEvent(index, &event.first, &event.second);
+  return event;
+}
+
 std::vector<float> TimedDataRef::GetTimes() const {
   ITimedData* series = Get();
   if (!series) return {};
@@ -205,6 +213,10 @@ TimedDataRef MusicDataRef::GetTempo(float start, float end) const {
 
 TimedDataRef MusicDataRef::GetEventSeries(float start, float end) const {
   return SeriesOf(Get(), &IMusicData::GetEvents, start, end);
+}
+
+TimedDataRef MusicDataRef::GetHitSeries(float start, float end) const {
+  return SeriesOf(Get(), &IMusicData::GetHits, start, end);
 }
 
 TimedDataRef MusicDataRef::GetLoudness(float start, float end) const {

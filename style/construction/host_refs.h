@@ -99,6 +99,9 @@ class TimedDataRef : public CreatableHostRef<ITimedData, &IPLInterfaceObjectFact
   using CreatableHostRef::CreatableHostRef;
 
   float GetValueAt(float time) const;
+  int GetCount() const;
+  // Event `index`: its time, then its value.
+  std::pair<float, float> GetEvent(int index) const;
   std::vector<float> GetTimes() const;
   std::vector<float> GetValues() const;
 };
@@ -144,6 +147,8 @@ class MusicDataRef : public CreatableHostRef<IMusicData, &IPLInterfaceObjectFact
   std::string GetSongName(int song) const;
   TimedDataRef GetTempo(float start, float end) const;
   TimedDataRef GetEventSeries(float start, float end) const;
+  // The further event series from which the music hits are picked.
+  TimedDataRef GetHitSeries(float start, float end) const;
   TimedDataRef GetLoudness(float start, float end) const;
   AudioInfoRef GetAudioInfo() const;
   // The song's negative peak, then its positive peak.

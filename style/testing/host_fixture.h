@@ -52,8 +52,10 @@ struct VisualSource {
   std::int32_t tag = 0;
   float value = 0.0f;
   std::uint8_t flag = 0;
-  // The picture state a media source answers; none when unset.
+  // The picture state a media source answers, with its rectangles (x0, y0, x1, y1); none
+  // when unset.
   std::optional<LONG> pictureState;
+  std::vector<std::array<float, 4>> pictureRects;
   LONG exclusions = 0;
   double rotation = 0.0;
 

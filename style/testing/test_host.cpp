@@ -575,14 +575,15 @@ class TestMediaData final : public IPLMediaData {
 class TestMediaSource final : public IPLMediaSource, public IPLMediaSource2, public IPLPictureState {
  public:
   TestMediaSource(std::shared_ptr<HostLog> log, _PL_SOURCE_TYPE type, std::string name, LONG exclusions,
-                  double rotation, std::optional<LONG> state)
+                  double rotation, std::optional<LONG> state, std::vector<std::array<float, 4>> rects)
       : log_(std::move(log)),
         count_(Kind::kMediaSource),
         type_(type),
         name_(std::move(name)),
         exclusions_(exclusions),
         rotation_(rotation),
-        state_(state) {}
+        state_(state),
+        rects_(std::move(rects)) {}
 
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (state_ && IsEqualIID(iid, IID_IPLPictureState))
@@ -612,10 +613,20 @@ class TestMediaSource final : public IPLMediaSource, public IPLMediaSource2, pub
   }
   HRESULT GetHasSync(LONG* has_sync) override { return Answer("IPLMediaSource::GetHasSync", has_sync, 0); }
   HRESULT GetRotation(double* degrees) override { return Answer("IPLMediaSource2::GetRotation", degrees, rotation_); }
-  HRESULT GetRectCount(LONG* count, LONG) override { return Answer("IPLPictureState::GetRectCount", count, 0); }
-  HRESULT GetRect(LONG, float*, float*, float*, float*, double*, LONG) override {
-    log_->Enter("IPLPictureState::GetRect");
-    return E_INVALIDARG;
+  HRESULT GetRectCount(LONG* count, LONG) override {
+    return Answer("IPLPictureState::GetRectCount", count, rects_.size());
+  }
+  HRESULT GetRect(LONG index, float* x0, float* y0, float* x1, float* y1, double* value, LONG) override {
+    if (!x0 || !y0 || !x1 || !y1 || !value) return E_POINTER;
+    log_->Enter("IPLPictureState::GetRect", Number(index));
+    if (index < 0 || static_cast<std::size_t>(index) >= rects_.size()) return E_INVALIDARG;
+    const std::array<float, 4>& rect = rects_[static_cast<std::size_t>(index)];
+    *x0 = rect[0];
+    *y0 = rect[1];
+    *x1 = rect[2];
+    *y1 = rect[3];
+    *value = 0.0;
+    return S_OK;
   }
   HRESULT GetState(LONG* state) override { return Answer("IPLPictureState::GetState", state, state_.value_or(0)); }
 
@@ -636,6 +647,7 @@ class TestMediaSource final : public IPLMediaSource, public IPLMediaSource2, pub
   LONG exclusions_;
   double rotation_;
   std::optional<LONG> state_;
+  std::vector<std::array<float, 4>> rects_;
 };
 
 class TestAppInfo final : public IPLAppInfo, public IPLUserPreferences, public IPLMediaList {
@@ -713,11 +725,11 @@ class TestAppInfo final : public IPLAppInfo, public IPLUserPreferences, public I
     TestMediaSource* made;
     if (type == kMediaListMusic) {
       const auto* song = static_cast<const Song*>(listed[static_cast<std::size_t>(index)]);
-      made = new TestMediaSource(log_, PL_SOURCE_TYPE_MUSIC, song->name, 0, 0.0, std::nullopt);
+      made = new TestMediaSource(log_, PL_SOURCE_TYPE_MUSIC, song->name, 0, 0.0, std::nullopt, {});
     } else {
       const auto* visual = static_cast<const VisualSource*>(listed[static_cast<std::size_t>(index)]);
       made = new TestMediaSource(log_, visual->video ? PL_SOURCE_TYPE_VIDEO : PL_SOURCE_TYPE_IMAGE, visual->name,
-                                 visual->exclusions, visual->rotation, visual->pictureState);
+                                 visual->exclusions, visual->rotation, visual->pictureState, visual->pictureRects);
     }
     *source = made;
     made->AddRef();

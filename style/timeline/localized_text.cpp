@@ -39,3 +39,5 @@ bool LocalizedText::GetText(BSTR* out) const {
 }
 
 void SetLocalizedTextLanguage(std::int32_t language) { g_language = language; }
+
+std::int32_t GetLocalizedTextLanguage() { return g_language; }

@@ -33,3 +33,5 @@ class LocalizedText {
 
 // Sets the language of every LocalizedText of the module.
 void SetLocalizedTextLanguage(std::int32_t language);
+// The language the last SetLocalizedTextLanguage set (1033 before any).
+std::int32_t GetLocalizedTextLanguage();

@@ -2,7 +2,8 @@
 // arguments into a log that the test reads through FakeEngine_LastCall, and answers a value
 // made from its arguments, or 0 when the test refused it (FakeEngine_Refuse). The render and
 // store exports also note, in a journal of the calling thread, what a frame tells them
-// (FakeEngine_Journal). Built three times: a good one, one whose Orv_Version answers
+// (FakeEngine_Journal). The editor handle that Orv_NewGui answers is a small editor of its
+// own once its template was asked for (FakeEditor below). Built three times: a good one, one whose Orv_Version answers
 // FAKE_ENGINE_VERSION (3), and one without Orv_TouchGuiFx (FAKE_ENGINE_WITHOUT_TOUCH).
 // Attach and detach count themselves in the environment, which outlives the module.
 #include <cstdio>
@@ -10,6 +11,10 @@
 #include <cstring>
 
 #include "engine/interface/orv_exports.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/timers.h"
+#include "platform/ui/window.h"
 #include "platform/win/modules.h"
 
 #ifndef FAKE_ENGINE_VERSION
@@ -67,6 +72,62 @@ BOOL FakeMain(HINSTANCE, DWORD reason, LPVOID) {
 FxHandle FxOf(long long v) { return reinterpret_cast<FxHandle>(static_cast<std::uintptr_t>(v)); }
 GuiHandle GuiOf(long long v) { return reinterpret_cast<GuiHandle>(static_cast<std::uintptr_t>(v)); }
 
+// The editor: a page with two buttons, "Edit" (the effect changes: a record of 96 bytes whose
+// data count up from the number of edits) and "Grow" (the effect's record becomes 5000
+// bytes). As the engine's editor does, it moves the generation counter once when the effect
+// changes and once more when the next Orv_GetGuiFx encodes the change; its timer ticks every
+// kEditorTick milliseconds while its page is open. Any other handle answers as the exports
+// above, by numbers.
+constexpr long long kEditorHandle = 0x2000;
+constexpr std::uint32_t kEditorRecordMax = 8192;
+constexpr std::uint32_t kEditedSize = 96;
+constexpr std::uint32_t kGrownSize = 5000;
+constexpr WORD kEditButton = 1001;
+constexpr WORD kGrowButton = 1002;
+constexpr UINT_PTR kEditorTimer = 7;
+constexpr UINT kEditorTick = 100;
+
+struct FakeEditor {
+  bool open = false;
+  std::uint32_t generation = 0;
+  std::uint32_t encoded = 0;
+  std::uint32_t edits = 0;
+  std::uint32_t pending = 0;  // the size of the change not yet encoded; 0: none
+  std::uint32_t size = 0;
+  std::uint8_t record[kEditorRecordMax] = {};
+};
+FakeEditor g_editor;
+
+const DLGITEMTEMPLATE kEditorItems[] = {
+    {SS_LEFT | WS_VISIBLE, 0, 8, 8, 180, 10, 0xFFFF, "Static", "The effect editor stands here."},
+    {BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 8, 24, 50, 14, kEditButton, "Button", "Edit"},
+    {BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 64, 24, 50, 14, kGrowButton, "Button", "Grow"},
+};
+const DLGTEMPLATE kEditorTemplate{WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 3, 0, 0, 200, 60, nullptr, "", 8,
+                                  "MS Sans Serif", kEditorItems};
+
+bool IsEditor(GuiHandle h) { return Id(h) == kEditorHandle; }
+
+// The record the next encoding makes: a head of 76 bytes (valid, stamp, reserved, data
+// length) and data that count up from the number of edits.
+void Encode(std::uint32_t size) {
+  std::memset(g_editor.record, 0, size);
+  const std::uint32_t head[2] = {1, g_editor.edits};
+  std::memcpy(g_editor.record, head, sizeof head);
+  const std::uint32_t data_length = size - 80;
+  std::memcpy(g_editor.record + 72, &data_length, sizeof data_length);
+  for (std::uint32_t i = 0; i < data_length; ++i)
+    g_editor.record[76 + i] = static_cast<std::uint8_t>(g_editor.edits + i);
+  g_editor.size = size;
+}
+
+void Change(std::uint32_t size) {
+  ++g_editor.edits;
+  g_editor.pending = size;
+  ++g_editor.generation;
+  Note("Edit %u;", size);
+}
+
 }  // namespace
 
 WINPLAT_MODULE_ENTRY(FakeMain)
@@ -79,6 +140,12 @@ ORV_API void FakeEngine_TakeJournal(char* out, std::size_t size) {
 }
 // The export of that name (without "Orv_") answers 0 on the calling thread; null: none.
 ORV_API void FakeEngine_Refuse(const char* name) { std::snprintf(g_refused, sizeof g_refused, "%s", name ? name : ""); }
+// The record the editor holds now, with its size; -1 when it does not fit.
+ORV_API std::int32_t FakeEngine_EditorRecord(void* out, std::uint32_t size) {
+  if (size < g_editor.size) return -1;
+  std::memcpy(out, g_editor.record, g_editor.size);
+  return static_cast<std::int32_t>(g_editor.size);
+}
 
 std::int32_t Orv_Version() { return FAKE_ENGINE_VERSION; }
 FxHandle Orv_NewFx() {
@@ -132,19 +199,32 @@ std::int32_t Orv_RenderFx(FxHandle h) {
 }
 GuiHandle Orv_NewGui() {
   Log("NewGui");
-  return GuiOf(0x2000);
+  return GuiOf(kEditorHandle);
 }
 std::int32_t Orv_FreeGui(GuiHandle h) {
   Log("FreeGui", Id(h));
+  if (IsEditor(h)) {
+    Note("FreeGui;");
+    g_editor = FakeEditor{};
+  }
   return 1;
 }
 std::int32_t Orv_SetGuiFx(GuiHandle h, const void* record, std::uint32_t size) {
   Log("SetGuiFx", Id(h), Id(record), size);
-  return 12;
+  if (!IsEditor(h)) return 12;
+  if (size > kEditorRecordMax) return 0;
+  Note("SetGuiFx %u;", size);
+  if (size == g_editor.size && std::memcmp(record, g_editor.record, size) == 0) return 1;
+  std::memcpy(g_editor.record, record, size);
+  g_editor.size = size;
+  ++g_editor.generation;
+  return 1;
 }
 const void* Orv_DlgTmplateGui(GuiHandle h) {
   Log("DlgTmplateGui", Id(h));
-  return reinterpret_cast<const void*>(0x3000);
+  if (!IsEditor(h)) return reinterpret_cast<const void*>(0x3000);
+  g_editor.open = true;
+  return &kEditorTemplate;
 }
 const void* Orv_DlgTmplateGui2(GuiHandle h, std::int32_t full) {
   Log("DlgTmplateGui2", Id(h), full);
@@ -152,15 +232,43 @@ const void* Orv_DlgTmplateGui2(GuiHandle h, std::int32_t full) {
 }
 LRESULT Orv_DlgProc(GuiHandle h, HANDLE window, UINT message, WPARAM wparam, LPARAM lparam) {
   Log("DlgProc", Id(h), Id(window), message, static_cast<long long>(wparam), lparam);
-  return 15;
+  if (!g_editor.open) return 15;
+  const auto dialog = static_cast<HWND>(window);
+  Note("DlgProc %#x;", message);
+  switch (message) {
+    case WM_INITDIALOG:
+      SetTimer(dialog, kEditorTimer, kEditorTick, nullptr);
+      return TRUE;
+    case WM_DESTROY:
+      KillTimer(dialog, kEditorTimer);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wparam) != kEditButton && LOWORD(wparam) != kGrowButton) return FALSE;
+      Change(LOWORD(wparam) == kEditButton ? kEditedSize : kGrownSize);
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 std::int32_t Orv_GetGuiFx(GuiHandle h, void* buffer, std::uint32_t size) {
   Log("GetGuiFx", Id(h), Id(buffer), size);
-  return 16;
+  if (!IsEditor(h)) return 16;
+  Note("GetGuiFx %u;", size);
+  if (g_editor.generation != g_editor.encoded) {
+    g_editor.encoded = g_editor.generation;
+    if (g_editor.pending) {
+      Encode(g_editor.pending);
+      g_editor.pending = 0;
+      ++g_editor.generation;
+    }
+  }
+  if (size < g_editor.size) return -1;
+  std::memcpy(buffer, g_editor.record, g_editor.size);
+  return static_cast<std::int32_t>(g_editor.size);
 }
 std::uint32_t Orv_GetGuiFxGernerationID(GuiHandle h) {
   Log("GetGuiFxGernerationID", Id(h));
-  return 17;
+  return IsEditor(h) ? g_editor.generation : 17;
 }
 std::int32_t Orv_GetNumOfStoreFx(FxHandle h) {
   Log("GetNumOfStoreFx", Id(h));

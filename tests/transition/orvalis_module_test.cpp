@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "baseline.h"
 #include "binding_fixture.h"
 #include "platform/com/categories.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
+#include "platform/com/property_page.h"
 #include "platform/com/runtime.h"
 #include "platform/com/server.h"
+#include "platform/com/task_memory.h"
 #include "platform/ui/resources.h"
 #include "transition/orvalis_ids.h"
 
@@ -19,30 +20,16 @@ namespace {
 
 using winplat::ComPtr;
 
-std::string Golden(const std::string& name) {
-  const char* source = std::getenv("ORV_SOURCE_DIR");
-  std::ifstream in(std::string(source ? source : ".") + "/tests/transition/golden/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The registry with the module's path and folder standing as %MODULE% and %FOLDER%, and the
+// engine's as %ENGINE%.
+std::string Dump(const std::string& module_path) {
+  return ScratchRegistry::DumpWithPlaceholders({{module_path, "%MODULE%"},
+                                                {ScratchRegistry::FolderOf(module_path), "%FOLDER%"},
+                                                {WindowsPath(ORV_FAKE_ENGINE), "%ENGINE%"}});
 }
 
-// The registry with the module's path and folder standing as %MODULE% and %FOLDER%.
-std::string Dump(const std::string& module_path) {
-  std::string text = ScratchRegistry::Dump(nullptr);
-  const auto escaped = [](const std::string& s) {
-    std::string out;
-    for (char c : s) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out;
-  };
-  const auto replace = [&](const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-  };
-  replace(escaped(module_path), "%MODULE%");
-  replace(escaped(module_path.substr(0, module_path.find_last_of('\\') + 1)), "%FOLDER%");
-  replace(escaped(WindowsPath(ORV_FAKE_ENGINE)), "%ENGINE%");
-  return text;
+void ExpectGolden(const std::string& text, const std::string& name) {
+  ExpectBaselineIn("tests/transition/golden", name, text);
 }
 
 class TransitionModule : public ::testing::Test {
@@ -81,18 +68,18 @@ TEST_F(TransitionModule, RegistersTheGoldenEntriesAndTakesThemBack) {
   const std::string before = Dump(path_);
   ASSERT_EQ(register_(), S_OK);
   const std::string registered = Dump(path_);
-  EXPECT_EQ(registered, Golden("orvalis_registered.reg"));
+  ExpectGolden(registered, "orvalis_registered.reg");
   ASSERT_EQ(register_(), S_OK);
   EXPECT_EQ(Dump(path_), registered) << "registering twice leaves one set of entries";
   ASSERT_EQ(unregister_(), S_OK);
-  EXPECT_EQ(Dump(path_), Golden("orvalis_unregistered.reg"));
+  ExpectGolden(Dump(path_), "orvalis_unregistered.reg");
   HKEY key = nullptr;
   EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &key), ERROR_SUCCESS) << "the CLSID root stays";
   RegCloseKey(key);
 }
 
-// The transition by class and by ProgID through the registry; the page's class is registered
-// but cannot be made yet; other classes are not the module's.
+// The transition by class and by ProgID through the registry, the page with the module's
+// strings by its ProgID; other classes are not the module's.
 TEST_F(TransitionModule, ClassesThroughTheRegistry) {
   ASSERT_EQ(register_(), S_OK);
   CLSID clsid{};
@@ -104,8 +91,17 @@ TEST_F(TransitionModule, ClassesThroughTheRegistry) {
   EXPECT_EQ(can_unload_(), S_FALSE) << "objects exist";
   ASSERT_EQ(CLSIDFromProgID(u"DXImageTransform.kelvane.OrvalisPropPage.1", &clsid), S_OK);
   EXPECT_EQ(clsid, CLSID_DXTOrvalisPropPage);
-  void* page = nullptr;
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &page), CLASS_E_CLASSNOTAVAILABLE);
+  ComPtr<IPropertyPage> page;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage, page.PutVoid()), S_OK);
+  PROPPAGEINFO info{};
+  ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+  EXPECT_EQ(std::u16string(info.pszTitle), u"Kelvane Orvalis");
+  EXPECT_EQ(std::u16string(info.pszDocString), u"Orvalis");
+  EXPECT_EQ(std::u16string(info.pszHelpFile), u"Orvalis");
+  CoTaskMemFree(info.pszTitle);
+  CoTaskMemFree(info.pszDocString);
+  CoTaskMemFree(info.pszHelpFile);
+  page.Reset();
   ComPtr<IUnknown> aggregated;
   EXPECT_EQ(CoCreateInstance(CLSID_DXTOrvalis, by_class.Get(), CLSCTX_INPROC_SERVER, IID_IUnknown,
                              aggregated.PutVoid()),
@@ -149,10 +145,10 @@ TEST_F(TransitionModule, StringTable) {
 TEST_F(TransitionModule, RegisteredByOrvRegsvr) {
   const std::string command = std::string(ORV_REGSVR_TOOL) + " '" + ORV_TRANSITION_MODULE + "' > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(Dump(path_), Golden("orvalis_registered.reg"));
+  ExpectGolden(Dump(path_), "orvalis_registered.reg");
   ASSERT_EQ(std::system((std::string(ORV_REGSVR_TOOL) + " -u '" + ORV_TRANSITION_MODULE + "' > /dev/null").c_str()),
             0);
-  EXPECT_EQ(Dump(path_), Golden("orvalis_unregistered.reg"));
+  ExpectGolden(Dump(path_), "orvalis_unregistered.reg");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <png.h>
 
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "engine/core/foundation/pool.h"
 #include "engine/core/imageio/image_write.h"
@@ -88,6 +91,25 @@ bool ParseCompressorCode(const std::string& text, std::uint32_t* code) {
     c[i] = text[i];
   }
   *code = winplat::MakeFourCC(c[0], c[1], c[2], c[3]);
+  return true;
+}
+
+bool ParseFrameSize(const std::string& text, int* width, int* height) {
+  int w = 0;
+  int h = 0;
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &rest) != 2) return false;
+  if (w < 1 || h < 1 || w > kPictureMaxSide || h > kPictureMaxSide) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+bool ParseFrameRate(const std::string& text, double* rate) {
+  double r = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), r);
+  if (ec != std::errc() || end != text.data() + text.size() || !(r > 0 && r <= 1000)) return false;
+  *rate = r;
   return true;
 }
 

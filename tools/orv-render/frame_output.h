@@ -20,6 +20,12 @@ bool WriteImageFile(const BgraFrame& frame, const std::string& path, const std::
 // ...; shorter names are padded with blanks): true, or false for a name of no such form.
 bool ParseCompressorCode(const std::string& text, std::uint32_t* code);
 
+// A frame size written WxH, each side 1 to the engine's largest picture side: true, or false.
+bool ParseFrameSize(const std::string& text, int* width, int* height);
+
+// A frame rate, a whole decimal number above 0 and at most 1000: true, or false.
+bool ParseFrameRate(const std::string& text, double* rate);
+
 // An AVI file that takes frames of one size in order, completed by Close.
 class AviOutput {
  public:

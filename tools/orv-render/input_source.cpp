@@ -17,6 +17,10 @@ std::unique_ptr<InputSource> InputSource::Drawn(Draw draw) {
   return input;
 }
 
+std::unique_ptr<InputSource> InputSource::Open(const std::string& path, Draw draw, std::string* error) {
+  return path.empty() ? Drawn(draw) : OpenFile(path, error);
+}
+
 std::unique_ptr<InputSource> InputSource::OpenFile(const std::string& path, std::string* error) {
   std::unique_ptr<InputSource> input(new InputSource);
   if (!SampleWindowsPath(path, &input->path_)) {

@@ -22,6 +22,8 @@ class InputSource {
   static std::unique_ptr<InputSource> Drawn(Draw draw);
   // Opens a picture or movie file named by a file-system path; null with the reason in error.
   static std::unique_ptr<InputSource> OpenFile(const std::string& path, std::string* error);
+  // The input a command line names: the file at path, or draw when no path is given.
+  static std::unique_ptr<InputSource> Open(const std::string& path, Draw draw, std::string* error);
 
   ~InputSource();
   InputSource(const InputSource&) = delete;

@@ -6,7 +6,6 @@
 // inputs are pictures drawn here, or picture and movie files.
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,16 +70,6 @@ struct Options {
   bool list = false;
 };
 
-bool ParseSize(const char* text, int* w, int* h) {
-  return std::sscanf(text, "%dx%d", w, h) == 2 && *w >= 1 && *h >= 1 && *w <= kPictureMaxSide &&
-         *h <= kPictureMaxSide;
-}
-
-bool ParseRate(const std::string& text, double* rate) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *rate);
-  return ec == std::errc() && end == text.data() + text.size() && *rate > 0 && *rate <= 1000;
-}
-
 // NAME=FILE of --picture, NAME being a sample picture's file name without its extension.
 bool ParsePicture(const std::string& text, std::pair<std::string, std::string>* out) {
   const std::size_t equals = text.find('=');
@@ -113,7 +102,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (arg == "--out") {
       o->out = argv[++i];
     } else if (arg == "--size") {
-      if (!ParseSize(argv[++i], &o->width, &o->height)) return Fail(std::string("bad size ") + argv[i]);
+      if (!ParseFrameSize(argv[++i], &o->width, &o->height)) return Fail(std::string("bad size ") + argv[i]);
     } else if (arg == "--steps") {
       o->steps = std::atoi(argv[++i]);
       if (o->steps < 1 || o->steps > 10000) return Fail("the steps are 1 to 10000");
@@ -130,7 +119,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (arg == "--avi") {
       o->avi = argv[++i];
     } else if (arg == "--fps") {
-      if (!ParseRate(argv[++i], &o->frames_per_second)) return Fail("the frame rate is above 0 and at most 1000");
+      if (!ParseFrameRate(argv[++i], &o->frames_per_second)) return Fail("the frame rate is above 0 and at most 1000");
     } else if (arg == "--codec") {
       if (!ParseCompressorCode(argv[++i], &o->codec)) return Fail(std::string("bad compressor code ") + argv[i]);
     } else if (arg == "--store") {
@@ -279,9 +268,8 @@ bool MakeJobs(const EngineBinding& engine, const Options& o, std::vector<Job>* j
 }
 
 std::unique_ptr<InputSource> OpenInput(const std::string& path, InputSource::Draw draw) {
-  if (path.empty()) return InputSource::Drawn(draw);
   std::string error;
-  std::unique_ptr<InputSource> input = InputSource::OpenFile(path, &error);
+  std::unique_ptr<InputSource> input = InputSource::Open(path, draw, &error);
   if (!input) Fail(error);
   return input;
 }

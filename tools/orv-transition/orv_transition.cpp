@@ -3,7 +3,12 @@
 // transform factory, sets it up with memory surfaces of one format and renders the effect,
 // chosen by its store path or given as a record, between two inputs at a number of frames,
 // into numbered pictures and, when asked, one AVI file, reporting frames per second. With
-// --direct the same frames are rendered through the engine library's exports instead.
+// --direct the same frames are rendered through the engine library's exports instead. With
+// --edit it opens the transition's property page instead, on a real display (or headless with
+// --snapshot), and saves the edited effect as a record file.
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernels/picture.h"
 #include "platform/com/runtime.h"
 #include "platform/media/video_compressors.h"
 #include "tools/orv-render/frame_output.h"
 #include "tools/orv-render/input_source.h"
 #include "tools/orv-render/sample_pictures.h"
+#include "tools/orv-transition/page_editing.h"
 #include "tools/orv-transition/renderers.h"
 
 namespace {
@@ -33,6 +38,7 @@ constexpr int kUsage = 2;
 
 const char kUsageText[] =
     "usage: orv-transition (--fx-name PATH --store DIR | --record FILE) [options]\n"
+    "       orv-transition --edit FILE [--record FILE] [--snapshot PNG] [--store DIR] [--out DIR]\n"
     "  --fx-name PATH   the effect by its path in the store, set as a timeline sets \"FxName\"\n"
     "  --store DIR      the effect store folder\n"
     "  --record FILE    the effect as a record file (the engine's effect record, at most 4096 bytes)\n"
@@ -49,6 +55,9 @@ const char kUsageText[] =
     "  --direct            render through the engine library's exports, without the transition\n"
     "  --processors N      workers of the transform factory's task manager (default one per processor)\n"
     "  --engine PATH, --module PATH  the engine library and the transition module\n"
+    "  --edit FILE         edit the effect (--record's, else the transition's own) in the transition's\n"
+    "                      property page and save it to FILE after OK\n"
+    "  --snapshot PNG      the page's frame as a picture; without a display the page is then closed with OK\n"
     "The registry is a file of the tool's own, OUT/orv-transition.reg.\n";
 
 struct Options {
@@ -69,6 +78,8 @@ struct Options {
   std::uint32_t codec = winplat::MakeFourCC('M', 'J', 'P', 'G');
   bool direct = false;
   ULONG processors = 0;
+  std::string edit;
+  std::string snapshot;
 };
 
 bool Fail(const std::string& message) {
@@ -101,16 +112,13 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (arg == "--format") {
       if (!SurfaceFormatNamed(value, &o->format)) return Fail("no surface format " + value);
     } else if (arg == "--size") {
-      if (std::sscanf(value.c_str(), "%dx%d", &o->width, &o->height) != 2 || o->width < 1 || o->height < 1 ||
-          o->width > kPictureMaxSide || o->height > kPictureMaxSide)
-        return Fail("bad size " + value);
+      if (!ParseFrameSize(value, &o->width, &o->height)) return Fail("bad size " + value);
     } else if (arg == "--out") {
       o->out = value;
     } else if (arg == "--avi") {
       o->avi = value;
     } else if (arg == "--fps") {
-      o->frames_per_second = std::atof(value.c_str());
-      if (!(o->frames_per_second > 0 && o->frames_per_second <= 1000)) return Fail("bad frame rate " + value);
+      if (!ParseFrameRate(value, &o->frames_per_second)) return Fail("bad frame rate " + value);
     } else if (arg == "--codec") {
       if (!ParseCompressorCode(value, &o->codec)) return Fail("bad compressor code " + value);
     } else if (arg == "--processors") {
@@ -120,19 +128,24 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       o->engine = value;
     } else if (arg == "--module") {
       o->module = value;
+    } else if (arg == "--edit") {
+      o->edit = value;
+    } else if (arg == "--snapshot") {
+      o->snapshot = value;
     } else {
       return false;
     }
   }
+  if (!o->snapshot.empty() && o->edit.empty()) return Fail("--snapshot goes with --edit");
+  if (!o->edit.empty()) return o->fx_name.empty() ? true : Fail("--edit takes the effect as a --record");
   if (o->fx_name.empty() == o->record.empty()) return Fail("name the effect with --fx-name or --record");
   if (!o->fx_name.empty() && o->store.empty()) return Fail("--fx-name needs the store folder (--store)");
   return true;
 }
 
 std::unique_ptr<InputSource> OpenInput(const std::string& path, InputSource::Draw draw) {
-  if (path.empty()) return InputSource::Drawn(draw);
   std::string error;
-  std::unique_ptr<InputSource> input = InputSource::OpenFile(path, &error);
+  std::unique_ptr<InputSource> input = InputSource::Open(path, draw, &error);
   if (!input) Fail(error);
   return input;
 }
@@ -178,7 +191,49 @@ bool RenderFrames(Renderer& renderer, const Options& o, InputSource& a, InputSou
   return true;
 }
 
+// The record into its file through a temporary file beside it, so that a failed write leaves
+// any earlier file whole.
+bool WriteRecord(const std::string& path, const std::vector<std::uint8_t>& record) {
+  const fs::path target(path);
+  std::string temporary = (target.parent_path() / (target.filename().string() + ".XXXXXX")).string();
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return Fail(path + ": cannot be written");
+  // The file a person asked for gets the usual permissions, not the temporary file's own.
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  for (std::size_t at = 0; ok && at < record.size();) {
+    const ssize_t n = write(fd, record.data() + at, record.size() - at);
+    ok = n > 0;
+    if (ok) at += static_cast<std::size_t>(n);
+  }
+  ok = close(fd) == 0 && ok;
+  std::error_code ec;
+  if (ok) fs::rename(temporary, target, ec);
+  if (!ok || ec) {
+    fs::remove(temporary, ec);
+    return Fail(path + ": cannot be written");
+  }
+  return true;
+}
+
+bool RunEdit(const Options& o) {
+  std::error_code ec;
+  fs::create_directories(o.out, ec);
+  if (ec) return Fail(o.out + ": cannot be made");
+  std::string error;
+  if (!HostRegistryPrepare((fs::path(o.out) / "orv-transition.reg").string(), o.engine, o.module, o.store, &error))
+    return Fail(error);
+  std::vector<std::uint8_t> start, edited;
+  if (!o.record.empty() && !ReadRecord(o.record, &start)) return false;
+  if (!EditInPropertyPage(start, o.snapshot, &edited, &error)) return Fail(error);
+  if (!WriteRecord(o.edit, edited)) return false;
+  std::printf("%s: the edited effect, %zu bytes\n", o.edit.c_str(), edited.size());
+  return true;
+}
+
 bool Run(Options& o) {
+  if (!o.edit.empty()) return RunEdit(o);
   std::error_code ec;
   fs::create_directories(o.out, ec);
   if (ec) return Fail(o.out + ": cannot be made");

@@ -50,36 +50,13 @@ INT_PTR KitProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   return message == WM_INITDIALOG;
 }
 
-// A 16 x 16 icon: a framed square of the colour on a transparent ground.
-HICON SquareIcon(COLORREF colour) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP image = CreateCompatibleBitmap(dc, 16, 16);
-  HBITMAP mask = CreateCompatibleBitmap(dc, 16, 16);
-  HGDIOBJ old = SelectObject(dc, mask);
-  const RECT all{0, 0, 16, 16};
-  const RECT square{3, 3, 13, 13};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  FillRect(dc, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  SelectObject(dc, image);
-  HBRUSH fill = CreateSolidBrush(colour);
-  FillRect(dc, &square, fill);
-  DeleteObject(fill);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  ICONINFO info{TRUE, 0, 0, mask, image};
-  HICON icon = CreateIconIndirect(&info);
-  DeleteObject(image);
-  DeleteObject(mask);
-  return icon;
-}
-
 class Kit : public EditorControlsTest {
  protected:
   void SetUp() override {
     EditorControlsTest::SetUp();
     g_context = context_;
-    icons_[0] = SquareIcon(RGB(0, 140, 0));
-    icons_[1] = SquareIcon(RGB(200, 0, 0));
+    icons_[0] = SquareIcon(RGB(0, 140, 0), 3, false);
+    icons_[1] = SquareIcon(RGB(200, 0, 0), 3, false);
     context_->icons[0] = icons_[0];
     context_->icons[1] = icons_[1];
   }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/com/variant.h"
 #include "platform/win/registry.h"
@@ -37,6 +39,21 @@ class ScratchRegistry {
     EXPECT_EQ(winplat::RegistryExport(root, &text), 0);
     return text;
   }
+  // The whole registry with each Windows path given standing as its placeholder, in the order
+  // given, so that a dump does not depend on where the tree was built.
+  static std::string DumpWithPlaceholders(const std::vector<std::pair<std::string, std::string>>& paths) {
+    std::string text = Dump(nullptr);
+    for (const auto& [path, placeholder] : paths) {
+      // The registry file writes a backslash twice.
+      std::string escaped;
+      for (char c : path) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+      for (std::size_t at = text.find(escaped); at != std::string::npos; at = text.find(escaped, at + placeholder.size()))
+        text.replace(at, escaped.size(), placeholder);
+    }
+    return text;
+  }
+  // The folder of a Windows path, with its last backslash.
+  static std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
   // Merges sections in the registry file's format (without its header line).
   static void Import(const std::string& sections) {
     std::string problem;

@@ -3,10 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "baseline.h"
 #include "com_fixture.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
@@ -19,33 +18,15 @@ namespace {
 
 using winplat::ComPtr;
 
-std::string Golden(const std::string& name) {
-  const char* source = std::getenv("ORV_SOURCE_DIR");
-  std::ifstream in(std::string(source ? source : ".") + "/tests/platform/com/golden/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
-  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
-    text->replace(at, from.size(), to);
-}
-
-// What the registry file shows as the module's path is written there escaped.
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  return out;
-}
-
 // The whole registry with the sample module's path and folder standing as %MODULE% and
-// %FOLDER%, so that the dump does not depend on where the tree was built.
+// %FOLDER%.
 std::string Dump(const std::string& module_path) {
-  std::string text = ScratchRegistry::Dump(nullptr);
-  ReplaceAll(&text, Escaped(module_path), "%MODULE%");
-  ReplaceAll(&text, Escaped(module_path.substr(0, module_path.find_last_of('\\') + 1)), "%FOLDER%");
-  return text;
+  return ScratchRegistry::DumpWithPlaceholders(
+      {{module_path, "%MODULE%"}, {ScratchRegistry::FolderOf(module_path), "%FOLDER%"}});
+}
+
+void ExpectGolden(const std::string& text, const std::string& name) {
+  ExpectBaselineIn("tests/platform/com/golden", name, text);
 }
 
 // Entries of others that registration must leave as they are: a class key beside ours, a
@@ -85,11 +66,11 @@ class Registration : public ::testing::Test {
 
 TEST_F(Registration, WritesTheGoldenEntriesAndTakesThemBack) {
   const std::string before = Dump(path_);
-  EXPECT_EQ(before, Golden("sample_before.reg"));
+  ExpectGolden(before, "sample_before.reg");
 
   ASSERT_EQ(register_(), S_OK);
   const std::string registered = Dump(path_);
-  EXPECT_EQ(registered, Golden("sample_registered.reg"));
+  ExpectGolden(registered, "sample_registered.reg");
   ASSERT_EQ(register_(), S_OK);
   EXPECT_EQ(Dump(path_), registered) << "registering twice leaves one set of entries";
 

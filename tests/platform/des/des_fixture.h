@@ -20,6 +20,7 @@
 #include "platform/des/media_det.h"
 #include "platform/des/timeline.h"
 #include "platform/des/xtl_write.h"
+#include "baseline.h"
 
 // The module's entry points. The tests link the module, so what they register is the very
 // module that CoCreateInstance then finds.
@@ -76,22 +77,9 @@ class DesTest : public ::testing::Test {
   winplat::ComPtr<IAMTimeline> timeline_;
 };
 
-// Compares text with the baseline file of that name in tests/platform/des/baselines. When the
-// file is missing, or ORV_UPDATE_BASELINES is set, writes the file instead and fails, so that
-// a new baseline is looked at before it is committed.
+// Compares text with the baseline file of that name in tests/platform/des/baselines.
 inline void ExpectBaseline(const std::string& name, const std::string& text) {
-  const char* source = std::getenv("ORV_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::filesystem::path path = std::filesystem::path(source) / "tests/platform/des/baselines" / name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::getenv("ORV_UPDATE_BASELINES")) {
-    in.close();
-    std::ofstream(path, std::ios::binary) << text;
-    FAIL() << "wrote the baseline " << path << "; look at it, then commit it";
-  }
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(text, expected.str()) << "differs from the baseline " << path;
+  ExpectBaselineIn("tests/platform/des/baselines", name, text);
 }
 
 // Whether xmllint reads the text as well-formed XML; what it says goes to *output.

@@ -58,30 +58,6 @@ const Row kRows[] = {{"Standard - Effekt", 0, RGB(0, 128, 0)},
 Strings g_draws;
 HICON g_icons[3];
 
-// A 16 x 16 icon: a square of the colour with a dark frame on a transparent ground.
-HICON SquareIcon(COLORREF colour) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP image = CreateCompatibleBitmap(dc, 16, 16);
-  HBITMAP mask = CreateCompatibleBitmap(dc, 16, 16);
-  HGDIOBJ old = SelectObject(dc, mask);
-  const RECT all{0, 0, 16, 16};
-  const RECT square{2, 2, 14, 14};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  FillRect(dc, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  SelectObject(dc, image);
-  HBRUSH fill = CreateSolidBrush(colour);
-  FillRect(dc, &square, fill);
-  FrameRect(dc, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  DeleteObject(fill);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  ICONINFO info{TRUE, 0, 0, mask, image};
-  HICON icon = CreateIconIndirect(&info);
-  DeleteObject(image);
-  DeleteObject(mask);
-  return icon;
-}
-
 // The owner drawing of the editor's icon lists: highlight when selected, text after the icon.
 void DrawRow(const DRAWITEMSTRUCT& di) {
   const Row* row = nullptr;
@@ -144,7 +120,7 @@ class Snapshots : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     InitCommonControls();
-    for (int i = 0; i < 3; ++i) g_icons[i] = SquareIcon(kRows[i].icon);
+    for (int i = 0; i < 3; ++i) g_icons[i] = SquareIcon(kRows[i].icon, 2, true);
     g_draws.clear();
   }
   void TearDown() override {
@@ -184,40 +160,6 @@ TEST_F(Snapshots, OwnerDrawnComboIsMeasuredAtCreationAndDrawnByItsParent) {
   EXPECT_NE(std::find(g_draws.begin(), g_draws.end(), "draw 1 row selected"), g_draws.end());
   EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 2, 0), 2);
-}
-
-// The pixels of two PNG files, compared; a mismatch is left beside the build for a look.
-void ExpectSamePicture(const std::string& actual, const std::string& golden) {
-  const auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    return GdiBitmapFromPng(bytes.data(), bytes.size());
-  };
-  HBITMAP a = read(actual);
-  HBITMAP b = read(golden);
-  ASSERT_NE(a, nullptr) << actual;
-  ASSERT_NE(b, nullptr) << golden;
-  BITMAP ia{};
-  BITMAP ib{};
-  GetObjectA(a, sizeof ia, &ia);
-  GetObjectA(b, sizeof ib, &ib);
-  bool same = ia.bmWidth == ib.bmWidth && ia.bmHeight == ib.bmHeight;
-  HDC da = CreateCompatibleDC(nullptr);
-  HDC db = CreateCompatibleDC(nullptr);
-  HGDIOBJ oa = SelectObject(da, a);
-  HGDIOBJ ob = SelectObject(db, b);
-  int differing = 0;
-  for (int y = 0; same && y < ia.bmHeight; ++y) {
-    for (int x = 0; x < ia.bmWidth; ++x) differing += GetPixel(da, x, y) != GetPixel(db, x, y);
-  }
-  SelectObject(da, oa);
-  SelectObject(db, ob);
-  DeleteDC(da);
-  DeleteDC(db);
-  DeleteObject(a);
-  DeleteObject(b);
-  EXPECT_TRUE(same && differing == 0) << actual << " differs from " << golden << " in " << differing << " pixels"
-                                      << (same ? "" : " (sizes differ)");
 }
 
 TEST_F(Snapshots, SampleDialogMatchesItsPinnedPicture) {

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/ui/gdi.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_driver.h"
 #include "platform/ui/ui_script.h"
@@ -108,3 +111,62 @@ struct Recorder {
     return out;
   }
 };
+
+// A 16 x 16 icon: a square of the colour, inset from the edges, on a transparent ground, with
+// a dark frame when framed.
+inline HICON SquareIcon(COLORREF colour, int inset, bool framed) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP image = CreateCompatibleBitmap(dc, 16, 16);
+  HBITMAP mask = CreateCompatibleBitmap(dc, 16, 16);
+  HGDIOBJ old = SelectObject(dc, mask);
+  const RECT all{0, 0, 16, 16};
+  const RECT square{inset, inset, 16 - inset, 16 - inset};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  FillRect(dc, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SelectObject(dc, image);
+  HBRUSH fill = CreateSolidBrush(colour);
+  FillRect(dc, &square, fill);
+  if (framed) FrameRect(dc, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  DeleteObject(fill);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ICONINFO info{TRUE, 0, 0, mask, image};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(image);
+  DeleteObject(mask);
+  return icon;
+}
+
+// The pixels of two PNG files, compared; a mismatch is left beside the build for a look.
+inline void ExpectSamePicture(const std::string& actual, const std::string& golden) {
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    return GdiBitmapFromPng(bytes.data(), bytes.size());
+  };
+  HBITMAP a = read(actual);
+  HBITMAP b = read(golden);
+  ASSERT_NE(a, nullptr) << actual;
+  ASSERT_NE(b, nullptr) << golden;
+  BITMAP ia{};
+  BITMAP ib{};
+  GetObjectA(a, sizeof ia, &ia);
+  GetObjectA(b, sizeof ib, &ib);
+  bool same = ia.bmWidth == ib.bmWidth && ia.bmHeight == ib.bmHeight;
+  HDC da = CreateCompatibleDC(nullptr);
+  HDC db = CreateCompatibleDC(nullptr);
+  HGDIOBJ oa = SelectObject(da, a);
+  HGDIOBJ ob = SelectObject(db, b);
+  int differing = 0;
+  for (int y = 0; same && y < ia.bmHeight; ++y) {
+    for (int x = 0; x < ia.bmWidth; ++x) differing += GetPixel(da, x, y) != GetPixel(db, x, y);
+  }
+  SelectObject(da, oa);
+  SelectObject(db, ob);
+  DeleteDC(da);
+  DeleteDC(db);
+  DeleteObject(a);
+  DeleteObject(b);
+  EXPECT_TRUE(same && differing == 0) << actual << " differs from " << golden << " in " << differing << " pixels"
+                                      << (same ? "" : " (sizes differ)");
+}

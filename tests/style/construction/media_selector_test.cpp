@@ -2,6 +2,7 @@
 // cuts joined, every cut mapped to its source; with and without stock clips.
 #include <cmath>
 
+#include "compose_fixture.h"
 #include "live_objects.h"
 #include "platform/win/crt_rand.h"
 #include "style/timeline/temp_dir_fixture.h"
@@ -36,16 +37,6 @@ class MediaSelectorTest : public LiveObjectsTest {
     std::vector<CutRecord> media;
     for (const CutRecord& point : points) media.emplace_back(0.0f, point.GetLength(), -1);
     return media;
-  }
-
-  static std::vector<CutRecord> Points(std::initializer_list<float> lengths) {
-    std::vector<CutRecord> points;
-    float at = 0.0f;
-    for (float length : lengths) {
-      points.emplace_back(at, length, -1);
-      at += length;
-    }
-    return points;
   }
 
   // Selects over the fixture with the given cut points.
@@ -132,7 +123,7 @@ TEST_F(MediaSelectorTest, TheMaterialIsRepeatedAsOftenAsTheMusicNeeds) {
     fixture.sources.push_back(Video(10.0f));
     fixture.musicDuration = music;
     std::shared_ptr<constr::VideoVirtualSrc> source;
-    const Selection s = Select(fixture, Points({music / 2.0f, music / 2.0f}), 25.0f, 4.0f, 0, 0.0f, {}, &source);
+    const Selection s = Select(fixture, ConsecutiveCuts({music / 2.0f, music / 2.0f}), 25.0f, 4.0f, 0, 0.0f, {}, &source);
     EXPECT_FLOAT_EQ(source->GetTotalLength(), 10.0f * static_cast<float>(passes)) << music;
     ExpectSound(s, fixture);
   }
@@ -149,11 +140,11 @@ TEST_F(MediaSelectorTest, PlacedCutsAreJoinedCutAtShotEndsAndShareTheirCutPoints
     std::vector<std::tuple<int, float, float>> expected_media;
   };
   const Case cases[] = {
-      {"a cut over a shot end becomes two", {Video(2.0f, {}, 10), Video(3.0f, {}, 11)}, Points({5.0f}),
+      {"a cut over a shot end becomes two", {Video(2.0f, {}, 10), Video(3.0f, {}, 11)}, ConsecutiveCuts({5.0f}),
        {{0.0f, 2.0f}, {2.0f, 5.0f}}, {{0, 0.0f, 2.0f}, {1, 0.0f, 3.0f}}},
-      {"two cuts back to back become one", {Video(5.0f, {}, 10)}, Points({2.0f, 3.0f}), {{0.0f, 5.0f}},
+      {"two cuts back to back become one", {Video(5.0f, {}, 10)}, ConsecutiveCuts({2.0f, 3.0f}), {{0.0f, 5.0f}},
        {{0, 0.0f, 5.0f}}},
-      {"a last remainder of a fifth or less is dropped", {Video(4.2f, {}, 10), Video(0.9f, {}, 11)}, Points({5.0f}),
+      {"a last remainder of a fifth or less is dropped", {Video(4.2f, {}, 10), Video(0.9f, {}, 11)}, ConsecutiveCuts({5.0f}),
        {{0.0f, 5.0f}}, {{0, 0.0f, 4.2f}}},
   };
   for (const Case& c : cases) {
@@ -177,7 +168,7 @@ TEST_F(MediaSelectorTest, CutsOnOnePictureBecomeOneCutsOnTwoStayApart) {
   // Average cut 2 s at weight 0.5: pictures of 4 s.
   Fixture one;
   one.sources.push_back(testhost::MakePicture("C:\\p0.bmp", 7));
-  const Selection single = Select(one, Points({1.0f, 1.0f}), 100.0f, 2.0f);
+  const Selection single = Select(one, ConsecutiveCuts({1.0f, 1.0f}), 100.0f, 2.0f);
   ExpectSound(single, one);
   ASSERT_EQ(single.media.size(), 1u);
   EXPECT_EQ(single.media[0].source, 0);
@@ -186,7 +177,7 @@ TEST_F(MediaSelectorTest, CutsOnOnePictureBecomeOneCutsOnTwoStayApart) {
   Fixture two;
   two.sources.push_back(testhost::MakePicture("C:\\p0.bmp", 7));
   two.sources.push_back(testhost::MakePicture("C:\\p1.bmp", 8));
-  const Selection pair = Select(two, Points({4.0f, 4.0f}), 100.0f, 2.0f);
+  const Selection pair = Select(two, ConsecutiveCuts({4.0f, 4.0f}), 100.0f, 2.0f);
   ExpectSound(pair, two);
   ASSERT_EQ(pair.media.size(), 2u);
   EXPECT_EQ(pair.media[0].source, 0);
@@ -207,7 +198,7 @@ TEST_F(MediaSelectorTest, PreferencesCanPutPicturesInLineWithTheSources) {
                                       std::pair{0x840u, std::vector<std::size_t>{3, 7}},
                                       std::pair{0x0u, std::vector<std::size_t>{3, 7}}}) {
     std::shared_ptr<constr::VideoVirtualSrc> source;
-    Select(fixture, Points({5.0f, 5.0f, 5.0f}), 100.0f, 2.0f, flags, 0.0f, {}, &source);
+    Select(fixture, ConsecutiveCuts({5.0f, 5.0f, 5.0f}), 100.0f, 2.0f, flags, 0.0f, {}, &source);
     std::vector<std::size_t> pictures;
     for (std::size_t k = 0; k < source->Shots().size(); ++k)
       if (source->Shots()[k].wholePicture) pictures.push_back(k);
