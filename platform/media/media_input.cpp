@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/media/media_log.h"
+#include "platform/win/file_kind.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -69,11 +70,9 @@ std::unique_ptr<MediaInput> MediaInput::Open(const std::string& path, VideoConta
   std::unique_ptr<MediaInput> input(new MediaInput());
   input->deadline_ = deadline;
 
-  // O_NONBLOCK keeps the open itself from waiting on a pipe; only regular files are read.
-  input->fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Only regular files are read; a pipe or a device never holds the open up.
+  input->fd_ = winplat::OpenRegularFile(path, O_RDONLY);
   if (input->fd_ < 0) return nullptr;
-  struct stat st;
-  if (fstat(input->fd_, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
 
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
   input->io_ = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, input.get(), ReadIo, nullptr, SeekIo) : nullptr;

@@ -356,8 +356,53 @@ bool WorthDecodingOn(const VideoReader::State* s, std::int64_t target) {
   return target - from <= s->nominal * 50;
 }
 
-// 8-bit YCbCr frames of the BT.601 matrix (the one assumed where a stream names none) go
-// out as the decoder's planes: the engine converts them straight into its own.
+// The matrix a frame's YCbCr is converted with: its tag, or by its height when it has none.
+// False for a tag of another kind (constant-luminance BT.2020, SMPTE 240M, YCgCo...).
+bool MatrixOf(const AVFrame* frame, ColourMatrix* matrix) {
+  switch (frame->colorspace) {
+    case AVCOL_SPC_UNSPECIFIED:
+      *matrix = frame->height > 576 ? ColourMatrix::kBt709 : ColourMatrix::kBt601;
+      return true;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+      *matrix = ColourMatrix::kBt601;
+      return true;
+    case AVCOL_SPC_BT709:
+      *matrix = ColourMatrix::kBt709;
+      return true;
+    case AVCOL_SPC_BT2020_NCL:
+      *matrix = ColourMatrix::kBt2020;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The converter's colour-space details from the frame's tag and range, so that it converts
+// with the same matrix as the planar path (its own table for the kinds that path leaves out).
+void SetScalerColours(SwsContext* scaler, const AVFrame* frame) {
+  const auto format = static_cast<AVPixelFormat>(frame->format);
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+  if (!desc || (desc->flags & AV_PIX_FMT_FLAG_RGB) || desc->nb_components < 3) return;
+  int space = SWS_CS_DEFAULT;
+  ColourMatrix matrix;
+  if (MatrixOf(frame, &matrix)) {
+    space = matrix == ColourMatrix::kBt709    ? SWS_CS_ITU709
+            : matrix == ColourMatrix::kBt2020 ? SWS_CS_BT2020
+                                              : SWS_CS_ITU601;
+  } else if (frame->colorspace == AVCOL_SPC_SMPTE240M) {
+    space = SWS_CS_SMPTE240M;
+  } else if (frame->colorspace == AVCOL_SPC_FCC) {
+    space = SWS_CS_FCC;
+  }
+  const bool full = frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+                    format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P;
+  const int* table = sws_getCoefficients(space);
+  sws_setColorspaceDetails(scaler, table, full ? 1 : 0, table, 1, 0, 1 << 16, 1 << 16);
+}
+
+// 8-bit YCbCr frames of the matrices the engine converts go out as the decoder's planes: the
+// engine converts them straight into its own.
 bool DeliverPlanar(const AVFrame* frame, PackedFrame* out) {
   bool halved_x = true, halved_y = true, full = false;
   switch (static_cast<AVPixelFormat>(frame->format)) {
@@ -369,12 +414,7 @@ bool DeliverPlanar(const AVFrame* frame, PackedFrame* out) {
     case AV_PIX_FMT_YUV444P: halved_x = halved_y = false; break;
     default: return false;
   }
-  switch (frame->colorspace) {
-    case AVCOL_SPC_UNSPECIFIED:
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M: break;
-    default: return false;
-  }
+  if (!MatrixOf(frame, &out->matrix)) return false;
   out->layout = PackedLayout::kYcbcr;
   out->top_row = nullptr;
   out->stride = 0;
@@ -415,6 +455,7 @@ const PackedFrame* Deliver(VideoReader::State* s) {
   s->scaler = sws_getCachedContext(s->scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                    f.width, f.height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!s->scaler) return nullptr;
+  SetScalerColours(s->scaler, frame);
   if (sws_scale(s->scaler, frame->data, frame->linesize, 0, frame->height, s->converted, s->converted_linesize) !=
       f.height)
     return nullptr;

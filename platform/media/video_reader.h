@@ -46,8 +46,12 @@ enum class PackedLayout {
   kBgr24,   // blue, green, red
   kBgrx32,  // blue, green, red and a byte that is no alpha
   kBgra32,  // blue, green, red, alpha
-  kYcbcr,   // planar 8-bit YCbCr of the BT.601 matrix, in planes[] (see below)
+  kYcbcr,   // planar 8-bit YCbCr, in planes[] (see below)
 };
+
+// The matrix of a stream's YCbCr: the one it is tagged with, or for an untagged stream the
+// usual choice by height (BT.709 above 576 lines, BT.601 up to standard definition).
+enum class ColourMatrix { kBt601, kBt709, kBt2020 };
 
 // A decoded frame as packed rows, or as the decoder's own YCbCr planes; valid until the next
 // read or the reader's end.
@@ -64,6 +68,7 @@ struct PackedFrame {
   bool chroma_halved_x;
   bool chroma_halved_y;
   bool full_range;
+  ColourMatrix matrix;
 };
 
 class VideoReader {

@@ -16,6 +16,7 @@ struct FileStatus {
   FILETIME last_access;
   FILETIME last_write;
   ULONGLONG size;
+  bool special;  // a pipe, socket or device: neither a file nor a directory of the platform
 };
 
 // Status of fs_path (following symbolic links; a dangling link reports itself) relative to

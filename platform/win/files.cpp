@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win/error.h"
+#include "platform/win/file_kind.h"
 #include "platform/win/file_status.h"
 #include "platform/win/path_map.h"
 #include "platform/win/win_time.h"
@@ -63,6 +64,7 @@ bool StatFile(int dir_fd, const std::string& fs_path, const std::string& name, F
   out->last_access = FromStatx(sx.stx_atime);
   out->creation = (sx.stx_mask & STATX_BTIME) ? FromStatx(sx.stx_btime) : out->last_write;
   out->size = S_ISDIR(sx.stx_mode) ? 0 : sx.stx_size;
+  out->special = S_ISFIFO(sx.stx_mode) || S_ISSOCK(sx.stx_mode) || S_ISCHR(sx.stx_mode) || S_ISBLK(sx.stx_mode);
   return true;
 }
 
@@ -126,21 +128,32 @@ std::FILE* OpenFileStream(LPCSTR path, const char* mode) {
     }
   }
   if (plus) fs_mode += '+';
-  fs_mode += "be";  // binary, and not inherited by programs the process starts
+  fs_mode += 'b';
 
   MappedPath mapped;
   if (!MapPath(path, &mapped)) return nullptr;
+  const bool writes = mode[0] != 'r' || plus;
   struct stat st;
-  if (stat(mapped.path.c_str(), &st) == 0) {
-    const bool writes = mode[0] != 'r' || plus;
-    if (S_ISDIR(st.st_mode) || (writes && !(st.st_mode & S_IWUSR))) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return nullptr;
-    }
+  if (stat(mapped.path.c_str(), &st) == 0 && writes && !(st.st_mode & S_IWUSR)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
   }
-  std::FILE* f = std::fopen(mapped.path.c_str(), fs_mode.c_str());
+  int flags = plus ? O_RDWR : (writes ? O_WRONLY : O_RDONLY);
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  // Only regular files: a pipe or a device named here must not hold the caller up.
+  const int fd = OpenRegularFile(mapped.path, flags, 0666);
+  if (fd < 0) {
+    if (errno == EISDIR || errno == ENXIO)
+      SetLastError(ERROR_ACCESS_DENIED);
+    else
+      SetLastErrorForPath(errno, mapped.path);
+    return nullptr;
+  }
+  std::FILE* f = fdopen(fd, fs_mode.c_str());
   if (!f) {
-    SetLastErrorForPath(errno, mapped.path);
+    SetLastErrorFromErrno(errno);
+    close(fd);
     return nullptr;
   }
   return f;

@@ -57,7 +57,8 @@ BOOL SameFile(LPCSTR path_a, LPCSTR path_b);
 // fopen by Windows path. mode is "r", "w" or "a", optionally with "+", "b" and "t" ("t" is
 // the default binary behaviour: there is no newline translation). Opening a read-only file
 // for writing fails with ERROR_ACCESS_DENIED, as it does on the platform, whoever the caller
-// is; so does opening a directory. Null with the last error set on failure.
+// is; so does opening a directory, a pipe, a socket or a device (refused at once, without
+// waiting on it). Null with the last error set on failure.
 std::FILE* OpenFileStream(LPCSTR path, const char* mode);
 
 }  // namespace winplat

@@ -137,6 +137,7 @@ bool ReadDirectory(const winplat::MappedPath& dir, std::string_view pattern, Fin
     if (!PatternMatches(pattern, shown)) continue;
     winplat::FileStatus st;
     if (!winplat::StatFile(fd, fs_name, fs_name, &st)) continue;  // gone since it was listed
+    if (st.special) continue;  // a folder of the platform holds only files and folders
     names.emplace_back();
     Fill(&names.back(), shown, st);
   }

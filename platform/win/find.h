@@ -5,7 +5,7 @@
 // name and "name.*" finds "name". "." and ".." come first, as the platform delivers them, for
 // every directory but a drive's root. The other names follow in the platform's sorted order
 // (upper-cased code page 1252, then byte order), shown in code page 1252; names that cannot
-// be shown that way are left out (path_map.h).
+// be shown that way are left out (path_map.h), and so are pipes, sockets and devices.
 #pragma once
 
 #include "platform/win/files.h"

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "platform/win/error.h"
+#include "platform/win/file_kind.h"
 #include "platform/win/registry_text.h"
 
 namespace winplat::reg {
@@ -49,24 +51,57 @@ LONG MakeFolders(const std::string& folder) {
   }
 }
 
-// Temporary files of a registry file: its name, ".tmp" and six characters of mkstemp. They
-// are written only under the file's lock, so any found by the holder of that lock were left
-// by a writer that was killed.
+// The lock and temporary files of a registry file sit in its folder under a short name of
+// their own, so that they fit whatever length the file's name has (up to the 255 bytes a
+// name may take): ".orvreg-", 16 hexadecimal digits of a hash of the file's name, then ".lock",
+// or ".tmp" and six characters of mkstemp. Each registry file thus keeps a lock of its own.
+// Temporary files are written only under the file's lock, so any found by the holder of that
+// lock were left by a writer that was killed.
+constexpr char kSidePrefix[] = ".orvreg-";
+constexpr char kLockMark[] = ".lock";
 constexpr char kTempMark[] = ".tmp";
 constexpr size_t kTempRandom = 6;
 
-std::string TempPattern(const std::string& file) { return file + kTempMark + std::string(kTempRandom, 'X'); }
+struct SplitPath {
+  std::string dir;   // "." for a bare name
+  std::string base;  // the file's own name
+};
+
+SplitPath Split(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return {".", file};
+  return {slash == 0 ? "/" : file.substr(0, slash), file.substr(slash + 1)};
+}
+
+// The side files' name up to their mark: ".orvreg-" and the FNV-1a hash of the file's name.
+std::string SideStem(const std::string& base) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : base) hash = (hash ^ c) * 1099511628211ull;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string stem = kSidePrefix;
+  for (int shift = 60; shift >= 0; shift -= 4) stem.push_back(kHex[(hash >> shift) & 15]);
+  return stem;
+}
+
+std::string LockPath(const std::string& file) {
+  const SplitPath where = Split(file);
+  return where.dir + "/" + SideStem(where.base) + kLockMark;
+}
+
+std::string TempPattern(const std::string& file) {
+  const SplitPath where = Split(file);
+  return where.dir + "/" + SideStem(where.base) + kTempMark + std::string(kTempRandom, 'X');
+}
 
 void SweepStaleTemps(const std::string& file) {
-  const size_t slash = file.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
-  const std::string base = (slash == std::string::npos ? file : file.substr(slash + 1)) + kTempMark;
-  DIR* d = opendir(dir.c_str());
+  const SplitPath where = Split(file);
+  const std::string stem = SideStem(where.base) + kTempMark;
+  DIR* d = opendir(where.dir.c_str());
   if (!d) return;
   while (const dirent* e = readdir(d)) {
     const std::string_view name = e->d_name;
-    if (name.size() != base.size() + kTempRandom || !name.starts_with(base)) continue;
-    const std::string_view random = name.substr(base.size());
+    if (name.size() != stem.size() + kTempRandom || !name.starts_with(stem)) continue;
+    const std::string_view random = name.substr(stem.size());
     if (std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
       unlinkat(dirfd(d), e->d_name, 0);
   }
@@ -145,15 +180,16 @@ LONG StoreFile::RefreshAt(const std::string& file) {
 LONG StoreFile::Load() {
   // Without blocking: a pipe or a device named as the registry must not hang the caller (the
   // host's start-up, loading our library) before its type is looked at.
-  const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenRegularFile(path_, O_RDONLY);
   if (fd < 0) {
+    if (errno == ENXIO || errno == EISDIR) return ERROR_CANTOPEN;
     if (errno != ENOENT) return ErrorFromErrno(errno);
     Forget();
     loaded_ = true;
     return ERROR_SUCCESS;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     close(fd);
     return ERROR_CANTOPEN;
   }
@@ -208,7 +244,7 @@ LONG StoreFile::Update(const Change& change) {
     const LONG made = MakeFolders(where.file.substr(0, where.file.rfind('/')));
     if (made != ERROR_SUCCESS) return made;
   }
-  const int lock = open((where.file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
+  const int lock = open(LockPath(where.file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
   if (lock < 0) return ErrorFromErrno(errno);
   while (flock(lock, LOCK_EX) != 0) {
     if (errno != EINTR) {

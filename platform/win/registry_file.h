@@ -3,9 +3,11 @@
 // The file is named by the environment variable ORV_REGISTRY; without it, it is
 // $XDG_CONFIG_HOME/orvalis/registry.reg, or ~/.config/orvalis/registry.reg when XDG_CONFIG_HOME
 // is unset or not absolute (those folders are made on the first write). A missing file is an
-// empty registry. Every change rewrites the whole file: under an exclusive flock on
-// "<file>.lock" it reloads the file, applies the change, writes "<file>.tmpXXXXXX" beside it
-// and renames that over the file, so a reader sees either the old or the new file. Readers
+// empty registry. Every change rewrites the whole file: under an exclusive flock on a lock
+// file of its own beside it (".orvreg-<hash of its name>.lock") it reloads the file, applies
+// the change, writes ".orvreg-<hash>.tmpXXXXXX" beside it and renames that over the file, so a
+// reader sees either the old or the new file; the short names fit beside a file of any legal
+// name length. Readers
 // reload when the file's device, inode, size or modification time changed; the loaded file
 // stays open so that its inode number cannot come back for a newer file.
 #pragma once

@@ -4,6 +4,7 @@
 
 #include "engine/core/foundation/pool.h"
 #include "engine/core/imageio/image_format_table.h"
+#include "engine/core/imageio/image_rows.h"
 #include "engine/core/kernels/picture.h"
 #include "engine/core/kernels/pixel_convert.h"
 #include "engine/core/kernels/scale.h"
@@ -35,6 +36,10 @@ std::unique_ptr<InputSource> InputSource::OpenFile(const std::string& path, std:
   ImageFormatInfo info{};
   const ImageFormatEntry* row = ImageFormatFind(win_path, &info);
   if (row && row->load && (info.capabilities & IMAGE_FILLS_COLOUR)) {
+    if (!ImagePixelsFit(info.width, info.height)) {
+      *error = path + ": the picture is larger than the engine loads";
+      return nullptr;
+    }
     input->width_ = static_cast<int>(info.width);
     input->height_ = static_cast<int>(info.height);
     input->source_ = PictureNew(input->pool_, input->width_, input->height_, PLANES_COLOUR);

@@ -27,11 +27,14 @@ int ImageSideFits(std::uint64_t width, std::uint64_t height) {
   return width >= 1 && height >= 1 && width <= kMax && height <= kMax;
 }
 
+int ImagePixelsFit(std::uint64_t width, std::uint64_t height) {
+  // Both sides at most 32767: the product cannot overflow.
+  return ImageSideFits(width, height) && width * height <= kImagePixelBudget;
+}
+
 std::size_t ImageBufferBytes(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) {
-  if (!ImageSideFits(width, height) || bytes_per_pixel == 0 || bytes_per_pixel > 8) return 0;
-  const std::uint64_t pixels = width * height;  // both at most 32767: no overflow
-  if (pixels > kImagePixelBudget) return 0;
-  return static_cast<std::size_t>(pixels * bytes_per_pixel);
+  if (!ImagePixelsFit(width, height) || bytes_per_pixel == 0 || bytes_per_pixel > 8) return 0;
+  return static_cast<std::size_t>(width * height * bytes_per_pixel);
 }
 
 ReadTarget ReadTargetOf(const Picture* picture) {

@@ -8,8 +8,8 @@
 
 #include "engine/core/kernels/picture.h"
 
-// Whole-image buffers (interlaced GIF indices, bottom-up Targa rows, tile bands) hold at most
-// this many pixels, whatever a header claims.
+// Whole-image buffers (interlaced GIF indices, bottom-up Targa rows, tile bands) and pictures
+// loaded from files hold at most this many pixels, whatever a header claims.
 constexpr std::uint64_t kImagePixelBudget = std::uint64_t{64} << 20;
 
 // The file opened for binary reading, or none.
@@ -21,6 +21,9 @@ int ImageFileRead(std::FILE* file, void* buffer, std::size_t count);
 
 // 1 when a file of this size can be read: both sides 1 to kPictureMaxSide.
 int ImageSideFits(std::uint64_t width, std::uint64_t height);
+// 1 when a picture of this size may be made for a file: its sides fit and its pixels are
+// within the budget.
+int ImagePixelsFit(std::uint64_t width, std::uint64_t height);
 // The bytes of a whole-image buffer of width x height pixels of the given size, or 0 when it
 // is empty or above the pixel budget.
 std::size_t ImageBufferBytes(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel);

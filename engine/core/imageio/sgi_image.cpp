@@ -8,7 +8,6 @@
 #include <memory>
 #include <new>
 
-#include "platform/win/file_kind.h"
 #include "platform/win/files.h"
 
 namespace {
@@ -166,8 +165,6 @@ std::uint32_t GetBE32(const std::uint8_t* p) {
 }
 
 SgiImage* OpenForReading(const char* path) {
-  // Opening a pipe could block; devices never end.
-  if (!winplat::IsRegularFile(path)) return nullptr;
   std::FILE* stream = winplat::OpenFileStream(path, "rb");
   if (!stream) return nullptr;
   std::unique_ptr<SgiImage> image(new (std::nothrow) SgiImage{});

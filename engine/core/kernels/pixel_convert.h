@@ -60,15 +60,19 @@ void Yuy2ToPlanes(const std::uint8_t* buffer, std::int32_t buffer_x, std::int32_
 void UyvyToPlanes(const std::uint8_t* buffer, std::int32_t buffer_x, std::int32_t buffer_y, std::int32_t stride,
                   Picture* pic, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
-// Planar 8-bit YCbCr as video decoders give it, BT.601 in studio or full range, into the
-// colour planes from (0, 0). The chroma planes hold every pixel, or every second column
-// (halved_x) and every second row (halved_y), counts rounded up; each pixel takes the chroma
-// sample it lies in.
+// The colour matrices of YCbCr video (BT.2020 in its non-constant-luminance form).
+enum class YcbcrMatrix : std::uint8_t { kBt601, kBt709, kBt2020 };
+
+// Planar 8-bit YCbCr as video decoders give it, of one of the matrices, in studio or full
+// range, into the colour planes from (0, 0). The chroma planes hold every pixel, or every
+// second column (halved_x) and every second row (halved_y), counts rounded up; each pixel
+// takes the chroma sample it lies in.
 struct YcbcrFrame {
   const std::uint8_t* plane[3];  // Y, Cb, Cr
   std::ptrdiff_t stride[3];      // bytes from one row to the next one down
   bool halved_x;
   bool halved_y;
   bool full_range;
+  YcbcrMatrix matrix = YcbcrMatrix::kBt601;
 };
 void YcbcrToPlanes(const YcbcrFrame& frame, Picture* pic, std::int32_t width, std::int32_t height);

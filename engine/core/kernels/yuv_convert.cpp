@@ -117,12 +117,21 @@ std::size_t YcbcrRowScalar(const std::uint8_t*, const std::uint8_t*, const std::
 // The fast member needs multiplies the second tier lacks.
 constexpr YcbcrRowFn kYcbcrRow[kSimdLevels] = {YcbcrRowScalar, YcbcrRowScalar, yuv_rows::YcbcrRowAvx2};
 
+const yuv_rows::YcbcrCoefficients& CoefficientsOf(const YcbcrFrame& frame) {
+  switch (frame.matrix) {
+    case YcbcrMatrix::kBt709: return frame.full_range ? yuv_rows::kFullRange709 : yuv_rows::kStudioRange709;
+    case YcbcrMatrix::kBt2020: return frame.full_range ? yuv_rows::kFullRange2020 : yuv_rows::kStudioRange2020;
+    case YcbcrMatrix::kBt601: break;
+  }
+  return frame.full_range ? yuv_rows::kFullRange : yuv_rows::kStudioRange;
+}
+
 }  // namespace
 
 void YcbcrToPlanes(const YcbcrFrame& frame, Picture* pic, std::int32_t width, std::int32_t height) {
   if (!HasColourPlanes(pic) || width <= 0 || height <= 0 || !frame.plane[0] || !frame.plane[1] || !frame.plane[2])
     return;
-  const yuv_rows::YcbcrCoefficients& k = frame.full_range ? yuv_rows::kFullRange : yuv_rows::kStudioRange;
+  const yuv_rows::YcbcrCoefficients& k = CoefficientsOf(frame);
   const YcbcrRowFn fast = kYcbcrRow[SimdLevelActive()];
   const auto n = static_cast<std::size_t>(width);
   const int shift_x = frame.halved_x ? 1 : 0;

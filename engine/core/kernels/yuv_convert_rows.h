@@ -21,7 +21,7 @@ std::size_t YcbcrRowAvx2(const std::uint8_t* y, const std::uint8_t* cb, const st
                          const YcbcrCoefficients& k, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::size_t n);
 }  // namespace yuv_rows
 
-// BT.601 YCbCr to RGB in 16-bit steps, 6 fraction bits: with Y' = (Y - y_offset) x 64 and
+// YCbCr to RGB in 16-bit steps, 6 fraction bits: with Y' = (Y - y_offset) x 64 and
 // C = (Cb - 128) x 64, D = (Cr - 128) x 64,
 //   luma  = Y' + M(Y', y_frac) + 32
 //   red   = luma + [D + M(D, r_frac)]
@@ -42,10 +42,20 @@ struct yuv_rows::YcbcrCoefficients {
 };
 
 namespace yuv_rows {
-// Studio range (Y 16..235, chroma 16..240): 1.164383, 1.596027, -0.391762, -0.812968, 2.017232.
+// The factors of luma, red's Cr, green's Cb and Cr and blue's Cb of each matrix, in studio
+// range (Y 16..235, chroma 16..240) and in full range.
+// BT.601 studio: 1.164383, 1.596027, -0.391762, -0.812968, 2.017232.
 inline constexpr YcbcrCoefficients kStudioRange{16, 5387, 19530, -12837, -26639, 128, 565};
-// Full range: 1, 1.402, -0.344136, -0.714136, 1.772.
+// BT.601 full: 1, 1.402, -0.344136, -0.714136, 1.772.
 inline constexpr YcbcrCoefficients kFullRange{0, 0, 13173, -11277, -23401, 64, 25297};
+// BT.709 studio: 1.164383, 1.792741, -0.213249, -0.532909, 2.112402.
+inline constexpr YcbcrCoefficients kStudioRange709{16, 5387, 25977, -6988, -17462, 128, 3683};
+// BT.709 full: 1, 1.5748, -0.187324, -0.468124, 1.8556.
+inline constexpr YcbcrCoefficients kFullRange709{0, 0, 18835, -6138, -15340, 64, 28036};
+// BT.2020 (non-constant luminance) studio: 1.164383, 1.678674, -0.187326, -0.650424, 2.141772.
+inline constexpr YcbcrCoefficients kStudioRange2020{16, 5387, 22239, -6138, -21313, 128, 4646};
+// BT.2020 full: 1, 1.4746, -0.164553, -0.571353, 1.8814.
+inline constexpr YcbcrCoefficients kFullRange2020{0, 0, 15552, -5392, -18722, 64, 28882};
 }  // namespace yuv_rows
 
 namespace {

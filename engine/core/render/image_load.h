@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/catalogue/catalogue.h"
+#include "engine/core/imageio/image_format_table.h"
 #include "engine/core/programs/render_program.h"
 
 struct ImageLoadArgs {
@@ -21,5 +22,10 @@ int ImageLoadEmit(RenderProgram* program, const CatalogueEntry* entry, std::uint
 std::int32_t ImageLoadRun(OpContext* ctx, const std::uint8_t* args);
 // The still part of the op.
 std::int32_t ImageLoadPicture(OpContext* ctx, const ImageLoadArgs* args);
+// The still part once the file's format row and header are known: the picture is chosen from
+// the row's capabilities, filled by its loader and brought to the wanted kind. Pictures above
+// the readers' pixel budget are refused before anything is allocated.
+std::int32_t ImageLoadWithRow(OpContext* ctx, const ImageFormatEntry* row, const ImageFormatInfo* info,
+                              const char* path, std::uint32_t want_colour);
 // The movie part of the op, for an entry whose movie is open.
 std::int32_t MovieLoadFrame(OpContext* ctx, const ImageLoadArgs* args);

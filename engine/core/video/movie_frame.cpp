@@ -4,6 +4,19 @@
 
 #include "engine/core/kernels/pixel_convert.h"
 
+namespace {
+
+YcbcrMatrix MatrixOf(winplat::ColourMatrix matrix) {
+  switch (matrix) {
+    case winplat::ColourMatrix::kBt709: return YcbcrMatrix::kBt709;
+    case winplat::ColourMatrix::kBt2020: return YcbcrMatrix::kBt2020;
+    case winplat::ColourMatrix::kBt601: break;
+  }
+  return YcbcrMatrix::kBt601;
+}
+
+}  // namespace
+
 bool PictureHasColourPlanes(const Picture* picture) {
   return picture->planes[PLANE_INDEX_RED] && picture->planes[PLANE_INDEX_GREEN] && picture->planes[PLANE_INDEX_BLUE];
 }
@@ -31,7 +44,8 @@ void MovieFrameToPicture(const winplat::PackedFrame& frame, Picture* picture, st
                               {frame.strides[0], frame.strides[1], frame.strides[2]},
                               frame.chroma_halved_x,
                               frame.chroma_halved_y,
-                              frame.full_range};
+                              frame.full_range,
+                              MatrixOf(frame.matrix)};
       YcbcrToPlanes(planar, picture, width, height);
       break;
     }

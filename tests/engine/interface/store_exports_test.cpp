@@ -4,6 +4,7 @@
 // stores written here. The registry is a temporary file of this program.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "engine/interface/store_exports.h"
 #include "engine/store/store_messages.h"
 #include "engine_attach.h"
+#include "platform/win/child_within.h"
 #include "interface_fixture.h"
 #include "platform/win/error.h"
 #include "platform/win/path_map.h"
@@ -662,6 +664,26 @@ TEST_F(StoreExports, LoadsAFileOrEveryFileOfAFolder) {
   EXPECT_EQ(StoreLoadPath(folder.Win("missing").c_str()), nullptr);
   EXPECT_EQ(StoreLoadPath(""), nullptr);
   EXPECT_EQ(StoreLoadPath(nullptr), nullptr);
+}
+
+// A pipe as the store file or among a folder's files is passed over at once: the load never
+// waits for a writer (while it holds the engine lock, every other export would wait too).
+TEST_F(StoreExports, PipesAreNotReadAsStores) {
+  TempFolder folder;
+  folder.Write("store/a.dat", "ORV_SETTINGS DIR { " + Eng("first") + "\n" + Effect(Eng("a"), 1) + "}");
+  ASSERT_EQ(mkfifo(folder.Fs("store/b.dat").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(folder.Fs("pipe.dat").c_str(), 0600), 0);
+  EXPECT_TRUE(ChildPassesWithin(20, [&] {
+    int failures = 0;
+    FxTree* tree = StoreLoadPath(folder.Win("store").c_str());
+    const std::vector<FxNode*> effects = tree ? EffectsInOrder(tree) : std::vector<FxNode*>{};
+    failures += effects.size() != 1 || Name(effects[0]) != "a";
+    if (tree) FxTreeFree(tree);
+    FxTree* pipe = StoreLoadPath(folder.Win("pipe.dat").c_str());
+    failures += !pipe || FxNodeFirstChild(pipe->root) != nullptr;
+    if (pipe) FxTreeFree(pipe);
+    return failures;
+  }));
 }
 
 // Files of a folder are read by their whole path or not at all: a path that does not fit the

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/core/foundation/compare_no_case.h"
 #include "store_fixture.h"
 
 namespace {
@@ -230,6 +234,118 @@ TEST_F(FxTreeTest, MergeOfEquallyNamedSiblings) {
   EXPECT_STREQ(two->texts[FX_LANG_ENG].comment, "kept");
   // Groups of the same name in different parents stay apart.
   EXPECT_EQ(Labels(N("other")), "Sub");
+}
+
+// The merge as it was first written: every pair of siblings compared, passes repeated until
+// none merges. Kept here as the reference the indexed merge must agree with.
+namespace reference {
+
+bool SameName(const FxNode* a, const FxNode* b) {
+  if (a->kind != b->kind) return false;
+  for (int slot = 0; slot < FX_LANG_SLOTS; ++slot) {
+    const char* la = a->texts[slot].label;
+    const char* lb = b->texts[slot].label;
+    if (la && lb && CompareNoCase(la, lb) == 0) return true;
+  }
+  return false;
+}
+
+void MergeInto(FxTree* tree, FxNode* a, FxNode* b) {
+  for (int slot = 0; slot < FX_LANG_SLOTS; ++slot) {
+    if (!b->texts[slot].label) continue;
+    FxTreeStringFree(tree, a->texts[slot].label);
+    a->texts[slot].label = b->texts[slot].label;
+    b->texts[slot].label = nullptr;
+  }
+  a->flags = b->flags;
+  if (a->kind == FX_NODE_GROUP) {
+    while (ListNode* first = ListFirst(&b->children)) {
+      ListRemove(first);
+      ListAddTail(&a->children, first);
+      reinterpret_cast<FxNode*>(first)->parent = a;
+    }
+  } else {
+    std::swap(a->settings, b->settings);
+  }
+  FxNodeRemove(tree, b);
+}
+
+bool MergePass(FxTree* tree, FxNode* node) {
+  bool merged = false;
+  for (FxNode* a = FxNodeFirstChild(node); a; a = FxNodeNextSibling(a)) {
+    for (FxNode* b = FxNodeNextSibling(a); b; b = FxNodeNextSibling(b)) {
+      if (SameName(a, b)) {
+        MergeInto(tree, a, b);
+        merged = true;
+        break;
+      }
+    }
+  }
+  for (FxNode* c = FxNodeFirstChild(node); c; c = FxNodeNextSibling(c))
+    if (c->kind == FX_NODE_GROUP && MergePass(tree, c)) merged = true;
+  return merged;
+}
+
+void Merge(FxTree* tree, FxNode* node) {
+  while (MergePass(tree, node)) {
+  }
+}
+
+}  // namespace reference
+
+// Random small trees: few distinct labels in random slots and cases, so that names collide
+// often, through one slot or several, and merged labels name nodes like yet other siblings.
+void GrowRandom(FxTree* tree, FxNode* parent, std::mt19937* random, int depth) {
+  static const char* const kLabels[] = {"a", "A", "b", "B", "c", "\xC4", "\xE4"};
+  const int children = static_cast<int>((*random)() % (depth == 0 ? 12 : 6));
+  for (int i = 0; i < children; ++i) {
+    FxNodeData data{};
+    data.kind = depth < 2 && (*random)() % 2 ? FX_NODE_GROUP : FX_NODE_EFFECT;
+    data.flags = static_cast<std::uint8_t>((*random)() % 4);
+    for (int slot = 0; slot < FX_LANG_SLOTS; ++slot)
+      if ((*random)() % 3 == 0) data.texts[slot].label = kLabels[(*random)() % std::size(kLabels)];
+    FxSettings settings;
+    FxSettingsInit(&settings);
+    FxSettingsMixer(&settings)->level = static_cast<std::int32_t>((*random)() % 1000);
+    if (data.kind == FX_NODE_EFFECT) data.settings = &settings;
+    FxNode* node = FxNodeNew(tree, &data);
+    ASSERT_NE(node, nullptr);
+    FxNodeAppend(tree, node, parent);
+    if (data.kind == FX_NODE_GROUP) GrowRandom(tree, node, random, depth + 1);
+  }
+}
+
+std::string Shape(const FxNode* node) {
+  std::string out = std::to_string(node->kind) + "/" + std::to_string(node->flags);
+  for (const FxNodeText& text : node->texts) out += std::string("|") + (text.label ? text.label : "-");
+  if (node->kind == FX_NODE_EFFECT) out += "=" + std::to_string(FxSettingsMixer(node->settings)->level);
+  out += "[";
+  for (FxNode* c = FxNodeFirstChild(const_cast<FxNode*>(node)); c; c = FxNodeNextSibling(c)) {
+    EXPECT_EQ(c->parent, node);
+    out += Shape(c) + ",";
+  }
+  return out + "]";
+}
+
+TEST(FxTreeMerge, AgreesWithTheReferenceMergeOnRandomTrees) {
+  for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+    std::mt19937 first(seed);
+    std::mt19937 second(seed);
+    TreeHolder indexed;
+    TreeHolder pairwise;
+    for (TreeHolder* t : {&indexed, &pairwise}) {
+      const FxNodeData root{};
+      FxNodeAppend(t->tree, FxNodeNew(t->tree, &root), nullptr);
+      ASSERT_NE(t->root(), nullptr);
+    }
+    GrowRandom(indexed.tree, indexed.root(), &first, 0);
+    GrowRandom(pairwise.tree, pairwise.root(), &second, 0);
+    const std::string before = Shape(indexed.root());
+    ASSERT_EQ(before, Shape(pairwise.root()));
+    FxTreeMergeGroups(indexed.tree, indexed.root());
+    reference::Merge(pairwise.tree, pairwise.root());
+    ASSERT_EQ(Shape(indexed.root()), Shape(pairwise.root())) << "seed " << seed << " from " << before;
+  }
 }
 
 TEST_F(FxTreeTest, FindByName) {

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/win/child_within.h"
 #include "platform/win/drives.h"
 #include "platform/win/error.h"
 #include "platform/win/find.h"
@@ -231,6 +233,36 @@ TEST(FileStreams, NamesInCodePage1252BecomeUtf8) {
       winplat::SameFile(scratch.Win("\xC4rger \x80.txt").c_str(), scratch.Win("\xE4rger \x80.TXT").c_str()));
   EXPECT_EQ(winplat::OpenFileStream(scratch.Win("none\\x.txt").c_str(), "wb"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// Pipes (and devices, sockets) are refused at once in every mode, so a reader never waits on
+// one, and searches leave them out. A regular file still truncates and appends as asked.
+TEST(FileStreams, PipesAreRefusedAtOnceAndLeftOutOfSearches) {
+  ScratchDir scratch;
+  scratch.MakeDir("dir");
+  scratch.Write("dir/a.txt", "abc");
+  ASSERT_EQ(mkfifo(scratch.Fs("dir/pipe.txt").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", scratch.Fs("zero.txt"));
+  EXPECT_TRUE(ChildPassesWithin(20, [&] {
+    int failures = 0;
+    for (const char* mode : {"rb", "r+b", "wb", "ab", "w+b"}) {
+      std::FILE* f = winplat::OpenFileStream(scratch.Win("dir\\pipe.txt").c_str(), mode);
+      failures += f != nullptr || GetLastError() != ERROR_ACCESS_DENIED;
+    }
+    failures += winplat::OpenFileStream(scratch.Win("zero.txt").c_str(), "rb") != nullptr;
+    failures += FindAll(scratch.Win("dir\\*")) != std::vector<std::string>{".", "..", "a.txt"};
+    return failures;
+  }));
+  std::FILE* f = winplat::OpenFileStream(scratch.Win("dir\\a.txt").c_str(), "ab");
+  ASSERT_NE(f, nullptr);
+  std::fputs("d", f);
+  ASSERT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(scratch.Read("dir/a.txt"), "abcd");
+  f = winplat::OpenFileStream(scratch.Win("dir\\a.txt").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("x", f);
+  ASSERT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(scratch.Read("dir/a.txt"), "x");
 }
 
 TEST(Volumes, InformationOfAScratchDrive) {

@@ -730,15 +730,54 @@ TEST_F(Registry, RewritesAreAtomicForReaders) {
 // A write removes the temporary files of this registry file that a killed writer left (they
 // are made only under its lock) and nothing else.
 TEST_F(Registry, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
-  for (const char* name : {"registry.reg.tmpAb12Cd", "registry.reg.tmpZZZZZZ", "registry.reg.tmpAb12", "other.reg.tmpAb12Cd",
-                           "registry.reg.tmp-b12Cd"})
-    ReplaceFile(dir_ + "/" + name, "left behind");
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, "First"));
+  // The first write made the file's lock: its name up to ".lock" begins the temporary names.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 2u);
+  ASSERT_TRUE(names[0].starts_with(".orvreg-") && names[0].ends_with(".lock")) << names[0];
+  const std::string lock = names[0];
+  const std::string stem = lock.substr(0, lock.size() - 5);
+  const std::vector<std::string> kept = {stem + ".tmpAb12", stem + ".tmp-b12Cd", ".orvreg-0123456789abcdef.tmpAb12Cd",
+                                         "registry.reg.tmpAb12Cd"};
+  for (const std::string& name : kept) ReplaceFile(dir_ + "/" + name, "left behind");
+  for (const std::string& name : {stem + ".tmpAb12Cd", stem + ".tmpZZZZZZ"}) ReplaceFile(dir_ + "/" + name, "left");
   RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Written"));
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"other.reg.tmpAb12Cd", "registry.reg", "registry.reg.lock",
-                                            "registry.reg.tmp-b12Cd", "registry.reg.tmpAb12"}));
+  std::vector<std::string> want = kept;
+  want.push_back(lock);
+  want.push_back("registry.reg");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(left, want);
+}
+
+// Registry files may take any legal name length: the lock and temporary files have short
+// names of their own, one lock for each registry file.
+TEST_F(Registry, FilesOfTheLongestNamesAreWrittenEachUnderItsOwnLock) {
+  for (std::size_t length : {246u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string file = dir_ + "/" + std::string(length - 4, 'r') + ".reg";
+    ASSERT_EQ(setenv("ORV_REGISTRY", file.c_str(), 1), 0);
+    HKEY key = Create(HKEY_LOCAL_MACHINE, "Long");
+    EXPECT_EQ(SetA(key, "n", REG_DWORD, Bytes({static_cast<int>(length), 0, 0, 0})), ERROR_SUCCESS);
+    RegCloseKey(key);
+    // Read back from a copy, so that nothing comes from what the writer kept.
+    const std::string copy = dir_ + "/back" + std::to_string(length) + ".reg";
+    fs::copy_file(file, copy);
+    ASSERT_EQ(setenv("ORV_REGISTRY", copy.c_str(), 1), 0);
+    HKEY back = Open(HKEY_LOCAL_MACHINE, "Long");
+    DWORD value = 0, size = sizeof value, type = 0;
+    EXPECT_EQ(RegQueryValueExA(back, "n", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, length);
+    RegCloseKey(back);
+  }
+  int locks = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) locks += e.path().filename().string().ends_with(".lock");
+  EXPECT_EQ(locks, 3);
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{});
 }
 
 TEST_F(Registry, ConcurrentWritersLoseNoChange) {

@@ -274,9 +274,9 @@ TEST_F(CatalogueTest, OnlyRegularFilesAreOpened) {
   ASSERT_EQ(mkfifo(scratch_.Fs("seq/1.jpg").c_str(), 0600), 0);
   Put("seq/2.jpg");
   CatalogueEntry* seq = CatalogueDirectory(W("seq").c_str());
-  EXPECT_EQ(CatalogueFrameCount(seq), 2u);
-  EXPECT_STREQ(CatalogueEntryName(seq, 1), "");  // the pipe is a member but never usable
-  EXPECT_EQ(CatalogueEntryName(seq, 2), W("seq\\2.jpg"));
+  // A folder's listing leaves the pipe out.
+  EXPECT_EQ(CatalogueFrameCount(seq), 1u);
+  EXPECT_EQ(CatalogueEntryName(seq, 1), W("seq\\2.jpg"));
 }
 
 // ---- Directories, lists and kind switches --------------------------------------------------

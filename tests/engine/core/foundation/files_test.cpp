@@ -2,8 +2,10 @@
 #include "engine/core/foundation/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <random>
@@ -12,6 +14,7 @@
 
 #include "engine/core/foundation/dir_listing.h"
 #include "engine/core/foundation/dir_scan.h"
+#include "platform/win/child_within.h"
 #include "platform/win/error.h"
 #include "platform/win/scratch_dir.h"
 
@@ -101,13 +104,23 @@ TEST(FileCopy, SizesAroundTheChunkAndFailures) {
   }
 }
 
+// A file size limit makes the buffered bytes fail when the stream is closed; a device as the
+// destination is refused before anything is written.
 TEST(FileCopy, AWriteFailingAtTheCloseFailsTheCopy) {
   ScratchDir scratch;
   scratch.Write("in", "some bytes that stay in the stream's buffer until it is closed");
+  EXPECT_TRUE(ChildPassesWithin(20, [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{8, 8};
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 1;
+    SetLastError(0);
+    const std::int64_t copied = FileCopy(scratch.Win("in").c_str(), scratch.Win("out").c_str(), 0);
+    return (copied != -1) + (GetLastError() != winplat::ErrorFromErrno(EFBIG));
+  }));
   ScratchDir::SetDrives("T=" + scratch.dir() + ";F=/dev");
   SetLastError(0);
   EXPECT_EQ(FileCopy("T:\\in", "F:\\full", 0), -1);
-  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
 TEST(FileCopyStream, ReadAndWriteErrors) {

@@ -2,11 +2,16 @@
 #include "engine/core/imageio/image_format_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "engine/core/catalogue/image_format_names.h"
+#include "engine/core/imageio/image_read_fixture.h"
+#include "engine/core/kernels/picture.h"
+#include "platform/win/child_within.h"
 
 namespace {
 
@@ -47,6 +52,36 @@ TEST(ImageFormatTable, RowsAndNameTestsAgree) {
     EXPECT_EQ(ImageFormatListed(c.name), c.known) << c.name;
     EXPECT_EQ(ImageFormatClass(c.name), c.cls) << c.name;
   }
+}
+
+// A pipe under the name of any still format is refused by every reader at once: the probe of
+// each row (every row, for a name without an extension) and the loaders never wait on it.
+TEST(ImageFormatTable, PipesAreRefusedWithoutWaiting) {
+  ScratchDir scratch;
+  ASSERT_TRUE(scratch.ok());
+  std::vector<std::string> names{"pipe"};
+  for (const ImageFormatEntry* row = ImageFormatTable; row->info; ++row)
+    if (row->load) names.push_back(std::string("pipe.") + row->row->extensions[0]);
+  for (const std::string& name : names) ASSERT_EQ(mkfifo(scratch.File(name).c_str(), 0600), 0) << name;
+  EXPECT_TRUE(ChildPassesWithin(20, [&] {
+    int failures = 0;
+    for (const std::string& name : names) {
+      ImageFormatInfo info{};
+      failures += ImageFormatFind(scratch.File(name).c_str(), &info) != nullptr;
+    }
+    for (const ImageFormatEntry* row = ImageFormatTable; row->info; ++row) {
+      if (!row->load) continue;
+      const std::string name = scratch.File(std::string("pipe.") + row->row->extensions[0]);
+      std::uint8_t plane[4] = {};
+      Picture picture{};
+      picture.width = 1;
+      picture.height = 1;
+      picture.kind = PICTURE_PLANES;
+      for (int i = 1; i < 4; ++i) picture.planes[i] = plane + i;
+      failures += row->load(name.c_str(), &picture) != 0;
+    }
+    return failures;
+  }));
 }
 
 }  // namespace

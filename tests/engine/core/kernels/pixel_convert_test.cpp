@@ -298,47 +298,43 @@ TEST(YuvConvert, RectanglesOffsetsAndOddWidths) {
 
 // ---- Planar YCbCr (video frames) --------------------------------------------------------
 
-// The BT.601 matrix in real numbers, rounded and clamped.
-void YcbcrMatrix(int y, int cb, int cr, bool full, int rgb[3]) {
-  const double c = cb - 128.0, d = cr - 128.0;
-  const double l = full ? y : 255.0 / 219.0 * (y - 16);
-  const double s = full ? 1.0 : 255.0 / 224.0;
-  const double v[3] = {l + s * 1.402 * d, l - s * (0.202008 / 0.587 * c + 0.419198 / 0.587 * d), l + s * 1.772 * c};
-  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<int>(std::clamp(std::lround(v[i]), 0L, 255L));
-}
-
-// Every (Y, Cb, Cr) in both ranges: every member as the plain steps, and those within one
-// step of the matrix.
+// Every (Y, Cb, Cr) of BT.601, and every (Cb, Cr) with every fifth Y of BT.709 and BT.2020,
+// in both ranges: every member as the plain steps, and those within one step of the matrix.
 TEST(YcbcrConvert, EveryInputLikeThePlainStepsAndNearTheMatrix) {
-  const int w = 4096, h = 4096;
-  std::vector<std::uint8_t> planes[3];
-  for (auto& p : planes) p.resize(std::size_t(w) * h);
-  for (std::size_t j = 0; j < planes[0].size(); ++j) {
-    planes[0][j] = static_cast<std::uint8_t>(j >> 16);
-    planes[1][j] = static_cast<std::uint8_t>(j >> 8);
-    planes[2][j] = static_cast<std::uint8_t>(j);
-  }
-  for (const bool full : {false, true}) {
-    SCOPED_TRACE(full ? "full range" : "studio range");
-    TightPicture want(w, h, PLANES_COLOUR);
-    int worst = 0;
+  const YcbcrMatrix matrices[] = {YcbcrMatrix::kBt601, YcbcrMatrix::kBt709, YcbcrMatrix::kBt2020};
+  for (int m = 0; m < 3; ++m) {
+    const int y_step = m == 0 ? 1 : 5;
+    const int w = 4096, h = 16 * (255 / y_step + 1);
+    std::vector<std::uint8_t> planes[3];
+    for (auto& p : planes) p.resize(std::size_t(w) * h);
     for (std::size_t j = 0; j < planes[0].size(); ++j) {
-      std::uint8_t rgb[3];
-      int exact[3];
-      ref::YcbcrPixel(planes[0][j], planes[1][j], planes[2][j], full, rgb);
-      YcbcrMatrix(planes[0][j], planes[1][j], planes[2][j], full, exact);
-      for (int i = 0; i < 3; ++i) {
-        want.plane(1 + i)[j] = rgb[i];
-        worst = std::max(worst, std::abs(rgb[i] - exact[i]));
-      }
+      planes[0][j] = static_cast<std::uint8_t>((j >> 16) * y_step);
+      planes[1][j] = static_cast<std::uint8_t>(j >> 8);
+      planes[2][j] = static_cast<std::uint8_t>(j);
     }
-    EXPECT_LE(worst, 1);
-    const YcbcrFrame frame{{planes[0].data(), planes[1].data(), planes[2].data()}, {w, w, w}, false, false, full};
-    ForEachLevel([&](int) {
-      TightPicture got(w, h, PLANES_COLOUR);
-      YcbcrToPlanes(frame, got.get(), w, h);
-      ASSERT_EQ(FirstDifference(got.get(), want.get()), "");
-    });
+    for (const bool full : {false, true}) {
+      SCOPED_TRACE(std::string(full ? "full range" : "studio range") + ", matrix " + std::to_string(m));
+      TightPicture want(w, h, PLANES_COLOUR);
+      int worst = 0;
+      for (std::size_t j = 0; j < planes[0].size(); ++j) {
+        std::uint8_t rgb[3];
+        int exact[3];
+        ref::YcbcrPixel(planes[0][j], planes[1][j], planes[2][j], full, rgb, m);
+        ref::YcbcrExact(planes[0][j], planes[1][j], planes[2][j], full, exact, m);
+        for (int i = 0; i < 3; ++i) {
+          want.plane(1 + i)[j] = rgb[i];
+          worst = std::max(worst, std::abs(rgb[i] - exact[i]));
+        }
+      }
+      EXPECT_LE(worst, 1);
+      const YcbcrFrame frame{
+          {planes[0].data(), planes[1].data(), planes[2].data()}, {w, w, w}, false, false, full, matrices[m]};
+      ForEachLevel([&](int) {
+        TightPicture got(w, h, PLANES_COLOUR);
+        YcbcrToPlanes(frame, got.get(), w, h);
+        ASSERT_EQ(FirstDifference(got.get(), want.get()), "");
+      });
+    }
   }
 }
 

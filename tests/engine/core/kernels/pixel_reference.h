@@ -242,13 +242,20 @@ inline void Scale(ScaleKind kind, const Picture* src, const FixedRect& sr, Pictu
     }
 }
 
-// Planar YCbCr (BT.601, studio or full range) to RGB, one pixel by the documented steps:
-// 16-bit sums saturated, products rounded at 2^-15, chroma terms summed before luma joins.
-inline void YcbcrPixel(int y, int cb, int cr, bool full, std::uint8_t rgb[3]) {
+// Planar YCbCr (matrix 0 BT.601, 1 BT.709, 2 BT.2020; studio or full range) to RGB, one pixel
+// by the documented steps: 16-bit sums saturated, products rounded at 2^-15, chroma terms
+// summed before luma joins.
+inline void YcbcrPixel(int y, int cb, int cr, bool full, std::uint8_t rgb[3], int matrix = 0) {
   struct K {
     int y_offset, y_frac, r_frac, g_cb, g_cr, b_whole, b_frac;
   };
-  const K k = full ? K{0, 0, 13173, -11277, -23401, 64, 25297} : K{16, 5387, 19530, -12837, -26639, 128, 565};
+  static constexpr K kStudio[3] = {{16, 5387, 19530, -12837, -26639, 128, 565},
+                                   {16, 5387, 25977, -6988, -17462, 128, 3683},
+                                   {16, 5387, 22239, -6138, -21313, 128, 4646}};
+  static constexpr K kFull[3] = {{0, 0, 13173, -11277, -23401, 64, 25297},
+                                 {0, 0, 18835, -6138, -15340, 64, 28036},
+                                 {0, 0, 15552, -5392, -18722, 64, 28882}};
+  const K k = full ? kFull[matrix] : kStudio[matrix];
   auto sat = [](long v) { return static_cast<int>(std::clamp(v, -32768L, 32767L)); };
   auto frac = [](int a, int f) { return static_cast<int>(std::floor((a * static_cast<double>(f) + 16384) / 32768)); };
   const int yy = (y - k.y_offset) * 64, c = (cb - 128) * 64, d = (cr - 128) * 64;
@@ -256,6 +263,20 @@ inline void YcbcrPixel(int y, int cb, int cr, bool full, std::uint8_t rgb[3]) {
   const int chroma[3] = {sat(d + frac(d, k.r_frac)), sat(frac(c, k.g_cb) + frac(d, k.g_cr)),
                          sat((cb - 128) * k.b_whole + frac(c, k.b_frac))};
   for (int i = 0; i < 3; ++i) rgb[i] = static_cast<std::uint8_t>(std::clamp(sat(luma + chroma[i]) >> 6, 0, 255));
+}
+
+// The same matrices in real numbers, rounded and clamped: luma and chroma weights kr, kb of
+// BT.601 (0.299, 0.114), BT.709 (0.2126, 0.0722) and BT.2020 (0.2627, 0.0593).
+inline void YcbcrExact(double y, double cb, double cr, bool full, int rgb[3], int matrix = 0, double scale = 1) {
+  static constexpr double kKr[3] = {0.299, 0.2126, 0.2627};
+  static constexpr double kKb[3] = {0.114, 0.0722, 0.0593};
+  const double kr = kKr[matrix], kb = kKb[matrix], kg = 1 - kr - kb;
+  const double c = cb / scale - 128.0, d = cr / scale - 128.0;
+  const double l = full ? y / scale : 255.0 / 219.0 * (y / scale - 16);
+  const double s = full ? 1.0 : 255.0 / 224.0;
+  const double v[3] = {l + s * 2 * (1 - kr) * d, l - s * 2 * ((1 - kb) * kb * c + (1 - kr) * kr * d) / kg,
+                       l + s * 2 * (1 - kb) * c};
+  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<int>(std::clamp(std::lround(v[i]), 0L, 255L));
 }
 
 }  // namespace ref

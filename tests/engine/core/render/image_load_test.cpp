@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -37,6 +40,53 @@ void WritePng(const std::string& fs_path, const TightPicture& pic) {
   image.format = PNG_FORMAT_RGB;
   const PnmImage rgb = PnmOf(pic, {1, 2, 3});
   ASSERT_TRUE(png_image_write_to_file(&image, fs_path.c_str(), 0, rgb.samples.data(), 0, nullptr));
+}
+
+void PutLe(std::string* out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+}
+
+// A run-length 8-bit bitmap of two colours whose data is about a kilobyte of runs, whatever
+// size its header claims.
+std::string BmpRle8(std::uint32_t width, std::uint32_t height) {
+  std::string data;
+  for (int i = 0; i < 240; ++i) data += std::string("\xFF\x01\x00\x00", 4);  // a run of 255, end of line
+  data += std::string("\x00\x01", 2);                                          // end of bitmap
+  std::string bmp = "BM";
+  PutLe(&bmp, 14 + 40 + 8 + static_cast<std::uint32_t>(data.size()), 4);
+  PutLe(&bmp, 0, 4);
+  PutLe(&bmp, 14 + 40 + 8, 4);
+  for (std::uint32_t v : {40u, width, height}) PutLe(&bmp, v, 4);
+  PutLe(&bmp, 1, 2);  // planes
+  PutLe(&bmp, 8, 2);  // bits
+  for (std::uint32_t v : {1u, static_cast<std::uint32_t>(data.size()), 2835u, 2835u, 2u, 0u}) PutLe(&bmp, v, 4);
+  bmp += std::string("\x00\x00\x00\x00\xFF\xFF\xFF\x00", 8);
+  return bmp + data;
+}
+
+// A grey PNG of width x height zeros, written row by row.
+void WriteZeroPng(const std::string& fs_path, std::uint32_t width, std::uint32_t height) {
+  std::FILE* file = std::fopen(fs_path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  ASSERT_TRUE(png && info);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    FAIL() << "libpng failed writing " << fs_path;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, 0, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  std::vector<png_byte> row(width, 0);
+  for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
 }
 
 // Movies named "m<frames>.avi" of 6 x 4 pixels whose frame f has value 10 f + plane in each
@@ -214,6 +264,81 @@ TEST_F(ImageLoadTest, FilesTheReaderRefusesOrThatAreTooLargeFail) {
   // A PGM header of a picture wider than the engine takes.
   scratch_.Write("huge.pgm", "P5\n40000 2\n255\n" + std::string(80000, '\0'));
   for (const char* file : {"cut.sgi", "huge.pgm"}) EXPECT_EQ(Load(file, true), nullptr) << file;
+}
+
+// Small files whose headers claim more pixels than the budget fail before the picture is
+// made. Where the build allows it, the loads run in a child limited to 1 GB of address space,
+// so that a picture made at the claimed size would fail there for want of memory as well; the
+// sanitizer build reserves far more address space than that up front and runs them unlimited.
+TEST_F(ImageLoadTest, HeadersClaimingMorePixelsThanTheBudgetFailBeforeAllocating) {
+  scratch_.Write("claims-32767.bmp", BmpRle8(32767, 32767));
+  scratch_.Write("just-over.bmp", BmpRle8(8193, 8192));
+  scratch_.Write("fits.bmp", BmpRle8(300, 250));
+  WriteZeroPng(scratch_.Fs("zeros-30000.png"), 30000, 30000);
+  ASSERT_LT(std::filesystem::file_size(scratch_.Fs("claims-32767.bmp")), 1100u);
+  ASSERT_LT(std::filesystem::file_size(scratch_.Fs("zeros-30000.png")), 8u << 20);
+
+  // One picture within the budget still loads, with the run of its first data row.
+  Picture* fits = Load("fits.bmp", true);
+  ASSERT_NE(fits, nullptr);
+  EXPECT_EQ(*PictureAt(fits, PLANE_INDEX_GREEN, 254, 249), 0xFF);
+  EXPECT_EQ(*PictureAt(fits, PLANE_INDEX_GREEN, 255, 249), 0);
+
+  const char* const too_large[] = {"claims-32767.bmp", "zeros-30000.png", "just-over.bmp"};
+#if defined(__SANITIZE_ADDRESS__)
+  for (const char* file : too_large)
+    for (bool colour : {true, false}) EXPECT_EQ(Load(file, colour), nullptr) << file;
+#else
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+    int failures = setrlimit(RLIMIT_AS, &limit) == 0 ? 0 : 100;
+    for (const char* file : too_large)
+      for (bool colour : {true, false}) failures += Load(file, colour) != nullptr;
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "loads that did not fail (100: the limit could not be set)";
+#endif
+}
+
+// No reader in the table fills a grey picture when colour is wanted; a reader double that
+// does shows the picture brought up to three equal planes.
+struct GreyOnlyReader {
+  static int Info(const char*, ImageFormatInfo*) { return 0; }
+  static int Load(const char*, Picture* picture) {
+    if (picture->kind != PICTURE_GREY) return 0;
+    for (std::int32_t y = 0; y < picture->height; ++y)
+      for (std::int32_t x = 0; x < picture->width; ++x)
+        *PictureAt(picture, PLANE_INDEX_ALPHA, x, y) = static_cast<std::uint8_t>(7 * x + 13 * y);
+    return 1;
+  }
+  static std::int32_t Run(OpContext* ctx, const std::uint8_t* args) {
+    static const ImageFormatEntry row{Info, Load, nullptr};
+    const ImageFormatInfo info{IMAGE_FILLS_GREY, 5, 3, 1};
+    std::uint32_t colour = 0;
+    std::memcpy(&colour, args, sizeof colour);
+    return ImageLoadWithRow(ctx, &row, &info, "grey", colour);
+  }
+};
+
+TEST_F(ImageLoadTest, AGreyPictureFilledForAColourLayerBecomesThreeEqualPlanes) {
+  const RenderOpKind kind{RENDER_OP_FIRST_EXTRA + 12, GreyOnlyReader::Run};
+  std::vector<std::uint8_t> want;
+  for (std::int32_t y = 0; y < 3; ++y)
+    for (std::int32_t x = 0; x < 5; ++x) want.push_back(static_cast<std::uint8_t>(7 * x + 13 * y));
+  for (std::uint32_t colour : {1u, 0u}) {
+    ProgramClear(program_);
+    ASSERT_NE(ProgramAppendOp(program_, kind, &colour, sizeof colour), nullptr);
+    Picture* p = ProgramRunUncached(program_, 0);
+    ASSERT_NE(p, nullptr) << "colour " << colour;
+    results_.push_back(p);
+    EXPECT_EQ(Planes(p), colour ? PLANES_COLOUR : PLANE_ALPHA);
+    for (int i = colour ? 1 : 0; i < (colour ? 4 : 1); ++i) EXPECT_EQ(Plane(p, i), want) << "plane " << i;
+  }
 }
 
 // ---- Movies --------------------------------------------------------------------------------

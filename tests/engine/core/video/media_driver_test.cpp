@@ -143,6 +143,69 @@ TEST_F(MediaDriver, LosslessYcbcrFramesConvertExactly) {
   }
 }
 
+// Streams are converted with their own matrix: BT.601, BT.709 or BT.2020 as tagged, and an
+// untagged stream with BT.709 above 576 lines, BT.601 up to that. 8-bit 4:2:0 streams take
+// the engine's planar conversion, held to the same steps exactly and to the matrix in real
+// numbers within one step; a 10-bit 4:4:4 stream goes through libswscale, whose colour details
+// are set from the tag, and lies within one step of the matrix too.
+TEST_F(MediaDriver, StreamsConvertWithTheirOwnMatrix) {
+  struct Case {
+    const char* file;
+    const char* tag;  // the -colorspace option, or empty
+    int width, height;
+    int matrix;  // 0 BT.601, 1 BT.709, 2 BT.2020
+    bool ten_bit;
+  };
+  const Case cases[] = {
+      {"709.mkv", "bt709", 96, 64, 1, false},     {"601.mkv", "smpte170m", 96, 64, 0, false},
+      {"2020.mkv", "bt2020nc", 96, 64, 2, false}, {"untagged-576.mkv", "", 64, 576, 0, false},
+      {"untagged-578.mkv", "", 64, 578, 1, false}, {"709-10bit.mkv", "bt709", 96, 64, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string args = std::string("-c:v ffv1 -pix_fmt ") + (c.ten_bit ? "yuv444p10le" : "yuv420p") +
+                             (*c.tag ? std::string(" -colorspace ") + c.tag : std::string());
+    ASSERT_TRUE(MakeClip(scratch_.Fs(c.file), args, 2, c.width, c.height));
+    MovieInfo info{};
+    MediaReader* reader = MediaMovieOpen(scratch_.Win(c.file).c_str(), &info);
+    ASSERT_NE(reader, nullptr);
+    TightPicture pic(c.width, c.height, PLANES_COLOUR);
+    const int read = MediaDetReadFrame(reader, pic.get(), 2);
+    MediaDetClose(reader);
+    ASSERT_EQ(read, 1);
+
+    const std::size_t luma = std::size_t(c.width) * c.height;
+    const std::size_t sample = c.ten_bit ? 2 : 1;
+    const std::size_t chroma = c.ten_bit ? luma : luma / 4;
+    const auto planes = ExtractFrames(scratch_.Fs(c.file), {1}, c.ten_bit ? "yuv444p10le" : "yuv420p",
+                                      (luma + 2 * chroma) * sample);
+    ASSERT_EQ(planes.size(), 1u);
+    const std::uint8_t* yuv = planes[0].data();
+    const auto at = [&](std::size_t index) {
+      return c.ten_bit ? yuv[2 * index] | yuv[2 * index + 1] << 8 : yuv[index];
+    };
+    int worst = 0;
+    int steps_off = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const std::size_t i = std::size_t(y) * c.width + x;
+        const std::size_t k = c.ten_bit ? i : std::size_t(y / 2) * (c.width / 2) + x / 2;
+        const int lum = at(i), cb = at(luma + k), cr = at(luma + chroma + k);
+        int exact[3];
+        ref::YcbcrExact(lum, cb, cr, false, exact, c.matrix, c.ten_bit ? 4 : 1);
+        std::uint8_t steps[3];
+        if (!c.ten_bit) ref::YcbcrPixel(lum, cb, cr, false, steps, c.matrix);
+        for (int p = 0; p < 3; ++p) {
+          const int got = pic.at(1 + p, x, y);
+          worst = std::max(worst, std::abs(got - exact[p]));
+          if (!c.ten_bit && got != steps[p]) ++steps_off;
+        }
+      }
+    EXPECT_LE(worst, 1);
+    EXPECT_EQ(steps_off, 0);
+  }
+}
+
 TEST_F(MediaDriver, RandomOrderEqualsSequential) {
   for (const ContainerCase& c : kContainers) {
     SCOPED_TRACE(c.file);
