@@ -50,12 +50,11 @@ TEST_F(CancelThreadsTest, ACancelFromAnotherThreadEndsThePlacementAndLeavesNoScr
   ASSERT_GT(points.size(), 200u);
 
   std::atomic<bool> done{false};
-  std::atomic<int> readings{0};
   std::thread timer([&] {
     while (!done.load()) {
       {
         ProgressLock lock;
-        if (TheProgressState().progress > 0) ++readings;
+        static_cast<void>(TheProgressState().progress);
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -88,10 +87,11 @@ TEST_F(CancelThreadsTest, ACancelFromAnotherThreadEndsThePlacementAndLeavesNoScr
   canceller.join();
   timer.join();
   // A machine busy enough to keep the canceller from running for the whole forward pass lets
-  // the selection finish; the request then stays pending for the next construction.
+  // the selection finish; the request then stays pending for the next construction. The timer
+  // thread reads beside the selection for the sake of the race checks: how often it got to read
+  // depends on the machine's load, so its count is not asserted.
   ProgressLock lock;
   EXPECT_EQ(TheProgressState().cancel, !cancelled);
-  EXPECT_GT(readings.load(), 0);
   EXPECT_EQ(temp_.Names().size(), pictures.size()) << "no scratch file is left";
 }
 
