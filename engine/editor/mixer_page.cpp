@@ -126,19 +126,13 @@ FxSettings g_preview;
 
 const FxSettings* BuildPreview(MixerPageState* p) {
   FxSettingsCopy(&g_preview, p->context->current);
-  FxDiffusor* d = FxSettingsDiffusor(&g_preview);
-  d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
+  PageStillWithoutDiffusion(&g_preview);
   FxSettingsOverlay(&g_preview)->overlay_gfx.kind = LAYER_NONE;
   MixerPageStore(p->values, &g_preview);
   return &g_preview;
 }
 
-void ShowPreview(MixerPageState* p) {
-  const FxSettings* s = BuildPreview(p);
-  PreviewRestart(p->context);
-  PreviewCacheFlush();
-  WinViewSetEffect(p->window, kPreview, s);
-}
+void ShowPreview(MixerPageState* p) { PageShowEffect(p->context, p->window, kPreview, BuildPreview(p)); }
 
 // The middle frame with the dragged value forced.
 void ShowStill(MixerPageState* p, const PercentRow& row, std::uint16_t value) {

@@ -138,14 +138,10 @@ void ShowStill(OverlayPageState* p, const PercentRow& row, std::uint16_t value) 
   FxSettingsCopy(&g_still, p->context->current);
   OverlayPageStore(p->values, &g_still);
   FxOverlay* o = FxSettingsOverlay(&g_still);
-  FxDiffusor* d = FxSettingsDiffusor(&g_still);
   o->overlay_fade.start_time = 0;
   o->overlay_fade.end_time = FX_TIME_END;
-  d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
-  for (FxLayer* layer : {&o->overlay_gfx, &o->overlay_msk}) {
-    layer->play_mode = PLAY_FORWARD;
-    layer->loops = 1;
-  }
+  PageStillWithoutDiffusion(&g_still);
+  PageStillOverlayOnce(&g_still);
   PreviewCacheFlush();
   switch (row.still) {
     case Still::kFadeWindow:
@@ -461,11 +457,7 @@ INT_PTR OverlayPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 const FxSettings* OverlayPagePreview(EditorContext* context, HWND window, const OverlayPageValues* values) {
   FxSettingsCopy(&g_preview, context->current);
   OverlayPageStore(values, &g_preview);
-  if (window) {
-    PreviewRestart(context);
-    PreviewCacheFlush();
-    WinViewSetEffect(window, kPreview, &g_preview);
-  }
+  if (window) PageShowEffect(context, window, kPreview, &g_preview);
   return &g_preview;
 }
 

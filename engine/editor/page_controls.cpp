@@ -2,6 +2,7 @@
 // controls from tables, placing a page in its parent's tab area, previews with their position
 // bar, the messages every page handles alike, file fields with their choosers, checks and
 // drops, and the template items of the editor's own controls.
+#include "engine/core/render/preview_frame.h"
 #include "engine/editor/editor_commands.h"
 #include "engine/editor/file_requests.h"
 #include "engine/editor/geometry_canvas.h"
@@ -81,6 +82,25 @@ INT_PTR PageOwnerDraw(EditorContext* context, const IconComboTable* tables, std:
 void PagePreviewAttach(EditorContext* context, HWND window, int id) {
   SendDlgItemMessageA(window, id, WM_COMMAND, WINVIEW_ATTACH, reinterpret_cast<LPARAM>(context));
   SendDlgItemMessageA(window, id, WM_COMMAND, WINVIEW_POSITION_BAR, 1);
+}
+
+void PageShowEffect(EditorContext* context, HWND window, int id, const FxSettings* settings) {
+  PreviewRestart(context);
+  PreviewCacheFlush();
+  WinViewSetEffect(window, id, settings);
+}
+
+void PageStillWithoutDiffusion(FxSettings* settings) {
+  FxDiffusor* d = FxSettingsDiffusor(settings);
+  d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
+}
+
+void PageStillOverlayOnce(FxSettings* settings) {
+  FxOverlay* o = FxSettingsOverlay(settings);
+  for (FxLayer* layer : {&o->overlay_gfx, &o->overlay_msk}) {
+    layer->play_mode = PLAY_FORWARD;
+    layer->loops = 1;
+  }
 }
 
 INT_PTR PageDispatch(const PageHandlers& page, EditorContext* context, HWND window, UINT message, WPARAM wparam,

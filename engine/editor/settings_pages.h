@@ -83,6 +83,13 @@ INT_PTR PageOwnerDraw(EditorContext* context, const IconComboTable* tables, std:
                       UINT message, WPARAM wparam, LPARAM lparam);
 // A page's preview control: attached to the context, with its position bar.
 void PagePreviewAttach(EditorContext* context, HWND window, int id);
+// Shows the effect animated in a page's preview from its first frame, after the cache has let
+// go of the frames of what it showed before.
+void PageShowEffect(EditorContext* context, HWND window, int id, const FxSettings* settings);
+// What a still of a page leaves out: the diffusion's softness and borders, so that the layer's
+// own edges show; and the overlay's graphic and mask beyond their first forward run.
+void PageStillWithoutDiffusion(FxSettings* settings);
+void PageStillOverlayOnce(FxSettings* settings);
 
 // What one page does with the messages of its dialog procedure. PageDispatch answers the
 // messages every page treats alike (owner-drawn boxes, the previews' timer) and hands the

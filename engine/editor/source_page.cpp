@@ -189,28 +189,25 @@ const FxSettings* BuildKeyframePreview(const SourcePageState* p, const SourcePag
   const FxKeyframe edited = v->side & SIDE_END ? target->end : target->start;
   target->start = target->end = edited;
   if (p->role == ROLE_OVERLAY_GFX) FollowGraphic(p);
-  FxOverlay* o = FxSettingsOverlay(&g_preview);
   if (p->role != ROLE_LAYER) {
-    FxDiffusor* d = FxSettingsDiffusor(&g_preview);
+    FxOverlay* o = FxSettingsOverlay(&g_preview);
     o->overlay_fademax = 0x8000;
     o->overlay_fade.start_time = 0;
     o->overlay_fade.end_time = FX_TIME_END;
-    d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
+    PageStillWithoutDiffusion(&g_preview);
   }
-  for (FxLayer* layer : {&o->overlay_gfx, &o->overlay_msk}) {
-    layer->play_mode = PLAY_FORWARD;
-    layer->loops = 1;
-  }
+  PageStillOverlayOnce(&g_preview);
   return &g_preview;
 }
 
 void ShowPreviewOf(SourcePageState* p, const SourcePageValues* v) {
+  if (!p->still) {
+    PageShowEffect(p->context, p->window, kPreview, BuildPreview(p, v));
+    return;
+  }
   PreviewRestart(p->context);
   PreviewCacheFlush();
-  if (p->still)
-    WinViewSetEffectMiddle(p->window, kPreview, BuildKeyframePreview(p, v));
-  else
-    WinViewSetEffect(p->window, kPreview, BuildPreview(p, v));
+  WinViewSetEffectMiddle(p->window, kPreview, BuildKeyframePreview(p, v));
 }
 
 void ShowPreview(SourcePageState* p) { ShowPreviewOf(p, p->working); }
