@@ -427,16 +427,15 @@ INT_PTR InitPage(HWND window) {
 }
 
 const PageHandlers kHandlers{
-    InitPage,
-    [](WORD id, WORD code) { return Command(&g_page, id, code); },
-    [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
-    nullptr,
-    DropFiles,
-    [](HWND window, LPARAM help) { return PageShowHelp(g_page.context, window, help, kHelp, std::size(kHelp)); },
-    nullptr,
-    [] { g_page.window = nullptr; },
-    kOwnerDrawn,
-    std::size(kOwnerDrawn),
+    .init = InitPage,
+    .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
+    .scroll = [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
+    .drop = DropFiles,
+    .help_topics = kHelp,
+    .help_rows = std::size(kHelp),
+    .window = &g_page.window,
+    .owner_drawn = kOwnerDrawn,
+    .owner_drawn_count = std::size(kOwnerDrawn),
 };
 
 INT_PTR MixerPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

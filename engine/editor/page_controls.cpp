@@ -128,13 +128,14 @@ INT_PTR PageDispatch(const PageHandlers& page, EditorContext* context, HWND wind
       page.drop(window, reinterpret_cast<HDROP>(wparam));
       return 1;
     case WM_HELP:
-      return page.help(window, lparam);
+      if (page.help) return page.help(window, lparam);
+      return PageShowHelp(context, window, lparam, page.help_topics, page.help_rows);
     case WM_CLOSE:
       if (!page.close) return 0;
       page.close(window);
       return 1;
     case WM_DESTROY:
-      page.destroyed();
+      *page.window = nullptr;
       return 0;
     default:
       return 0;

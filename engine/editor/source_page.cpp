@@ -607,20 +607,22 @@ void TrackbarMovedBar(HWND bar, WORD code) {
 }
 
 const PageHandlers kHandlers{
-    [](HWND window) { return InitDialog(&g_page, window); },
-    [](WORD id, WORD code) { return Command(&g_page, id, code); },
-    TrackbarMovedBar,
-    [](const NMHDR* header) {
-      if (header->idFrom == kSideTab && header->code == TCN_SELCHANGE) SideChanged(&g_page);
-    },
-    DropFiles,
-    [](HWND, LPARAM help) { return Help(&g_page, reinterpret_cast<const HELPINFO*>(help)); },
-    [](HWND window) {
-      if (g_page.modal) CloseDialog(window, 0);
-    },
-    [] { g_page.window = nullptr; },
-    kOwnerDrawn,
-    std::size(kOwnerDrawn),
+    .init = [](HWND window) { return InitDialog(&g_page, window); },
+    .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
+    .scroll = TrackbarMovedBar,
+    .notify =
+        [](const NMHDR* header) {
+          if (header->idFrom == kSideTab && header->code == TCN_SELCHANGE) SideChanged(&g_page);
+        },
+    .drop = DropFiles,
+    .close =
+        [](HWND window) {
+          if (g_page.modal) CloseDialog(window, 0);
+        },
+    .help = [](HWND, LPARAM help) { return Help(&g_page, reinterpret_cast<const HELPINFO*>(help)); },
+    .window = &g_page.window,
+    .owner_drawn = kOwnerDrawn,
+    .owner_drawn_count = std::size(kOwnerDrawn),
 };
 
 INT_PTR SourcePageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
