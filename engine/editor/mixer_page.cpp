@@ -126,19 +126,13 @@ FxSettings g_preview;
 
 const FxSettings* BuildPreview(MixerPageState* p) {
   FxSettingsCopy(&g_preview, p->context->current);
-  FxDiffusor* d = FxSettingsDiffusor(&g_preview);
-  d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
+  PageStillWithoutDiffusion(&g_preview);
   FxSettingsOverlay(&g_preview)->overlay_gfx.kind = LAYER_NONE;
   MixerPageStore(p->values, &g_preview);
   return &g_preview;
 }
 
-void ShowPreview(MixerPageState* p) {
-  const FxSettings* s = BuildPreview(p);
-  PreviewRestart(p->context);
-  PreviewCacheFlush();
-  WinViewSetEffect(p->window, kPreview, s);
-}
+void ShowPreview(MixerPageState* p) { PageShowEffect(p->context, p->window, kPreview, BuildPreview(p)); }
 
 // The middle frame with the dragged value forced.
 void ShowStill(MixerPageState* p, const PercentRow& row, std::uint16_t value) {
@@ -433,16 +427,15 @@ INT_PTR InitPage(HWND window) {
 }
 
 const PageHandlers kHandlers{
-    InitPage,
-    [](WORD id, WORD code) { return Command(&g_page, id, code); },
-    [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
-    nullptr,
-    DropFiles,
-    [](HWND window, LPARAM help) { return PageShowHelp(g_page.context, window, help, kHelp, std::size(kHelp)); },
-    nullptr,
-    [] { g_page.window = nullptr; },
-    kOwnerDrawn,
-    std::size(kOwnerDrawn),
+    .init = InitPage,
+    .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
+    .scroll = [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
+    .drop = DropFiles,
+    .help_topics = kHelp,
+    .help_rows = std::size(kHelp),
+    .window = &g_page.window,
+    .owner_drawn = kOwnerDrawn,
+    .owner_drawn_count = std::size(kOwnerDrawn),
 };
 
 INT_PTR MixerPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

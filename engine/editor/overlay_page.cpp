@@ -138,14 +138,10 @@ void ShowStill(OverlayPageState* p, const PercentRow& row, std::uint16_t value) 
   FxSettingsCopy(&g_still, p->context->current);
   OverlayPageStore(p->values, &g_still);
   FxOverlay* o = FxSettingsOverlay(&g_still);
-  FxDiffusor* d = FxSettingsDiffusor(&g_still);
   o->overlay_fade.start_time = 0;
   o->overlay_fade.end_time = FX_TIME_END;
-  d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
-  for (FxLayer* layer : {&o->overlay_gfx, &o->overlay_msk}) {
-    layer->play_mode = PLAY_FORWARD;
-    layer->loops = 1;
-  }
+  PageStillWithoutDiffusion(&g_still);
+  PageStillOverlayOnce(&g_still);
   PreviewCacheFlush();
   switch (row.still) {
     case Still::kFadeWindow:
@@ -440,16 +436,15 @@ INT_PTR InitPage(HWND window) {
 }
 
 const PageHandlers kHandlers{
-    InitPage,
-    [](WORD id, WORD code) { return Command(&g_page, id, code); },
-    [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
-    nullptr,
-    DropFiles,
-    [](HWND window, LPARAM help) { return PageShowHelp(g_page.context, window, help, kHelp, std::size(kHelp)); },
-    nullptr,
-    [] { g_page.window = nullptr; },
-    kOwnerDrawn,
-    std::size(kOwnerDrawn),
+    .init = InitPage,
+    .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
+    .scroll = [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
+    .drop = DropFiles,
+    .help_topics = kHelp,
+    .help_rows = std::size(kHelp),
+    .window = &g_page.window,
+    .owner_drawn = kOwnerDrawn,
+    .owner_drawn_count = std::size(kOwnerDrawn),
 };
 
 INT_PTR OverlayPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -461,11 +456,7 @@ INT_PTR OverlayPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 const FxSettings* OverlayPagePreview(EditorContext* context, HWND window, const OverlayPageValues* values) {
   FxSettingsCopy(&g_preview, context->current);
   OverlayPageStore(values, &g_preview);
-  if (window) {
-    PreviewRestart(context);
-    PreviewCacheFlush();
-    WinViewSetEffect(window, kPreview, &g_preview);
-  }
+  if (window) PageShowEffect(context, window, kPreview, &g_preview);
   return &g_preview;
 }
 

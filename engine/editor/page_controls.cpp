@@ -2,6 +2,7 @@
 // controls from tables, placing a page in its parent's tab area, previews with their position
 // bar, the messages every page handles alike, file fields with their choosers, checks and
 // drops, and the template items of the editor's own controls.
+#include "engine/core/render/preview_frame.h"
 #include "engine/editor/editor_commands.h"
 #include "engine/editor/file_requests.h"
 #include "engine/editor/geometry_canvas.h"
@@ -83,6 +84,25 @@ void PagePreviewAttach(EditorContext* context, HWND window, int id) {
   SendDlgItemMessageA(window, id, WM_COMMAND, WINVIEW_POSITION_BAR, 1);
 }
 
+void PageShowEffect(EditorContext* context, HWND window, int id, const FxSettings* settings) {
+  PreviewRestart(context);
+  PreviewCacheFlush();
+  WinViewSetEffect(window, id, settings);
+}
+
+void PageStillWithoutDiffusion(FxSettings* settings) {
+  FxDiffusor* d = FxSettingsDiffusor(settings);
+  d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
+}
+
+void PageStillOverlayOnce(FxSettings* settings) {
+  FxOverlay* o = FxSettingsOverlay(settings);
+  for (FxLayer* layer : {&o->overlay_gfx, &o->overlay_msk}) {
+    layer->play_mode = PLAY_FORWARD;
+    layer->loops = 1;
+  }
+}
+
 INT_PTR PageDispatch(const PageHandlers& page, EditorContext* context, HWND window, UINT message, WPARAM wparam,
                      LPARAM lparam) {
   switch (message) {
@@ -108,13 +128,14 @@ INT_PTR PageDispatch(const PageHandlers& page, EditorContext* context, HWND wind
       page.drop(window, reinterpret_cast<HDROP>(wparam));
       return 1;
     case WM_HELP:
-      return page.help(window, lparam);
+      if (page.help) return page.help(window, lparam);
+      return PageShowHelp(context, window, lparam, page.help_topics, page.help_rows);
     case WM_CLOSE:
       if (!page.close) return 0;
       page.close(window);
       return 1;
     case WM_DESTROY:
-      page.destroyed();
+      *page.window = nullptr;
       return 0;
     default:
       return 0;

@@ -234,16 +234,12 @@ INT_PTR InitPage(HWND window) {
 }
 
 const PageHandlers kHandlers{
-    InitPage,
-    [](WORD id, WORD code) { return Command(&g_page, id, code); },
-    [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
-    nullptr,
-    nullptr,
-    [](HWND window, LPARAM help) { return PageShowHelp(g_page.context, window, help, kHelp, std::size(kHelp)); },
-    nullptr,
-    [] { g_page.window = nullptr; },
-    nullptr,
-    0,
+    .init = InitPage,
+    .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
+    .scroll = [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
+    .help_topics = kHelp,
+    .help_rows = std::size(kHelp),
+    .window = &g_page.window,
 };
 
 INT_PTR RauchPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

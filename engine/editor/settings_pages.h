@@ -83,21 +83,32 @@ INT_PTR PageOwnerDraw(EditorContext* context, const IconComboTable* tables, std:
                       UINT message, WPARAM wparam, LPARAM lparam);
 // A page's preview control: attached to the context, with its position bar.
 void PagePreviewAttach(EditorContext* context, HWND window, int id);
+// Shows the effect animated in a page's preview from its first frame, after the cache has let
+// go of the frames of what it showed before.
+void PageShowEffect(EditorContext* context, HWND window, int id, const FxSettings* settings);
+// What a still of a page leaves out: the diffusion's softness and borders, so that the layer's
+// own edges show; and the overlay's graphic and mask beyond their first forward run.
+void PageStillWithoutDiffusion(FxSettings* settings);
+void PageStillOverlayOnce(FxSettings* settings);
 
 // What one page does with the messages of its dialog procedure. PageDispatch answers the
-// messages every page treats alike (owner-drawn boxes, the previews' timer) and hands the
-// others to these; a null entry leaves its message to the default handling.
+// messages every page treats alike (owner-drawn boxes, the previews' timer, help from a table,
+// the page's window forgotten when it is destroyed) and hands the others to these; a null
+// entry leaves its message to the default handling.
 struct PageHandlers {
-  INT_PTR (*init)(HWND window);
-  INT_PTR (*command)(WORD id, WORD code);
-  void (*scroll)(HWND bar, WORD code);  // WM_HSCROLL and WM_VSCROLL of the page's trackbars
-  void (*notify)(const NMHDR* header);
-  void (*drop)(HWND window, HDROP drop);
-  INT_PTR (*help)(HWND window, LPARAM help);
-  void (*close)(HWND window);
-  void (*destroyed)();
-  const IconComboTable* owner_drawn;
-  std::size_t owner_drawn_count;
+  INT_PTR (*init)(HWND window) = nullptr;
+  INT_PTR (*command)(WORD id, WORD code) = nullptr;
+  void (*scroll)(HWND bar, WORD code) = nullptr;  // WM_HSCROLL and WM_VSCROLL of its trackbars
+  void (*notify)(const NMHDR* header) = nullptr;
+  void (*drop)(HWND window, HDROP drop) = nullptr;
+  void (*close)(HWND window) = nullptr;
+  // WM_HELP: the function, else the page's rows of (control, topic).
+  INT_PTR (*help)(HWND window, LPARAM help) = nullptr;
+  const int (*help_topics)[2] = nullptr;
+  std::size_t help_rows = 0;
+  HWND* window = nullptr;  // the page state's window, cleared on WM_DESTROY
+  const IconComboTable* owner_drawn = nullptr;
+  std::size_t owner_drawn_count = 0;
 };
 INT_PTR PageDispatch(const PageHandlers& page, EditorContext* context, HWND window, UINT message, WPARAM wparam,
                      LPARAM lparam);

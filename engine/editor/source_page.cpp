@@ -189,28 +189,25 @@ const FxSettings* BuildKeyframePreview(const SourcePageState* p, const SourcePag
   const FxKeyframe edited = v->side & SIDE_END ? target->end : target->start;
   target->start = target->end = edited;
   if (p->role == ROLE_OVERLAY_GFX) FollowGraphic(p);
-  FxOverlay* o = FxSettingsOverlay(&g_preview);
   if (p->role != ROLE_LAYER) {
-    FxDiffusor* d = FxSettingsDiffusor(&g_preview);
+    FxOverlay* o = FxSettingsOverlay(&g_preview);
     o->overlay_fademax = 0x8000;
     o->overlay_fade.start_time = 0;
     o->overlay_fade.end_time = FX_TIME_END;
-    d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
+    PageStillWithoutDiffusion(&g_preview);
   }
-  for (FxLayer* layer : {&o->overlay_gfx, &o->overlay_msk}) {
-    layer->play_mode = PLAY_FORWARD;
-    layer->loops = 1;
-  }
+  PageStillOverlayOnce(&g_preview);
   return &g_preview;
 }
 
 void ShowPreviewOf(SourcePageState* p, const SourcePageValues* v) {
+  if (!p->still) {
+    PageShowEffect(p->context, p->window, kPreview, BuildPreview(p, v));
+    return;
+  }
   PreviewRestart(p->context);
   PreviewCacheFlush();
-  if (p->still)
-    WinViewSetEffectMiddle(p->window, kPreview, BuildKeyframePreview(p, v));
-  else
-    WinViewSetEffect(p->window, kPreview, BuildPreview(p, v));
+  WinViewSetEffectMiddle(p->window, kPreview, BuildKeyframePreview(p, v));
 }
 
 void ShowPreview(SourcePageState* p) { ShowPreviewOf(p, p->working); }
@@ -610,20 +607,22 @@ void TrackbarMovedBar(HWND bar, WORD code) {
 }
 
 const PageHandlers kHandlers{
-    [](HWND window) { return InitDialog(&g_page, window); },
-    [](WORD id, WORD code) { return Command(&g_page, id, code); },
-    TrackbarMovedBar,
-    [](const NMHDR* header) {
-      if (header->idFrom == kSideTab && header->code == TCN_SELCHANGE) SideChanged(&g_page);
-    },
-    DropFiles,
-    [](HWND, LPARAM help) { return Help(&g_page, reinterpret_cast<const HELPINFO*>(help)); },
-    [](HWND window) {
-      if (g_page.modal) CloseDialog(window, 0);
-    },
-    [] { g_page.window = nullptr; },
-    kOwnerDrawn,
-    std::size(kOwnerDrawn),
+    .init = [](HWND window) { return InitDialog(&g_page, window); },
+    .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
+    .scroll = TrackbarMovedBar,
+    .notify =
+        [](const NMHDR* header) {
+          if (header->idFrom == kSideTab && header->code == TCN_SELCHANGE) SideChanged(&g_page);
+        },
+    .drop = DropFiles,
+    .close =
+        [](HWND window) {
+          if (g_page.modal) CloseDialog(window, 0);
+        },
+    .help = [](HWND, LPARAM help) { return Help(&g_page, reinterpret_cast<const HELPINFO*>(help)); },
+    .window = &g_page.window,
+    .owner_drawn = kOwnerDrawn,
+    .owner_drawn_count = std::size(kOwnerDrawn),
 };
 
 INT_PTR SourcePageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
