@@ -59,6 +59,8 @@ class DXTOrvalis final : public winplat::DispatchImpl<IDXTOrvalis, kIDXTOrvalisI
   // HostEffectBase
   HRESULT GetInfo(BYTE* buffer, ULONG size) override;
   HRESULT SetQuality(double quality) override;
+  // The transform's quality of the same name stays the transform base's.
+  using TransformBaseNTo1::SetQuality;
   HRESULT SetParams(const ParamRecord* record) override;
   HRESULT GetPresetCount(LONG* count) override;
   HRESULT GetPresetName(LONG index, OLECHAR* buffer, LONG size) override;

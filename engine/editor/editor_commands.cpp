@@ -704,7 +704,7 @@ int EditorDialogCommand(EditorDialogState* state, HWND window, int command) {
     case CMD_MAIL: ShellExecuteA(window, "open", kMakerMail, nullptr, nullptr, SW_SHOWNORMAL); break;
     case CMD_HELP: ShowHelpContents(context, window); break;
     case CMD_MANUAL:
-      HostValuesRead();
+      HostValuesRead(nullptr);
       if (HostManualFile()[0]) ShellExecuteA(window, "open", HostManualFile(), nullptr, nullptr, SW_SHOWNORMAL);
       break;
     default: EditorMenuAction(state, command); break;

@@ -19,6 +19,7 @@ constexpr std::int32_t kInterfaceVersion = 2;
 HINSTANCE g_instance = nullptr;
 std::uint32_t g_graphics_budget = 0;
 std::uint32_t g_preview_budget = 0;
+HostValues g_host_values;
 
 BOOL ProcessAttach(HINSTANCE instance) {
   DisableThreadLibraryCalls(instance);
@@ -28,7 +29,7 @@ BOOL ProcessAttach(HINSTANCE instance) {
   InitCommonControls();
   g_graphics_budget = MemoryBudget(MEMORY_BUDGET_GRAPHICS);
   g_preview_budget = MemoryBudget(MEMORY_BUDGET_PREVIEW);
-  HostValuesRead();
+  HostValuesRead(&g_host_values);
   MovieDriversInstall();
   return EngineInit();
 }
@@ -64,3 +65,4 @@ std::uint32_t EngineGraphicsBudget() { return g_graphics_budget; }
 std::uint32_t EnginePreviewBudget() { return g_preview_budget; }
 
 std::int32_t Orv_Version() { return kInterfaceVersion; }
+HostValues* EngineHostValues() { return &g_host_values; }

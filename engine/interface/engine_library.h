@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/store/host_values.h"
 #include "platform/win/modules.h"
 #include "platform/win/win_types.h"
 
@@ -20,3 +21,6 @@ HINSTANCE EngineModuleInstance();
 // The memory budgets taken at attach, in bytes.
 std::uint32_t EngineGraphicsBudget();
 std::uint32_t EnginePreviewBudget();
+// The host values read at attach and again at every rebuild of the render interface's
+// renderer; read and written under the engine lock.
+HostValues* EngineHostValues();

@@ -9,6 +9,7 @@
 
 #include "engine/core/foundation/pool.h"
 #include "engine/core/foundation/processor_count.h"
+#include "engine/interface/engine_library.h"
 #include "engine/interface/fx_record.h"
 #include "engine/interface/orv_exports.h"
 #include "engine/store/host_values.h"
@@ -115,7 +116,7 @@ bool Rebuild(const std::uint8_t* record, std::uint32_t size, std::uint32_t width
 
   ++g_rebuilds;
   RenderExportsFree();
-  HostValuesRead();
+  HostValuesRead(EngineHostValues());
   CachedRenderer& r = g_renderer;
   FxSettingsCopy(&r.settings, &decoded);
   r.chain = StageChainCreate();

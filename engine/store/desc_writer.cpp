@@ -414,6 +414,12 @@ int DescWriteStream(std::FILE* stream, EditorContext* context, FxNode* node, int
   return std::ferror(stream) ? 0 : 1;
 }
 
+int DescWriteSettingsBlock(std::FILE* stream, const FxSettings* settings) {
+  Writer w{stream};
+  WriteSettings(w, settings, 0);
+  return std::ferror(stream) ? 0 : 1;
+}
+
 int DescWriteFile(EditorContext* context, const char* path, FxNode* node, int with_packages) {
   if (!node || !FitsReader(node)) return 0;
   OutputFile file;

@@ -15,6 +15,7 @@
 
 struct EditorContext;
 struct FxNode;
+struct FxSettings;
 struct FxTree;
 
 // Writes node and its subtree (a root: only its children) to the file, with the context's
@@ -28,6 +29,9 @@ int DescWriteTree(EditorContext* context, const char* path, FxNode* node);
 // The same text to an open stream: 1, or 0 when the tree nests too deep or the stream
 // reported a write error.
 int DescWriteStream(std::FILE* stream, EditorContext* context, FxNode* node, int with_packages);
+// One FXSETTINGS block of the settings at the outermost level (its braces without tabs) to an
+// open stream: 1, or 0 when the stream reported a write error.
+int DescWriteSettingsBlock(std::FILE* stream, const FxSettings* settings);
 
 // The clock whose local time is written into the head (null: the system's).
 using DescClockFn = void (*)(SYSTEMTIME* now);

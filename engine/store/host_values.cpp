@@ -45,7 +45,12 @@ void ReadOnce() {
 
 }  // namespace
 
-void HostValuesRead() { std::call_once(g_read_once, ReadOnce); }
+void HostValuesRead(HostValues* values) {
+  std::call_once(g_read_once, ReadOnce);
+  if (!values) return;
+  RegistryReadString(REGISTRY_KEY_MACHINE, "Field", values->field, sizeof values->field, nullptr);
+  RegistryReadString(REGISTRY_KEY_MACHINE, "fw-framefac", values->fw_framefac, sizeof values->fw_framefac, nullptr);
+}
 
 const char* HostHelpFile() { return g_help_file; }
 const char* HostManualFile() { return g_manual_file; }

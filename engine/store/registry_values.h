@@ -3,7 +3,7 @@
 //          preview preferences, REG_DWORD)
 //   key 1: HKEY_LOCAL_MACHINE "Software\Kelvane\Orvalis\PlugIn\1.0" (paths: "SettingsPath",
 //          "SearchPath", "HelpFile", "ManualFile", "store", "namestore", "dsdll",
-//          "VideoA-Source", "VideoB-Source")
+//          "VideoA-Source", "VideoB-Source"; the host's switches "Field", "fw-framefac")
 #pragma once
 
 #include <cstdint>

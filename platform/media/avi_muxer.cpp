@@ -93,6 +93,13 @@ std::int64_t SeekIo(void* opaque, std::int64_t offset, int whence) {
   return static_cast<std::int64_t>(ftello(s->file));
 }
 
+// Whether the settings describe frames the compressor can be given at all.
+bool Takes(const AviStreamSettings& settings, AVPixelFormat bitmap_format) {
+  return bitmap_format != AV_PIX_FMT_NONE && VideoCompressorTakes(*settings.compressor, settings.bit_count) &&
+         settings.width >= 1 && settings.height >= 1 && settings.width <= kMaxSide && settings.height <= kMaxSide &&
+         settings.rate >= 1 && settings.scale >= 1 && settings.rate <= INT32_MAX && settings.scale <= INT32_MAX;
+}
+
 // The encoder for the settings, opened; kNone, or why not.
 AviMuxError OpenEncoder(AviMuxer::State* s) {
   const AviStreamSettings& set = s->settings;
@@ -120,7 +127,13 @@ AviMuxError OpenEncoder(AviMuxer::State* s) {
   }
   // A refused size or format shows here (Video 1 codes only multiples of 4, for instance).
   if (avcodec_open2(e, codec, nullptr) < 0) return AviMuxError::kFormat;
+  return AviMuxError::kNone;
+}
 
+// The frame that holds the bitmap in the encoder's format, when the two differ.
+AviMuxError MakeConverter(AviMuxer::State* s) {
+  const AviStreamSettings& set = s->settings;
+  const AVCodecContext* e = s->encoder;
   if (e->pix_fmt != s->bitmap_format) {
     s->converted = av_frame_alloc();
     if (!s->converted) return AviMuxError::kNoMemory;
@@ -156,6 +169,27 @@ bool Encode(AviMuxer::State* s, const AVFrame* frame) {
 
 }  // namespace
 
+bool VideoCompressorQuery(const VideoCompressor* compressor, std::int32_t width, std::int32_t height, int bit_count,
+                          int* coded_bit_count) {
+  if (!compressor) return false;
+  MediaLogQuiet();
+  AviMuxer::State s;
+  s.settings.width = width;
+  s.settings.height = height;
+  s.settings.bit_count = bit_count;
+  s.settings.rate = 25;
+  s.settings.scale = 1;
+  s.settings.compressor = compressor;
+  s.settings.quality = -1;
+  s.bitmap_format = BitmapFormat(bit_count);
+  if (!Takes(s.settings, s.bitmap_format)) return false;
+  *coded_bit_count = bit_count;
+  if (!compressor->encoder) return true;
+  if (OpenEncoder(&s) != AviMuxError::kNone) return false;
+  if (s.encoder->bits_per_coded_sample > 0) *coded_bit_count = s.encoder->bits_per_coded_sample;
+  return true;
+}
+
 AviMuxer::AviMuxer(std::unique_ptr<State> state) : state_(std::move(state)) {}
 AviMuxer::~AviMuxer() = default;
 
@@ -168,10 +202,7 @@ std::unique_ptr<AviMuxer> AviMuxer::Create(std::FILE* file, const AviStreamSetti
   if (!settings.compressor) return nullptr;
   *error = AviMuxError::kFormat;
   s->bitmap_format = BitmapFormat(settings.bit_count);
-  if (s->bitmap_format == AV_PIX_FMT_NONE || !VideoCompressorTakes(*settings.compressor, settings.bit_count) ||
-      settings.width < 1 || settings.height < 1 || settings.width > kMaxSide || settings.height > kMaxSide ||
-      settings.rate < 1 || settings.scale < 1 || settings.rate > INT32_MAX || settings.scale > INT32_MAX)
-    return nullptr;
+  if (!Takes(settings, s->bitmap_format)) return nullptr;
   for (std::uint32_t i = 0; i < 256; ++i) s->palette[i] = 0xFF000000u | i * 0x010101u;
 
   s->bitmap = av_frame_alloc();
@@ -182,6 +213,7 @@ std::unique_ptr<AviMuxer> AviMuxer::Create(std::FILE* file, const AviStreamSetti
   }
   if (settings.compressor->encoder) {
     *error = OpenEncoder(s.get());
+    if (*error == AviMuxError::kNone) *error = MakeConverter(s.get());
     if (*error != AviMuxError::kNone) return nullptr;
   }
 

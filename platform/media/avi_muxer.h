@@ -37,6 +37,12 @@ enum class AviMuxError {
   kNoMemory,
 };
 
+// Whether the compressor takes frames of this size and bits per pixel, as a file made with
+// them would; and the bits per pixel of the frames it codes them into (an encoder that names
+// none is taken to keep the frames' depth).
+bool VideoCompressorQuery(const VideoCompressor* compressor, std::int32_t width, std::int32_t height, int bit_count,
+                          int* coded_bit_count);
+
 class AviMuxer {
  public:
   // Starts the file on a stream opened for reading and writing (the header is rewritten when

@@ -128,6 +128,62 @@ int AviCompressorChoose(AviCompressorInfo* info, std::uint32_t, std::uint32_t ha
   return 1;
 }
 
+namespace {
+
+// The compressor accepts the trial size when it takes frames of the given depth and then its
+// own coded depth, uncompressed, at the same size; the depth it accepts is the coded one.
+bool ProbeTrial(const winplat::VideoCompressor* c, std::int32_t width, std::int32_t height, int bit_count,
+                int* accepted) {
+  int coded = 0;
+  int again = 0;
+  if (!winplat::VideoCompressorQuery(c, width, height, bit_count, &coded)) return false;
+  if (!winplat::VideoCompressorQuery(c, width, height, coded, &again)) return false;
+  *accepted = coded;
+  return true;
+}
+
+bool ProbeResultOf(int bit_count, std::int32_t width, std::int32_t height, AviProbeResult* result) {
+  std::uint16_t kind = PICTURE_COLOUR;
+  std::uint8_t flags = 0;
+  switch (bit_count) {
+    case 8: flags = AVI_PROBE_8BIT; break;
+    case 15:
+    case 16: flags = AVI_PROBE_15BIT; break;
+    case 24: break;
+    case 32: kind = PICTURE_PLANES; break;
+    default: return false;
+  }
+  *result = AviProbeResult{width, height, kind, flags};
+  return true;
+}
+
+}  // namespace
+
+int AviCompressorProbe(AviProbeResult* result, const AviProbeFrame* frame, const AviCompressorInfo* compressor) {
+  const winplat::VideoCompressor* c = winplat::VideoCompressorFind(compressor->handler);
+  if (!c) return 0;
+  const int bits = frame->bytes_per_pixel * 8;
+  const std::int32_t w = frame->width;
+  const std::int32_t h = frame->height;
+  int accepted = 0;
+  // The first size the compressor accepts decides; a depth no picture is made of fails.
+  auto answer = [&](std::int32_t tw, std::int32_t th) { return ProbeResultOf(accepted, tw, th, result) ? 1 : 0; };
+  if (ProbeTrial(c, w, h, bits, &accepted)) return answer(w, h);
+  constexpr std::int32_t kStandardSizes[][2] = {{720, 576}, {720, 480}, {640, 480}};
+  for (const auto& size : kStandardSizes) {
+    const std::int64_t dw = std::int64_t(size[0]) - w;
+    const std::int64_t dh = std::int64_t(size[1]) - h;
+    if (dw * dw < 101 && dh * dh < 101 && ProbeTrial(c, size[0], size[1], bits, &accepted))
+      return answer(size[0], size[1]);
+  }
+  for (std::int64_t k = 64; k >= 17; --k) {
+    const auto tw = static_cast<std::int32_t>(w * k / 64);
+    const auto th = static_cast<std::int32_t>(h * k / 64);
+    if (ProbeTrial(c, tw, th, bits, &accepted)) return answer(tw, th);
+  }
+  return 0;
+}
+
 int AviStreamRate(double frames_per_second, std::int32_t height, std::uint32_t* rate, std::uint32_t* scale) {
   if (!std::isfinite(frames_per_second) || frames_per_second < 0 || frames_per_second > kAviMaxFramesPerSecond)
     return 0;

@@ -35,6 +35,24 @@ struct AviCompressorInfo {
   std::uint8_t dialogs;       // AVI_HAS_*
 };
 
+// A frame to find a compressor's size and depth for.
+struct AviProbeFrame {
+  std::int32_t width;
+  std::int32_t height;
+  std::uint8_t bytes_per_pixel;  // 1 to 4
+};
+
+// AviProbeResult flag bits: the depth found is below 24 bits.
+constexpr std::uint8_t AVI_PROBE_15BIT = 1 << 0;  // 15- or 16-bit colour
+constexpr std::uint8_t AVI_PROBE_8BIT = 1 << 1;   // one byte per pixel
+
+struct AviProbeResult {
+  std::int32_t width;
+  std::int32_t height;
+  std::uint16_t kind;   // PICTURE_COLOUR, or PICTURE_PLANES for 32 bits
+  std::uint8_t flags;   // AVI_PROBE_*
+};
+
 struct AviWriterParams {
   std::int32_t width;
   std::int32_t height;
@@ -53,6 +71,12 @@ constexpr double kAviMaxFramesPerSecond = 1000.0;
 // filled, 0 when there is none. The option flags choose how a compressor is opened; all
 // compressors here open in every mode.
 int AviCompressorChoose(AviCompressorInfo* info, std::uint32_t options, std::uint32_t handler, int index);
+
+// A frame size and depth near the frame's that the compressor accepts: the frame's own size,
+// a standard size within 10 pixels of it either way (720 x 576, 720 x 480, 640 x 480), or the
+// frame scaled by k/64 for k = 64 down to 17, each tried with the frame's depth. 1 with the
+// result filled, 0 when the compressor is not installed or takes none of them.
+int AviCompressorProbe(AviProbeResult* result, const AviProbeFrame* frame, const AviCompressorInfo* compressor);
 
 // The stream's rate and scale for a frame rate and frame height: 1, or 0 for a rate that is not
 // a number, negative, infinite or above kAviMaxFramesPerSecond.

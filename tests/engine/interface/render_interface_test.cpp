@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "engine/core/kernels/plane_fill.h"
+#include "engine/interface/engine_library.h"
 #include "engine/interface/render_exports.h"
+#include "platform/win/error.h"
+#include "platform/win/registry.h"
+#include "platform/win/scratch_dir.h"
 #include "engine_attach.h"
 #include "interface_fixture.h"
 
@@ -154,6 +159,44 @@ TEST_F(RenderExports, AnEmptyRecordOfAnySizeIsDrawnOnEveryFrame) {
     }
     EXPECT_EQ(Rebuilds(), start + 1) << "size " << size;
   }
+}
+
+// The host's switches in the machine-wide key are read again whenever the renderer is
+// rebuilt, and only then.
+TEST_F(RenderExports, ARebuildReadsTheHostSwitchesAgain) {
+  ScratchDir scratch;
+  struct RegistryScope {
+    explicit RegistryScope(const std::string& file) { setenv("ORV_REGISTRY", file.c_str(), 1); }
+    ~RegistryScope() { unsetenv("ORV_REGISTRY"); }
+  } registry(scratch.Fs("registry.reg"));
+  const auto set = [](const char* name, const char* value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kelvane\\Orvalis\\PlugIn\\1.0", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                             static_cast<DWORD>(std::strlen(value) + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  };
+  set("Field", "1");
+  set("fw-framefac", "0.5");
+  RenderHandle h;
+  ASSERT_TRUE(h.Obtain(SampleRecord("wipe")));
+  ASSERT_TRUE(h.Frame(0.5));
+  EXPECT_STREQ(EngineHostValues()->field, "1");
+  EXPECT_STREQ(EngineHostValues()->fw_framefac, "0.5");
+
+  set("Field", "2");
+  const std::uint32_t rebuilds = Rebuilds();
+  ASSERT_TRUE(h.Frame(0.6));
+  ASSERT_EQ(Rebuilds(), rebuilds);
+  EXPECT_STREQ(EngineHostValues()->field, "1") << "no rebuild, no read";
+
+  ASSERT_TRUE(h.Obtain(SampleRecord("wipe")));
+  ASSERT_TRUE(h.Frame(0.6));
+  ASSERT_EQ(Rebuilds(), rebuilds + 1);
+  EXPECT_STREQ(EngineHostValues()->field, "2");
 }
 
 TEST(RenderHandles, RefusalsAndTheRefusalFlag) {

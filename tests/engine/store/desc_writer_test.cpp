@@ -400,6 +400,105 @@ TEST(DescWriter, NormalisedColourWordsReadBackEqual) {
     }
 }
 
+// One settings block written on its own: at the outermost level, and read back the same from
+// a file that holds nothing but an effect around it.
+TEST(DescWriter, SettingsBlockReadsBackTheSame) {
+  CatalogueScope catalogue;
+  const struct {
+    const char* what;
+    void (*change)(FxSettings&);
+  } cases[] = {
+      {"defaults", [](FxSettings&) {}},
+      {"sources with geometry, extra frames and a picture",
+       [](FxSettings& s) {
+         FxSources& src = *FxSettingsSources(&s);
+         src.l0_moreframes = 12;
+         src.source_a.start.rotation = -300;
+         src.source_a.end.dynamic[DYNAMIC_MOVEV] = {2, 10, 240, 3, 64};
+         src.source_a.end.vertex[VERTEX_DB] = {70000, -5};
+         src.source_b.kind = LAYER_FILE;
+         src.source_b.entry = CatalogueEntryIdOf(CatalogueFile("D:\\gfx\\star.png"));
+         src.source_b.play_mode = PLAY_PONGPING;
+         src.source_b.loops = 3;
+         src.source_b.extras = EXTRAS_INVERSE;
+       }},
+      {"fade window and diffusor",
+       [](FxSettings& s) {
+         FxDiffusor& d = *FxSettingsDiffusor(&s);
+         d.fade_time = {1000, 60000, 0};
+         d.soft = 5;
+         d.rotation = -7;
+         d.borbottom = 300;
+         d.preframes = 9;
+       }},
+      {"textured mixer with mask, window, level and softness",
+       [](FxSettings& s) {
+         FxMixer& m = *FxSettingsMixer(&s);
+         m.mode = MODE_AMTEXTURE;
+         m.alpha_msk.kind = LAYER_VIDEO_B;
+         m.alpha_msk.start.tiles_x = 3;
+         m.alpha_time = {5, 65000, 0};
+         m.texture.kind = LAYER_VIDEO_A;
+         m.level = 200;
+         m.soft = -12;
+       }},
+      {"coloured mixer", [](FxSettings& s) {
+         FxMixer& m = *FxSettingsMixer(&s);
+         m.mode = MODE_COLOR;
+         m.color = 0x80402000;
+       }},
+      {"overlay with graphic, mask level, colour range, window and strength",
+       [](FxSettings& s) {
+         FxOverlay& o = *FxSettingsOverlay(&s);
+         o.overlay_gfx.kind = LAYER_DIR;
+         o.overlay_gfx.entry = CatalogueEntryIdOf(CatalogueDirectory("D:\\gfx\\frames"));
+         o.overlay_gfx.loops = 2;
+         o.overlay_gfx.end.flip = FLIP_H | TILESFLIP_V;
+         o.overlay_msk.kind = LAYER_VIDEO_A;
+         o.options = OVERLAY_OPTION_LEVEL | OVERLAY_OPTION_COLORRANGE;
+         o.level = 99;
+         o.overlay_fade = {100, 200, 0};
+         o.overlay_fademax = 0x9000;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FxSettings s;
+    FxSettingsInit(&s);
+    c.change(s);
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(DescWriteSettingsBlock(stream, &s), 1);
+    std::fclose(stream);
+    const std::string block(buffer, size);
+    std::free(buffer);
+    EXPECT_EQ(block.rfind("FXSETTINGS\n{\n", 0), 0u) << block;
+    EXPECT_EQ(block.substr(block.size() - 2), "}\n");
+    // The same lines as inside a stored effect, two levels further in there.
+    std::string nested;
+    for (std::size_t at = 0; at < block.size();) {
+      const std::size_t end = block.find('\n', at) + 1;
+      nested += "\t\t" + block.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(nested, "\t\tFXSETTINGS\n\t\t{\n" + SettingsText(s) + "\t\t}\n");
+
+    TreeHolder back;
+    ASSERT_EQ(ReadText("ORV_SETTINGS\nITEM\n{\nENG_LABEL=\"e\"\n" + block + "}\n", back.tree), 1) << block;
+    const FxNode* read = FxNodeFirstChild(back.root());
+    ASSERT_NE(read, nullptr);
+    ExpectSameSettings(read->settings, &s);
+  }
+  FxSettings defaults;
+  FxSettingsInit(&defaults);
+  std::FILE* read_only = std::fopen("/dev/null", "rb");
+  ASSERT_NE(read_only, nullptr);
+  EXPECT_EQ(DescWriteSettingsBlock(read_only, &defaults), 0);
+  std::fclose(read_only);
+}
+
 TEST(DescWriter, ListsAndFoldersNamedWithAt) {
   ScratchDir scratch;
   scratch.MakeDir("pics@home");

@@ -162,7 +162,7 @@ void SetMachineString(const char* name, const std::string& value) {
   RegCloseKey(key);
 }
 
-TEST(HostValues, ReadOncePerProcess) {
+TEST(HostValues, PathsOncePerProcessSwitchesOnEveryCall) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScratchDir scratch;
   const fs::path old_cwd = fs::current_path();
@@ -186,15 +186,28 @@ TEST(HostValues, ReadOncePerProcess) {
       return SearchPathResolve(name, 0, out, sizeof out, &attributes) >= 0;
     };
     if (found("a.png") || std::strcmp(HostHelpFile(), "") != 0) std::_Exit(2);
-    HostValuesRead();
+    HostValues values;
+    std::memset(&values, 'x', sizeof values);
+    HostValuesRead(&values);
     // The registry's folder, then the graphics folder's "full" and "small".
     if (!found("a.png") || !found("b.png")) std::_Exit(3);
     if (std::strcmp(HostHelpFile(), "..\\Help\\de\\Orvalisi.hlp") != 0) std::_Exit(4);
     if (std::strcmp(HostManualFile(), "T:\\manual.pdf") != 0) std::_Exit(5);
+    // Switches that are missing read as empty.
+    if (values.field[0] || values.fw_framefac[0]) std::_Exit(6);
     SetMachineString("ManualFile", "T:\\other.pdf");
+    SetMachineString("Field", "1");
+    SetMachineString("fw-framefac", "0.5");
     CatalogueSetSearchPath("");
-    HostValuesRead();
-    if (found("a.png") || std::strcmp(HostManualFile(), "T:\\manual.pdf") != 0) std::_Exit(6);
+    HostValuesRead(&values);
+    // The path settings stay as first read; the switches are read on every call.
+    if (found("a.png") || std::strcmp(HostManualFile(), "T:\\manual.pdf") != 0) std::_Exit(7);
+    if (std::strcmp(values.field, "1") != 0 || std::strcmp(values.fw_framefac, "0.5") != 0) std::_Exit(8);
+    SetMachineString("Field", "2");
+    HostValuesRead(nullptr);
+    if (std::strcmp(values.field, "1") != 0) std::_Exit(9);
+    HostValuesRead(&values);
+    if (std::strcmp(values.field, "2") != 0) std::_Exit(10);
     std::_Exit(0);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");

@@ -50,6 +50,45 @@ TEST(AviCompressors, ListStartsUncompressedAndDescribesEach) {
   EXPECT_NE(info.capabilities & AVI_CAN_COMPRESS_FRAMES, 0);
 }
 
+// The probe finds the nearest size and depth a compressor takes, in the order of trials: the
+// frame's own size, a standard size close to it, the frame scaled down by k/64.
+TEST(AviCompressors, ProbeFindsASizeAndDepthTheCompressorTakes) {
+  const struct {
+    const char* what;
+    const char* code;
+    AviProbeFrame frame;
+    int found;
+    AviProbeResult expected;
+  } cases[] = {
+      {"uncompressed 8 bits", "DIB ", {100, 50, 1}, 1, {100, 50, PICTURE_COLOUR, AVI_PROBE_8BIT}},
+      {"uncompressed 16 bits", "DIB ", {100, 50, 2}, 1, {100, 50, PICTURE_COLOUR, AVI_PROBE_15BIT}},
+      {"uncompressed 24 bits", "DIB ", {100, 50, 3}, 1, {100, 50, PICTURE_COLOUR, 0}},
+      {"uncompressed 32 bits", "DIB ", {100, 50, 4}, 1, {100, 50, PICTURE_PLANES, 0}},
+      {"a compressor that codes 8-bit frames as 24-bit ones", "HFYU", {64, 48, 1}, 1, {64, 48, PICTURE_COLOUR, 0}},
+      {"an odd size where the compressor takes any", "MJPG", {321, 241, 3}, 1, {321, 241, PICTURE_COLOUR, 0}},
+      // Video 1 takes 16-bit frames whose sides are multiples of 4.
+      {"own size accepted", "CRAM", {320, 240, 2}, 1, {320, 240, PICTURE_COLOUR, AVI_PROBE_15BIT}},
+      {"a standard size within 10 pixels", "CRAM", {715, 570, 2}, 1, {720, 576, PICTURE_COLOUR, AVI_PROBE_15BIT}},
+      {"scaled by 51/64", "CRAM", {322, 242, 2}, 1, {256, 192, PICTURE_COLOUR, AVI_PROBE_15BIT}},
+      {"no size of 3 by 3 or smaller is taken", "CRAM", {3, 3, 2}, 0, {}},
+      {"a depth the compressor never takes", "CRAM", {320, 240, 3}, 0, {}},
+      {"an empty frame", "DIB ", {0, 10, 3}, 0, {}},
+      {"no such compressor", "IV50", {320, 240, 3}, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AviCompressorInfo info{};
+    info.handler = Code(c.code);
+    AviProbeResult result{-1, -1, 99, 99};
+    ASSERT_EQ(AviCompressorProbe(&result, &c.frame, &info), c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(result.width, c.expected.width);
+    EXPECT_EQ(result.height, c.expected.height);
+    EXPECT_EQ(result.kind, c.expected.kind);
+    EXPECT_EQ(result.flags, c.expected.flags);
+  }
+}
+
 TEST(AviStreamRates, RateAndScaleOfFrameRates) {
   struct Case {
     double fps;

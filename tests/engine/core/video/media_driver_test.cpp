@@ -294,4 +294,86 @@ TEST_F(MediaDriver, FilesWithoutVideoDoNotOpen) {
   }
 }
 
+std::vector<std::string> g_log;
+void TakeLine(const char* line) { g_log.push_back(line); }
+
+// Every failing step hands one line to the reader's log: the step, the file in double quotes
+// and the step's result code.
+TEST_F(MediaDriver, FailingStepsLogOneLine) {
+  ASSERT_EQ(RunTool("ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=0.5 -c:a pcm_s16le '" +
+                    scratch_.Fs("sound.avi") + "'"),
+            0);
+  ASSERT_TRUE(MakeClip(scratch_.Fs("clip.avi"), "-c:v ffv1", 4));
+  ASSERT_TRUE(MakeClip(scratch_.Fs("clip.mp4"), "-c:v mpeg4", 4));
+  const auto quoted = [&](const char* file) { return "\"" + scratch_.Win(file) + "\""; };
+  const struct {
+    const char* file;
+    std::uint32_t frame;  // 0: the open fails
+    std::string line;
+  } cases[] = {
+      {"missing.wmv", 0, "cannot open file " + quoted("missing.wmv") + " hr=0x80004005\n"},
+      {"sound.avi", 0, quoted("sound.avi") + " without streams hr=0x80004005\n"},
+      {"clip.avi", 99, "ISampleGrabber_GetCurrentBuffer " + quoted("clip.avi") + " hr=0x80004005\n"},
+      {"clip.avi", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    g_log.clear();
+    MediaReader* reader = MediaDetCreate();
+    ASSERT_NE(reader, nullptr);
+    MediaDetSetLog(reader, TakeLine);
+    const int opened = MediaDetOpenPath(reader, scratch_.Win(c.file).c_str());
+    EXPECT_EQ(opened, c.frame ? 1 : 0);
+    if (opened) {
+      TightPicture pic(64, 48, PLANES_COLOUR);
+      EXPECT_EQ(MediaDetReadFrame(reader, pic.get(), c.frame), c.line.empty() ? 1 : 0);
+    }
+    EXPECT_EQ(g_log, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+    MediaDetClose(reader);
+  }
+
+  // A frame before the first cannot be positioned in either seek mode.
+  for (const auto& [file, mode] : {std::pair{"clip.avi", 1}, std::pair{"clip.mp4", 0}}) {
+    g_log.clear();
+    MovieInfo info{};
+    MediaReader* reader = MediaMovieOpen(scratch_.Win(file).c_str(), &info);
+    ASSERT_NE(reader, nullptr) << file;
+    TightPicture pic(64, 48, PLANES_COLOUR);
+    EXPECT_EQ(MediaDetReadFrame(reader, pic.get(), 0), 0);
+    EXPECT_TRUE(g_log.empty()) << "no log was set";
+    MediaDetSetLog(reader, TakeLine);
+    EXPECT_EQ(MediaDetReadFrame(reader, pic.get(), 0), 0);
+    EXPECT_EQ(g_log, std::vector<std::string>{"IMediaSeeking_SetPositions ss=" + std::to_string(mode) + " " +
+                                              quoted(file) + " hr=0x80070057\n"});
+    MediaDetClose(reader);
+  }
+}
+
+// Five frames as handed out and two of the stored format, for a stream that is open.
+TEST_F(MediaDriver, MemoryEstimateOfTheOpenStream) {
+  MediaReader* empty = MediaDetCreate();
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(MediaDetMemoryEstimate(empty), 0u);
+  EXPECT_EQ(MediaDetOpenPath(empty, scratch_.Win("missing.avi").c_str()), 0);
+  EXPECT_EQ(MediaDetMemoryEstimate(empty), 0u);
+  MediaDetClose(empty);
+
+  const struct {
+    const char* file;
+    const char* args;
+    std::uint64_t bytes;
+  } cases[] = {
+      // 96 x 64 pixels: 4 bytes each five times, and the stored format's bytes twice.
+      {"raw24.avi", "-c:v rawvideo -pix_fmt bgr24", 96 * 64 * 4 * 5 + 96 * 64 * 3 * 2 + 120},
+      {"raw32.avi", "-c:v rawvideo -pix_fmt bgra", 96 * 64 * 4 * 5 + 96 * 64 * 4 * 2 + 120},
+      // A program stream names no stored depth.
+      {"clip.mpg", "-c:v mpeg1video -f mpeg", 96 * 64 * 4 * 5 + 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Open(c.file, c.args);
+    EXPECT_EQ(MediaDetMemoryEstimate(reader_), c.bytes);
+  }
+}
+
 }  // namespace
