@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/interface/editor_host_driver.h"
 #include "platform/com/persist.h"
 #include "platform/com/storage.h"
 #include "platform/com/task_memory.h"
@@ -33,15 +34,7 @@ namespace {
 namespace driver = winplat::ui::driver;
 using winplat::ui::PropertyFrame;
 
-// The editor's settings file: two effects under the root.
-constexpr const char* kSettingsFile =
-    "VERSION = 2\n"
-    "ORV_SETTINGS\n"
-    "ITEM { ENG_LABEL=\"plain\" FXSETTINGS { MODE_PLAIN LEVEL=60000 } }\n"
-    "ITEM { ENG_LABEL=\"colour\" FXSETTINGS { MODE_COLOR } }\n";
 constexpr OLECHAR kContents[] = u"Contents";
-// The editor's timer period at its 25 frames per second.
-constexpr DWORD kEditorTick = 40;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
@@ -52,7 +45,7 @@ class PropPageEndToEnd : public ModuleHost {
     winplat::TickClockSetManual(1000000);
     winplat::ui::script::SetFailureHandler([](const std::string& what) { ADD_FAILURE() << what; });
     winplat::ui::script::Begin();
-    std::ofstream(dir_ + "/settings.dat") << kSettingsFile;
+    std::ofstream(dir_ + "/settings.dat") << kTwoEffectSettings;
     std::string settings;
     ASSERT_TRUE(SampleWindowsPath(dir_ + "/settings.dat", &settings));
     HKEY key = nullptr;
@@ -92,20 +85,6 @@ class PropPageEndToEnd : public ModuleHost {
     }
     CoTaskMemFree(ids.pElems);
     return page;
-  }
-
-  // Clicks the row of the root's child at index in the editor's tree.
-  static void ClickEffect(HWND editor, int index) {
-    HWND tree = GetDlgItem(editor, 101);
-    auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-    item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
-    for (int i = 0; i < index && item; ++i)
-      item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
-    ASSERT_NE(item, nullptr);
-    RECT row{};
-    ASSERT_TRUE(TreeView_GetItemRect(tree, item, &row, TRUE));
-    driver::Click(tree, POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2});
-    driver::Pump();
   }
 
   // The object's persisted "Contents" stream, as a host saves it into its project's storage.
@@ -162,7 +141,7 @@ TEST_F(PropPageEndToEnd, EditSavedAndLoadedInAFreshProcessRendersAsTheEditedEffe
   ASSERT_NE(source, nullptr);
   ExpectSamePicture("prop_page_editor.png", std::string(source) + "/tests/transition/golden/prop_page_editor.png");
 
-  ClickEffect(frame->page_window(), 1);
+  ClickEditorEffect(frame->page_window(), 1);
   driver::AdvanceClock(kEditorTick);
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(frame->window(), PropertyFrame::kApplyButton))) << "the page is dirty";
   driver::Click(GetDlgItem(frame->window(), IDOK));
