@@ -215,10 +215,23 @@ TEST_F(EditorExports, EditOnTheEmbeddedPageReachesTheHost) {
   EXPECT_EQ(std::count(short_buffer.begin(), short_buffer.end(), 0x5A), static_cast<std::ptrdiff_t>(short_buffer.size()));
   EXPECT_EQ(g.get_fx(h, nullptr, 0), -1);
 
-  // A record from the host is shown by the open editor and read back as it went in.
+  // A record from the host is shown by the open editor (the effect of its store that it equals
+  // is selected in the tree) and read back as it went in.
+  HWND tree = GetDlgItem(dialog, 101);
+  const auto selected = [&] { return SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0); };
+  const LRESULT colour_item = selected();
   ASSERT_EQ(g.set_fx(h, wipe.data(), static_cast<std::uint32_t>(wipe.size())), 1);
   EXPECT_EQ(g.generation(h), before + 3);
   EXPECT_EQ(Read(g, h), wipe);
+  ClickEditorEffect(dialog, 0);
+  ASSERT_NE(selected(), colour_item);
+  std::vector<std::uint8_t> colour = edited;
+  colour[4] ^= 0x55;  // another stamp: new bytes for the same effect
+  const std::uint32_t shown = g.generation(h);
+  ASSERT_EQ(g.set_fx(h, colour.data(), static_cast<std::uint32_t>(colour.size())), 1);
+  EXPECT_EQ(selected(), colour_item);
+  EXPECT_GT(g.generation(h), shown);
+  EXPECT_EQ(Read(g, h), colour);
 
   DestroyWindow(GetParent(dialog));
   driver::Pump();
