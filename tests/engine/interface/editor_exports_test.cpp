@@ -16,31 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "editor_host_driver.h"
 #include "engine/interface/fx_record.h"
 #include "gui_binding.h"
 #include "interface_fixture.h"
 #include "platform/ui/common_controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_driver.h"
-#include "platform/ui/ui_script.h"
+#include "platform/ui/ui_test_support.h"
 #include "platform/ui/window.h"
-#include "platform/win/win_time.h"
 #include "tools/orv-render/engine_binding.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace driver = winplat::ui::driver;
-
-// Two effects under the root: selecting the second changes the edited effect.
-constexpr const char* kSettingsFile =
-    "VERSION = 2\n"
-    "ORV_SETTINGS\n"
-    "ITEM { ENG_LABEL=\"plain\" FXSETTINGS { MODE_PLAIN LEVEL=60000 } }\n"
-    "ITEM { ENG_LABEL=\"colour\" FXSETTINGS { MODE_COLOR } }\n";
-
-// The editor's timer period at its 25 frames per second.
-constexpr DWORD kEditorTick = 40;
 
 // What the host's callback was asked, and how it answers.
 struct HostCall {
@@ -88,14 +78,14 @@ INT_PTR HostDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
   return g_dialog_proc(nullptr, window, message, wparam, lparam);
 }
 
-class EditorExports : public ::testing::Test {
+class EditorExports : public UiTest {
  protected:
   static void SetUpTestSuite() {
     std::string pattern = (fs::temp_directory_path() / "orv-editor-exports-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     old_cwd_ = fs::current_path();
-    std::ofstream(dir_ / "settings.dat") << kSettingsFile;
+    std::ofstream(dir_ / "settings.dat") << kTwoEffectSettings;
     fs::current_path(dir_);
     setenv("ORV_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
     std::string error;
@@ -110,17 +100,8 @@ class EditorExports : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   void SetUp() override {
-    winplat::TickClockSetManual(1000000);
-    winplat::ui::script::SetFailureHandler([](const std::string& what) { ADD_FAILURE() << what; });
-    winplat::ui::script::Begin();
+    UiTest::SetUp();
     g_host = HostScript{};
-  }
-  void TearDown() override {
-    for (HWND h = GetTopWindow(nullptr); h; h = GetTopWindow(nullptr)) DestroyWindow(h);
-    driver::Pump();
-    winplat::ui::script::End();
-    winplat::ui::script::SetFailureHandler(nullptr);
-    winplat::TickClockSetReal();
   }
 
   // The editor's dialog from a template, as a host makes it: in the library's module, the
@@ -135,20 +116,6 @@ class EditorExports : public ::testing::Test {
                                              HostDialogProc, 0);
     driver::Pump();
     return dialog;
-  }
-
-  // Clicks the row of the root's child at index in the editor's tree.
-  static void ClickEffect(HWND dialog, int index) {
-    HWND tree = GetDlgItem(dialog, 101);
-    auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-    item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
-    for (int i = 0; i < index && item; ++i)
-      item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
-    ASSERT_NE(item, nullptr);
-    RECT row{};
-    ASSERT_TRUE(TreeView_GetItemRect(tree, item, &row, TRUE));
-    driver::Click(tree, POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2});
-    driver::Pump();
   }
 
   static std::vector<std::uint8_t> Read(const GuiExports& g, GuiHandle h) {
@@ -232,7 +199,7 @@ TEST_F(EditorExports, EditOnTheEmbeddedPageReachesTheHost) {
   // The edit: the editor reports it (one move), the read re-encodes it (another), and a second
   // read finds nothing new.
   const std::uint32_t before = g.generation(h);
-  ClickEffect(dialog, 1);
+  ClickEditorEffect(dialog, 1);
   EXPECT_EQ(g.generation(h), before + 1);
   const std::vector<std::uint8_t> edited = Read(g, h);
   ASSERT_GT(edited.size(), kFxRecordSizeExtra);
@@ -248,10 +215,23 @@ TEST_F(EditorExports, EditOnTheEmbeddedPageReachesTheHost) {
   EXPECT_EQ(std::count(short_buffer.begin(), short_buffer.end(), 0x5A), static_cast<std::ptrdiff_t>(short_buffer.size()));
   EXPECT_EQ(g.get_fx(h, nullptr, 0), -1);
 
-  // A record from the host is shown by the open editor and read back as it went in.
+  // A record from the host is shown by the open editor (the effect of its store that it equals
+  // is selected in the tree) and read back as it went in.
+  HWND tree = GetDlgItem(dialog, 101);
+  const auto selected = [&] { return SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0); };
+  const LRESULT colour_item = selected();
   ASSERT_EQ(g.set_fx(h, wipe.data(), static_cast<std::uint32_t>(wipe.size())), 1);
   EXPECT_EQ(g.generation(h), before + 3);
   EXPECT_EQ(Read(g, h), wipe);
+  ClickEditorEffect(dialog, 0);
+  ASSERT_NE(selected(), colour_item);
+  std::vector<std::uint8_t> colour = edited;
+  colour[4] ^= 0x55;  // another stamp: new bytes for the same effect
+  const std::uint32_t shown = g.generation(h);
+  ASSERT_EQ(g.set_fx(h, colour.data(), static_cast<std::uint32_t>(colour.size())), 1);
+  EXPECT_EQ(selected(), colour_item);
+  EXPECT_GT(g.generation(h), shown);
+  EXPECT_EQ(Read(g, h), colour);
 
   DestroyWindow(GetParent(dialog));
   driver::Pump();

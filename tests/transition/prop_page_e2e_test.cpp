@@ -1,0 +1,187 @@
+// The transition's property page with the engine's own editor, end to end: the object made
+// through the registry, its page in the window layer's property frame (pinned as a picture),
+// an effect chosen by a click in the editor's tree, OK, the object's "Contents" storage saved,
+// and a fresh process that loads it and renders the frame that a direct render of the edited
+// effect gives; and orv-transition editing in the same page.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/interface/editor_host_driver.h"
+#include "platform/com/persist.h"
+#include "platform/com/storage.h"
+#include "platform/com/task_memory.h"
+#include "platform/ui/common_controls.h"
+#include "platform/ui/property_frame.h"
+#include "platform/ui/ui_driver.h"
+#include "platform/ui/ui_script.h"
+#include "platform/ui/ui_test_support.h"
+#include "platform/ui/window.h"
+#include "platform/win/registry.h"
+#include "platform/win/win_time.h"
+#include "render_fixture.h"
+#include "transition/host_effect_interfaces.h"
+#include "transition/orvalis_ids.h"
+
+namespace {
+
+namespace driver = winplat::ui::driver;
+using winplat::ui::PropertyFrame;
+
+constexpr OLECHAR kContents[] = u"Contents";
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+class PropPageEndToEnd : public ModuleHost {
+ protected:
+  void SetUp() override {
+    ModuleHost::SetUp();
+    winplat::TickClockSetManual(1000000);
+    winplat::ui::script::SetFailureHandler([](const std::string& what) { ADD_FAILURE() << what; });
+    winplat::ui::script::Begin();
+    std::ofstream(dir_ + "/settings.dat") << kTwoEffectSettings;
+    std::string settings;
+    ASSERT_TRUE(SampleWindowsPath(dir_ + "/settings.dat", &settings));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kelvane\\Orvalis\\PlugIn\\1.0", 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "SettingsPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(settings.c_str()),
+                             static_cast<DWORD>(settings.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  void TearDown() override {
+    for (HWND h = GetTopWindow(nullptr); h; h = GetTopWindow(nullptr)) DestroyWindow(h);
+    driver::Pump();
+    winplat::ui::script::End();
+    winplat::ui::script::SetFailureHandler(nullptr);
+    winplat::TickClockSetReal();
+    ModuleHost::TearDown();
+  }
+
+  static std::vector<BYTE> ParamsOf(IHostEffectParams* params) {
+    ParamRecord r{};
+    EXPECT_EQ(params->GetParams(&r), S_OK);
+    return std::vector<BYTE>(r.data, r.data + r.length);
+  }
+
+  // The first page the object names.
+  static ComPtr<IPropertyPage> PageOf(IUnknown* object) {
+    ComPtr<ISpecifyPropertyPages> pages;
+    EXPECT_EQ(object->QueryInterface(IID_ISpecifyPropertyPages, pages.PutVoid()), S_OK);
+    CAUUID ids{};
+    EXPECT_EQ(pages->GetPages(&ids), S_OK);
+    ComPtr<IPropertyPage> page;
+    if (ids.cElems > 0) {
+      EXPECT_EQ(CoCreateInstance(ids.pElems[0], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage, page.PutVoid()),
+                S_OK);
+    }
+    CoTaskMemFree(ids.pElems);
+    return page;
+  }
+
+  // The object's persisted "Contents" stream, as a host saves it into its project's storage.
+  static std::vector<char> SavedContents(IUnknown* object) {
+    ComPtr<IPersistStorage> persist;
+    EXPECT_EQ(object->QueryInterface(IID_IPersistStorage, persist.PutVoid()), S_OK);
+    ComPtr<IStorage> storage;
+    EXPECT_EQ(winplat::CreateMemoryStorage(storage.Put()), S_OK);
+    EXPECT_EQ(persist->Save(storage.Get(), FALSE), S_OK);
+    ComPtr<IStream> stream;
+    EXPECT_EQ(storage->OpenStream(kContents, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Put()), S_OK);
+    std::vector<char> bytes;
+    char chunk[1024];
+    ULONG read = 0;
+    while (stream && SUCCEEDED(stream->Read(chunk, sizeof chunk, &read)) && read > 0)
+      bytes.insert(bytes.end(), chunk, chunk + read);
+    return bytes;
+  }
+
+  // The frame at progress 0.5 of a record rendered through the engine's exports.
+  std::vector<std::uint8_t> DirectFrame(const std::vector<BYTE>& record) {
+    std::string error;
+    std::unique_ptr<DirectRenderer> direct = DirectRenderer::Create(ORV_ENGINE_LIBRARY, &error);
+    EXPECT_NE(direct, nullptr) << error;
+    if (!direct) return {};
+    FormatFrame out;
+    EXPECT_TRUE(direct->UseRecord(record, &error)) << error;
+    EXPECT_TRUE(direct->Render(0.5, Input(0, DXPF_PMARGB32, kWidth, kHeight), Input(1, DXPF_PMARGB32, kWidth, kHeight),
+                               &out, &error))
+        << error;
+    return out.bytes;
+  }
+};
+
+TEST_F(PropPageEndToEnd, EditSavedAndLoadedInAFreshProcessRendersAsTheEditedEffect) {
+  ComPtr<IUnknown> object;
+  ASSERT_EQ(CoCreateInstance(CLSID_DXTOrvalis, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.PutVoid()), S_OK);
+  ComPtr<IHostEffectParams> params;
+  ASSERT_EQ(object.As(&params), S_OK);
+  const std::vector<std::uint8_t> start = Record("wipe");
+  auto record = std::make_unique<ParamRecord>();
+  record->length = static_cast<std::uint32_t>(start.size());
+  std::copy(start.begin(), start.end(), record->data);
+  ASSERT_EQ(params->SetParams(record.get()), S_OK);
+
+  ComPtr<IPropertyPage> page = PageOf(object.Get());
+  ASSERT_NE(page.Get(), nullptr);
+  std::unique_ptr<PropertyFrame> frame;
+  IUnknown* const objects[] = {object.Get()};
+  ASSERT_EQ(PropertyFrame::Open(nullptr, "Orvalis", objects, page.Get(), &frame), S_OK);
+  driver::Pump();
+  ASSERT_TRUE(driver::Snapshot(frame->window(), "prop_page_editor.png"));
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  ExpectSamePicture("prop_page_editor.png", std::string(source) + "/tests/transition/golden/prop_page_editor.png");
+
+  ClickEditorEffect(frame->page_window(), 1);
+  driver::AdvanceClock(kEditorTick);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(frame->window(), PropertyFrame::kApplyButton))) << "the page is dirty";
+  driver::Click(GetDlgItem(frame->window(), IDOK));
+  ASSERT_EQ(frame->result(), IDOK);
+  const std::vector<BYTE> edited = ParamsOf(params.Get());
+  ASSERT_GT(edited.size(), 80u);
+  EXPECT_NE(edited, std::vector<BYTE>(start.begin(), start.end())) << "the click chose another effect";
+  frame.reset();
+  page.Reset();
+
+  const std::string contents = dir_ + "/contents.bin", rendered = dir_ + "/frame.bin";
+  const std::vector<char> saved = SavedContents(object.Get());
+  ASSERT_FALSE(saved.empty());
+  std::ofstream(contents, std::ios::binary).write(saved.data(), static_cast<std::streamsize>(saved.size()));
+  const std::string command = std::string("'") + ORV_LOAD_HELPER + "' '" + dir_ + "/registry.reg' '" + contents +
+                              "' '" + rendered + "' " + std::to_string(kWidth) + " " + std::to_string(kHeight);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(rendered, std::ios::binary);
+  const std::vector<std::uint8_t> fresh((std::istreambuf_iterator<char>(in)), {});
+
+  const std::vector<std::uint8_t> direct = DirectFrame(edited);
+  ASSERT_FALSE(direct.empty());
+  EXPECT_EQ(fresh, direct);
+  EXPECT_NE(DirectFrame(std::vector<BYTE>(start.begin(), start.end())), direct) << "the edit shows in the frame";
+}
+
+// orv-transition edits in the page of the engine's editor: headless, the page is shown in its
+// snapshot and closed at once, so the record comes back as it went in.
+TEST_F(PropPageEndToEnd, ToolEditsWithTheEnginesEditor) {
+  const std::vector<std::uint8_t> start = Record("wipe");
+  std::ofstream(dir_ + "/start.rec", std::ios::binary)
+      .write(reinterpret_cast<const char*>(start.data()), static_cast<std::streamsize>(start.size()));
+  const std::string command = std::string("env -u DISPLAY '") + ORV_TRANSITION_TOOL + "' --engine '" +
+                              ORV_ENGINE_LIBRARY + "' --module '" + ORV_TRANSITION_MODULE + "' --record '" + dir_ +
+                              "/start.rec' --edit '" + dir_ + "/edited.rec' --snapshot '" + dir_ + "/page.png' --out '" +
+                              dir_ + "/out' > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(dir_ + "/edited.rec", std::ios::binary);
+  EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), start);
+  EXPECT_GT(std::filesystem::file_size(dir_ + "/page.png"), 0u);
+}
+
+}  // namespace
