@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "engine/core/kernels/border_shade.h"
 #include "engine/core/kernels/cross_fade.h"
@@ -74,6 +75,48 @@ TEST(MaskBlend, OntoAndAlphaAwareMatchReference) {
       ASSERT_EQ(FirstDifference(onto.get(), want_onto.get()), "") << "onto w " << w << " planes " << planes;
       PictureBlendMasked(src.get(), mask.get(), l.sx, l.sy, l.mx, l.my, masked.get(), l.dx, l.dy, l.w, l.h, planes);
       ASSERT_EQ(FirstDifference(masked.get(), want_masked.get()), "") << "masked w " << w << " flags " << planes;
+    });
+  }
+}
+
+// Rows of 32-bit pixels against the planar blend of the same bytes, whole and pixel by pixel,
+// and in place, with the mask through a random ramp (runs of 0, 254, 255 and others).
+TEST(MaskBlend, BgraRowsMatchThePlanarBlend) {
+  std::mt19937 rng(808);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int w = trial < 134 ? 1 + trial / 2 : 1 + rng() % 300;
+    const auto n = static_cast<std::size_t>(w);
+    std::vector<std::uint8_t> d(4 * n), src(4 * n), mask(n);
+    for (std::uint8_t& v : d) v = static_cast<std::uint8_t>(rng());
+    for (std::uint8_t& v : src) v = static_cast<std::uint8_t>(rng());
+    for (std::uint8_t& v : mask) v = static_cast<std::uint8_t>(rng());
+    std::uint8_t ramp[256];
+    FillMaskRuns(ramp, sizeof ramp, rng);
+
+    TightPicture planar_d(w, 1, PLANES_COLOUR), planar_s(w, 1, PLANES_COLOUR), ramped(w, 1, PLANE_ALPHA);
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        planar_d.at(PLANE_INDEX_BLUE - c, x, 0) = d[4 * x + c];
+        planar_s.at(PLANE_INDEX_BLUE - c, x, 0) = src[4 * x + c];
+      }
+      ramped.at(0, x, 0) = ramp[mask[x]];
+    }
+    ref::BlendOnto(planar_s.get(), ramped.get(), 0, 0, 0, 0, planar_d.get(), 0, 0, w, 1, PLANES_COLOUR);
+    std::vector<std::uint8_t> want(4 * std::size_t(w));
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) want[4 * x + c] = planar_d.at(PLANE_INDEX_BLUE - c, x, 0);
+      want[4 * x + 3] = 255;
+    }
+
+    ForEachLevel([&](int) {
+      std::vector<std::uint8_t> row(4 * std::size_t(w)), pixels(4 * std::size_t(w)), in_place(d);
+      BgraBlendOntoOpaqueRow(row.data(), d.data(), src.data(), mask.data(), ramp, w);
+      ASSERT_EQ(row, want) << "w " << w;
+      BgraBlendOntoOpaqueRow(in_place.data(), in_place.data(), src.data(), mask.data(), ramp, w);
+      ASSERT_EQ(in_place, want) << "in place, w " << w;
+      for (int x = 0; x < w; ++x)
+        BgraBlendOntoOpaquePixel(pixels.data() + 4 * x, d.data() + 4 * x, src.data() + 4 * x, mask.data(), ramp, x, w);
+      ASSERT_EQ(pixels, want) << "by pixel, w " << w;
     });
   }
 }
