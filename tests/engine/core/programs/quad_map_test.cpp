@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/foundation/band_workers.h"
 #include "engine/core/kernels/picture_copy.h"
 #include "engine/core/kernels/plane_fill.h"
 #include "engine/core/kernels/pixel_fixture.h"
@@ -305,6 +306,35 @@ TEST(QuadMapKernels, MatchTheReferenceOnRandomQuads) {
         ASSERT_EQ(FirstDifference(got.get(), want.get()), "");
       });
       if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Maps large enough to be drawn in row bands: every kernel gives the reference's pixels with
+// one band worker and with eight.
+TEST(QuadMapKernels, LargeMapsDrawTheSameInBands) {
+  std::mt19937 rng(1408);
+  const int dw = 643, dh = 411, sw = 301, sh = 207;
+  for (int trial = 0; trial < 4; ++trial) {
+    QuadCorners corners = RandomCorners(rng, dw, dh);
+    if (trial < 2) corners = Rect(-kOne * 3, kOne * 5, (dw + 4) * kOne, (dh - 2) * kOne);
+    const QuadCorners quad = RandomSourceQuad(rng, sw, sh);
+    const FixedRect clip = RandomClip(rng, dw, dh);
+    for (const Kernel& k : kKernels) {
+      SCOPED_TRACE(std::string(k.name) + " trial " + std::to_string(trial));
+      TightPicture src(sw, sh, k.src), dst(dw, dh, k.dst);
+      src.Randomize(rng);
+      if (k.src & PLANE_ALPHA) FillMaskRuns(src.plane(0), src.Bytes(), rng);
+      dst.Randomize(rng);
+      TightPicture want(dst);
+      ref::Map(k.kind, k.bilinear, src.get(), quad, want.get(), corners, clip);
+      for (int workers : {1, 8}) {
+        BandWorkersSet(workers);
+        TightPicture got(dst);
+        k.fn(src.get(), &quad, got.get(), &corners, &clip);
+        EXPECT_EQ(FirstDifference(got.get(), want.get()), "") << workers << " band workers";
+      }
+      BandWorkersSet(0);
     }
   }
 }
