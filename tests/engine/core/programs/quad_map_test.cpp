@@ -281,6 +281,25 @@ FixedRect RandomClip(std::mt19937& rng, int dw, int dh) {
   }
 }
 
+// A random source and destination for the kernel, and what the reference draws on that
+// destination.
+struct MapPictures {
+  TightPicture src;
+  TightPicture dst;
+  TightPicture want;
+};
+
+MapPictures RandomMapPictures(std::mt19937& rng, const Kernel& k, int sw, int sh, int dw, int dh,
+                              const QuadCorners& quad, const QuadCorners& corners, const FixedRect& clip) {
+  TightPicture src(sw, sh, k.src), dst(dw, dh, k.dst);
+  src.Randomize(rng);
+  if (k.src & PLANE_ALPHA) FillMaskRuns(src.plane(0), src.Bytes(), rng);
+  dst.Randomize(rng);
+  MapPictures m{src, dst, dst};
+  ref::Map(k.kind, k.bilinear, m.src.get(), quad, m.want.get(), corners, clip);
+  return m;
+}
+
 // Every kernel at every instruction-set tier against the reference on tight planes (any read
 // or write outside a plane is an AddressSanitizer report in the sanitizer build), over quads
 // of every kind, 1 x 1 sources and destinations included.
@@ -294,16 +313,11 @@ TEST(QuadMapKernels, MatchTheReferenceOnRandomQuads) {
     const FixedRect clip = RandomClip(rng, dw, dh);
     for (const Kernel& k : kKernels) {
       SCOPED_TRACE(std::string(k.name) + " trial " + std::to_string(trial));
-      TightPicture src(sw, sh, k.src), dst(dw, dh, k.dst);
-      src.Randomize(rng);
-      if (k.src & PLANE_ALPHA) FillMaskRuns(src.plane(0), src.Bytes(), rng);
-      dst.Randomize(rng);
-      TightPicture want(dst);
-      ref::Map(k.kind, k.bilinear, src.get(), quad, want.get(), corners, clip);
+      const MapPictures m = RandomMapPictures(rng, k, sw, sh, dw, dh, quad, corners, clip);
       ForEachLevel([&](int) {
-        TightPicture got(dst);
-        k.fn(src.get(), &quad, got.get(), &corners, &clip);
-        ASSERT_EQ(FirstDifference(got.get(), want.get()), "");
+        TightPicture got(m.dst);
+        k.fn(m.src.get(), &quad, got.get(), &corners, &clip);
+        ASSERT_EQ(FirstDifference(got.get(), m.want.get()), "");
       });
       if (HasFatalFailure()) return;
     }
@@ -322,17 +336,12 @@ TEST(QuadMapKernels, LargeMapsDrawTheSameInBands) {
     const FixedRect clip = RandomClip(rng, dw, dh);
     for (const Kernel& k : kKernels) {
       SCOPED_TRACE(std::string(k.name) + " trial " + std::to_string(trial));
-      TightPicture src(sw, sh, k.src), dst(dw, dh, k.dst);
-      src.Randomize(rng);
-      if (k.src & PLANE_ALPHA) FillMaskRuns(src.plane(0), src.Bytes(), rng);
-      dst.Randomize(rng);
-      TightPicture want(dst);
-      ref::Map(k.kind, k.bilinear, src.get(), quad, want.get(), corners, clip);
+      const MapPictures m = RandomMapPictures(rng, k, sw, sh, dw, dh, quad, corners, clip);
       for (int workers : {1, 8}) {
         BandWorkersSet(workers);
-        TightPicture got(dst);
-        k.fn(src.get(), &quad, got.get(), &corners, &clip);
-        EXPECT_EQ(FirstDifference(got.get(), want.get()), "") << workers << " band workers";
+        TightPicture got(m.dst);
+        k.fn(m.src.get(), &quad, got.get(), &corners, &clip);
+        EXPECT_EQ(FirstDifference(got.get(), m.want.get()), "") << workers << " band workers";
       }
       BandWorkersSet(0);
     }
