@@ -23,15 +23,18 @@ build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The render and kernels tests run once more under each lower tier of the pixel kernels: the
-# pinned frame checksums and the kernels' references must hold on every tier.
-LOWER_SIMD_TIERS := sse2 plain
+# pinned frame checksums and the kernels' references must hold on every tier. The frames must
+# also come out alike however many band workers draw them: the lower tiers' runs take 8 and 1
+# (tier:workers).
+LOWER_SIMD_TIERS := sse2:8 plain:1
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
-	@for tier in $(LOWER_SIMD_TIERS); do \
-	  echo "== The render and kernels tests again with ORV_SIMD=$$tier"; \
-	  ORV_SIMD=$$tier ctest --test-dir $(BUILD) -j $(JOBS) -L '^(render|kernels)$$' --output-on-failure \
-	    --timeout 600 || exit 1; \
+	@for run in $(LOWER_SIMD_TIERS); do \
+	  tier=$${run%%:*}; workers=$${run##*:}; \
+	  echo "== The render and kernels tests again with ORV_SIMD=$$tier ORV_BAND_WORKERS=$$workers"; \
+	  ORV_SIMD=$$tier ORV_BAND_WORKERS=$$workers ctest --test-dir $(BUILD) -j $(JOBS) -L '^(render|kernels)$$' \
+	    --output-on-failure --timeout 600 || exit 1; \
 	done
 
 $(BUILD_ASAN)/build.ninja:

@@ -38,5 +38,5 @@ int PictureToHostFrame(const Picture& picture, const HostFrame& frame, std::uint
 // output that shares no byte with either input.
 bool HostFramesSuitFastPath(const HostFrame& a, const HostFrame& b, const HostFrame& out, std::uint32_t fields);
 // Runs the plan's pass over frames that suit it: 1, or 0 (nothing written) for a plan it does
-// not know.
+// not know or whose mask is not at the frames' size.
 int HostFramesFastPath(const FastPathPlan& plan, const HostFrame& a, const HostFrame& b, const HostFrame& out);

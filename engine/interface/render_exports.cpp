@@ -207,8 +207,15 @@ int RenderFxFrame(const FxSettings* settings, FxHandleState* handle, EngineLockH
   if (g_fast_paths.load() && HostFramesSuitFastPath(handle->input_a, handle->input_b, handle->output, fields) &&
       FastPathFind(r.chain, request.settings, request.frame_index, request.frame_count,
                    static_cast<std::int32_t>(handle->output.width), static_cast<std::int32_t>(handle->output.height),
-                   flags, &plan) != FAST_PATH_NONE) {
+                   flags, &plan) != FAST_PATH_NONE &&
+      FastPathPrepare(r.chain, &request, flags, &plan)) {
     const HostFrame a = handle->input_a, b = handle->input_b, output = handle->output;
+    if (plan.mask) {
+      // The mask belongs to the chain: the pass runs under the lock.
+      const int done = HostFramesFastPath(plan, a, b, output);
+      FastPathFinish(r.chain, &plan);
+      return done;
+    }
     // The pass reads only the host's frames: the lock goes back first, so that another
     // thread's frame renders meanwhile.
     FxHandleDropRenderHold(handle);

@@ -29,6 +29,21 @@ void SetAlpha(std::uint8_t* row, std::int32_t pixels) {
   }
 }
 
+// Rows of 32-bit pixels, n a multiple of 16 bytes, every alpha byte 255: the vector members set
+// it as they store.
+void FadeOpaqueScalar(std::uint8_t* d, const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
+                      std::uint16_t weight) {
+  FadeScalar(d, a, b, n, weight);
+  SetAlpha(d, static_cast<std::int32_t>(n / 4));
+}
+
+void FadeOpaqueSse2(std::uint8_t* d, const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
+                    std::uint16_t weight) {
+  FadeRow<Vec128, true>(d, a, b, 0, n, weight);
+}
+
+constexpr FadeFn kFadeOpaque[kSimdLevels] = {FadeOpaqueScalar, FadeOpaqueSse2, fade_rows::FadeOpaqueAvx2};
+
 }  // namespace
 
 void PictureCrossFade(const Picture* a, std::int32_t ax, std::int32_t ay, const Picture* b, std::int32_t bx,
@@ -56,9 +71,9 @@ void BgraCrossFadeOpaqueRow(std::uint8_t* dst, const std::uint8_t* a, const std:
   // The pixels of whole groups of four take the 8-bit weight, whatever their byte offset; the
   // last one to three pixels of a row take the 16-bit one.
   const std::size_t grouped = 4 * static_cast<std::size_t>(pixels & ~3), all = 4 * static_cast<std::size_t>(pixels);
-  kFade[SimdLevelActive()](dst, a, b, grouped, weight);
+  kFadeOpaque[SimdLevelActive()](dst, a, b, grouped, weight);
   FadeTail(dst, a, b, grouped, grouped, all, weight);
-  SetAlpha(dst, pixels);
+  SetAlpha(dst + grouped, pixels & 3);
 }
 
 void BgraCrossFadeOpaquePixel(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, std::int32_t x,

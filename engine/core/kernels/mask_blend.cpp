@@ -22,6 +22,77 @@ void AlphaAwareSse2(const BlendRows& rows, const std::uint8_t* m, std::uint8_t* 
 constexpr OntoFn kOnto[kSimdLevels] = {OntoScalar, OntoSse2, blend_rows::OntoAvx2};
 constexpr AlphaAwareFn kAlphaAware[kSimdLevels] = {AlphaAwareScalar, AlphaAwareSse2, blend_rows::AlphaAwareAvx2};
 
+// ---- Rows of 32-bit pixels ----
+
+using BgraOntoFn = void (*)(std::uint8_t* o, const std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* mask,
+                            const std::uint8_t* ramp, std::size_t n);
+
+// The ramped mask bytes of the group of four from pixel i, the first in the lowest byte.
+std::uint32_t GroupAlpha(const std::uint8_t* mask, const std::uint8_t* ramp, std::size_t i) {
+  return std::uint32_t(ramp[mask[i]]) | std::uint32_t(ramp[mask[i + 1]]) << 8 |
+         std::uint32_t(ramp[mask[i + 2]]) << 16 | std::uint32_t(ramp[mask[i + 3]]) << 24;
+}
+
+// Every byte at least 254: the group takes the source.
+bool GroupSolid(std::uint32_t alpha) { return (alpha | 0x01010101u) == 0xFFFFFFFFu; }
+
+// One pixel: the source's colour bytes, or the blend (which keeps d where m is 0); alpha 255.
+void BgraPixel(std::uint8_t* o, const std::uint8_t* d, const std::uint8_t* s, std::uint8_t m, bool take_source) {
+  for (int c = 0; c < 3; ++c) o[c] = take_source ? s[c] : BlendByte(d[c], s[c], m);
+  o[3] = 255;
+}
+
+// From pixel i (a multiple of 4) to the end of the row.
+void BgraOntoFrom(std::uint8_t* o, const std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* mask,
+                  const std::uint8_t* ramp, std::size_t i, std::size_t n) {
+  const std::size_t n4 = n & ~std::size_t(3);
+  for (; i < n4; i += 4) {
+    const std::uint32_t alpha = GroupAlpha(mask, ramp, i);
+    const bool solid = GroupSolid(alpha);
+    for (std::size_t k = 0; k < 4; ++k)
+      BgraPixel(o + 4 * (i + k), d + 4 * (i + k), s + 4 * (i + k), static_cast<std::uint8_t>(alpha >> (8 * k)), solid);
+  }
+  for (; i < n; ++i) {
+    const std::uint8_t m = ramp[mask[i]];
+    BgraPixel(o + 4 * i, d + 4 * i, s + 4 * i, m, m >= 254);
+  }
+}
+
+void BgraOntoScalar(std::uint8_t* o, const std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* mask,
+                    const std::uint8_t* ramp, std::size_t n) {
+  BgraOntoFrom(o, d, s, mask, ramp, 0, n);
+}
+
+// A group of four pixels is one 16-byte vector, so the wider tier has nothing to add.
+void BgraOntoSse2(std::uint8_t* o, const std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* mask,
+                  const std::uint8_t* ramp, std::size_t n) {
+  using V = Vec128;
+  const std::size_t n4 = n & ~std::size_t(3);
+  const auto zero = V::Zero();
+  const auto k256 = V::Set16(256);
+  const auto opaque = V::Set32(static_cast<int>(0xFF000000u));
+  for (std::size_t i = 0; i < n4; i += 4) {
+    const std::uint32_t alpha = GroupAlpha(mask, ramp, i);
+    const auto vd = V::Load(d + 4 * i), vs = V::Load(s + 4 * i);
+    V::T result;
+    if (alpha == 0) {
+      result = vd;
+    } else if (GroupSolid(alpha)) {
+      result = vs;
+    } else {
+      // Each pixel's mask byte spread over its four bytes.
+      auto vm = _mm_cvtsi32_si128(static_cast<int>(alpha));
+      vm = V::Lo16(V::Lo8(vm, vm), V::Lo8(vm, vm));
+      const auto m_lo = V::Lo8(vm, zero), m_hi = V::Hi8(vm, zero);
+      result = BlendVec<V>(vd, vs, m_lo, m_hi, V::Sub16(k256, m_lo), V::Sub16(k256, m_hi));
+    }
+    V::Store(o + 4 * i, V::Or(result, opaque));
+  }
+  BgraOntoFrom(o, d, s, mask, ramp, n4, n);
+}
+
+constexpr BgraOntoFn kBgraOnto[kSimdLevels] = {BgraOntoScalar, BgraOntoSse2, BgraOntoSse2};
+
 // The colour planes selected by bits 1-3 and present in both Pictures.
 int ColourPlanes(PlaneMask planes, const Picture* src, const Picture* dst, int* index) {
   int count = 0;
@@ -71,4 +142,22 @@ void PictureBlendMasked(const Picture* src, const Picture* mask, std::int32_t sx
                         std::int32_t height, std::uint32_t flags) {
   const bool alpha_aware = (flags & 1) && dst && dst->planes[PLANE_INDEX_ALPHA];
   Blend(src, mask, sx, sy, mx, my, dst, dx, dy, width, height, flags, alpha_aware);
+}
+
+void BgraBlendOntoOpaqueRow(std::uint8_t* dst, const std::uint8_t* d, const std::uint8_t* s,
+                            const std::uint8_t* mask, const std::uint8_t* ramp, std::int32_t pixels) {
+  if (pixels <= 0) return;
+  kBgraOnto[SimdLevelActive()](dst, d, s, mask, ramp, static_cast<std::size_t>(pixels));
+}
+
+void BgraBlendOntoOpaquePixel(std::uint8_t* dst, const std::uint8_t* d, const std::uint8_t* s,
+                              const std::uint8_t* mask, const std::uint8_t* ramp, std::int32_t x,
+                              std::int32_t pixels) {
+  if (x < (pixels & ~3)) {
+    const std::uint32_t alpha = GroupAlpha(mask, ramp, static_cast<std::size_t>(x & ~3));
+    BgraPixel(dst, d, s, static_cast<std::uint8_t>(alpha >> (8 * (x & 3))), GroupSolid(alpha));
+    return;
+  }
+  const std::uint8_t m = ramp[mask[x]];
+  BgraPixel(dst, d, s, m, m >= 254);
 }

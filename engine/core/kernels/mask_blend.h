@@ -22,3 +22,14 @@ void PictureBlendOnto(const Picture* src, const Picture* mask, std::int32_t sx, 
 void PictureBlendMasked(const Picture* src, const Picture* mask, std::int32_t sx, std::int32_t sy, std::int32_t mx,
                         std::int32_t my, Picture* dst, std::int32_t dx, std::int32_t dy, std::int32_t width,
                         std::int32_t height, std::uint32_t flags);
+
+// One row of 32-bit B, G, R, A pixels blended as PictureBlendOnto blends a row of that many
+// pixels, with d as the destination's colour bytes before the blend, s as the source's and
+// ramp[mask byte] as the mask: the result goes to dst with every alpha byte 255. dst may be d.
+void BgraBlendOntoOpaqueRow(std::uint8_t* dst, const std::uint8_t* d, const std::uint8_t* s,
+                            const std::uint8_t* mask, const std::uint8_t* ramp, std::int32_t pixels);
+// The pixel at position x of such a row, blended from the pixels at d and s; mask is the
+// row's first mask byte (a pixel of a group of four follows its whole group's mask).
+void BgraBlendOntoOpaquePixel(std::uint8_t* dst, const std::uint8_t* d, const std::uint8_t* s,
+                              const std::uint8_t* mask, const std::uint8_t* ramp, std::int32_t x,
+                              std::int32_t pixels);

@@ -1,7 +1,10 @@
 #include "engine/core/programs/quad_map_kernels.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
+#include "engine/core/foundation/band_workers.h"
 #include "engine/core/kernels/simd_level.h"
 #include "engine/core/programs/quad_map_rows.h"
 
@@ -311,6 +314,29 @@ void DrawSpan(const Source& s, Picture* dst, const Span& span) {
     pixel(j, Locate<kBilinear>(s, std::clamp<Fix>(u, 0, s.u_max), std::clamp<Fix>(v, 0, s.v_max)));
 }
 
+// Maps of fewer pixels are drawn on the calling thread; bands hold at least this many rows.
+constexpr std::int64_t kBandPixels = 1 << 16;
+constexpr std::int32_t kBandRows = 32;
+
+// Room for a span on every row of the destination (a few dozen bytes a row, from the heap);
+// false when there is no memory for it.
+bool ReserveSpans(std::vector<Span>* spans, std::int32_t rows) {
+  try {
+    spans->reserve(static_cast<std::size_t>(rows));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// Bands draw rows in any order: no source plane may be a destination plane.
+bool Banded(const Picture* src, const Picture* dst) {
+  for (const std::uint8_t* d : dst->planes)
+    for (const std::uint8_t* p : src->planes)
+      if (d && d == p) return false;
+  return true;
+}
+
 template <Kind kKind, bool kBilinear>
 void Map(const Picture* src, const QuadCorners* src_quad, Picture* dst, const QuadCorners* dst_corners,
          const FixedRect* clip) {
@@ -333,8 +359,23 @@ void Map(const Picture* src, const QuadCorners* src_quad, Picture* dst, const Qu
            src->height - 1,
            words ? QuadRunFor(SimdLevelActive(), kKind, kBilinear) : nullptr,
            Fix(word_rows) * kOne - 1};
-  Scan(*dst_corners, *src_quad, *clip, dst->width, dst->height,
-       [&](const Span& span) { DrawSpan<kKind, kBilinear>(s, dst, span); });
+  // Large maps are drawn in row bands on the band workers: the scan, which carries its edges
+  // from row to row, runs first and alone, and each span draws only its own row.
+  std::vector<Span> spans;
+  if (!Banded(src, dst) || !ReserveSpans(&spans, dst->height)) {
+    Scan(*dst_corners, *src_quad, *clip, dst->width, dst->height,
+         [&](const Span& span) { DrawSpan<kKind, kBilinear>(s, dst, span); });
+    return;
+  }
+  std::int64_t pixels = 0;
+  Scan(*dst_corners, *src_quad, *clip, dst->width, dst->height, [&](const Span& span) {
+    spans.push_back(span);
+    pixels += span.count;
+  });
+  const auto count = static_cast<std::int32_t>(spans.size());
+  BandsFor(count, pixels < kBandPixels ? count : kBandRows, [&](std::int32_t begin, std::int32_t end) {
+    for (std::int32_t i = begin; i < end; ++i) DrawSpan<kKind, kBilinear>(s, dst, spans[static_cast<std::size_t>(i)]);
+  });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 enum FastPathKind : std::uint32_t {
   FAST_PATH_NONE = 0,
   FAST_PATH_CROSS_FADE = 1,  // A faded toward B by weight, then the edge fixes
+  FAST_PATH_MASK_WIPE = 2,   // A laid over B through the mixer's mask and its ramp, then the edge fixes
 };
 
 struct FastPathPlan {
@@ -24,6 +25,11 @@ struct FastPathPlan {
   std::int32_t input_margin;
   // The edge fix of the result: margins left, top, right, bottom.
   std::int32_t output_edge_fix[4];
+  // The mask wipe's weight of A at each mask byte.
+  std::uint8_t ramp[256];
+  // The mask wipe's mask, at the output's size, made by FastPathPrepare from the chain's own
+  // mixer stage: it belongs to the chain, so the pass runs before the chain renders again.
+  Picture* mask;
 };
 
 // The fast path that gives what the chain, built for the settings, renders at this frame into
@@ -32,3 +38,10 @@ struct FastPathPlan {
 FastPathKind FastPathFind(const StageChain* chain, const FxSettings* settings, std::uint32_t frame_index,
                           std::uint32_t frame_count, std::int32_t width, std::int32_t height, std::uint32_t flags,
                           FastPathPlan* plan);
+
+// Makes what the plan's pass reads besides the host frames (the mask wipe's mask), through the
+// chain's own stages as StageChainRender would for the request and flags: 1, or 0 when it
+// cannot be made (the chain then renders the frame itself).
+int FastPathPrepare(StageChain* chain, const RenderRequest* request, std::uint32_t flags, FastPathPlan* plan);
+// Gives back what FastPathPrepare made, once the pass has run.
+void FastPathFinish(StageChain* chain, FastPathPlan* plan);

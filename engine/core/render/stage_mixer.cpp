@@ -24,15 +24,24 @@ struct MixerState {
 bool IsMask(const Picture* p, std::int32_t w, std::int32_t h) { return PictureSized(p, w, h) && HasAlpha(p); }
 bool IsColour(const Picture* p, std::int32_t w, std::int32_t h) { return PictureSized(p, w, h) && HasColour(p); }
 
+// The alpha mask at the output's size with its alpha plane, or null (what was made is given back).
+Picture* RenderMask(MixerState* st, RenderRequest* r, std::uint32_t flags) {
+  const FxMixer* mixer = FxSettingsMixer(r->settings);
+  const std::int32_t w = r->output->width, h = r->output->height;
+  const auto p = static_cast<std::uint16_t>(65535 - MixerPosition(mixer, r->frame_index, r->frame_count));
+  st->mask.request = r;
+  Picture* m = LayerRenderMask(&st->mask, &mixer->alpha_msk, w, h, StageAxis(r, flags), {p, flags});
+  if (IsMask(m, w, h)) return m;
+  LayerSlotReleasePicture(&st->mask, m);
+  return nullptr;
+}
+
 int Render(MixerState* st, RenderRequest* r, std::uint32_t flags) {
   const FxMixer* mixer = FxSettingsMixer(r->settings);
   Picture* out = r->output;
   const std::int32_t w = out->width, h = out->height;
 
-  // The alpha window runs backwards whatever its flags say.
-  FxWindow window = mixer->alpha_time;
-  window.flags |= WINDOW_REVERSE;
-  const std::uint16_t q = WindowPosition(&window, r->frame_index, r->frame_count);
+  const std::uint16_t q = MixerPosition(mixer, r->frame_index, r->frame_count);
   const auto p = static_cast<std::uint16_t>(65535 - q);
   st->mask.request = st->texture.request = r;
   const Picture* n = r->picture_b;
@@ -47,11 +56,8 @@ int Render(MixerState* st, RenderRequest* r, std::uint32_t flags) {
   }
 
   const float axis = StageAxis(r, flags);
-  Picture* m = LayerRenderMask(&st->mask, &mixer->alpha_msk, w, h, axis, {p, flags});
-  if (!IsMask(m, w, h)) {
-    LayerSlotReleasePicture(&st->mask, m);
-    return 1;
-  }
+  Picture* m = RenderMask(st, r, flags);
+  if (!m) return 1;
   // Without an alpha plane in the output (the mixer drawing the frame itself) only the
   // colour planes are written.
   const std::uint32_t planes = PLANES_COLOUR | (out_alpha ? PLANE_ALPHA : 0);
@@ -101,6 +107,24 @@ int Render(MixerState* st, RenderRequest* r, std::uint32_t flags) {
 }
 
 }  // namespace
+
+std::uint16_t MixerPosition(const FxMixer* mixer, std::uint32_t index, std::uint32_t count) {
+  // The alpha window runs backwards whatever its flags say.
+  FxWindow window = mixer->alpha_time;
+  window.flags |= WINDOW_REVERSE;
+  return WindowPosition(&window, index, count);
+}
+
+Picture* MixerMaskRender(StageEntry* entry, RenderRequest* request, std::uint32_t flags) {
+  auto* st = static_cast<MixerState*>(entry->state);
+  if (!st || entry->handler != StageMixer || !request->output) return nullptr;
+  return RenderMask(st, request, flags);
+}
+
+void MixerMaskRelease(StageEntry* entry, Picture* mask) {
+  auto* st = static_cast<MixerState*>(entry->state);
+  if (st) LayerSlotReleasePicture(&st->mask, mask);
+}
 
 void MixerTablesBuild(const FxMixer* mixer, MixerTables* t) {
   const std::int64_t level = mixer->level;

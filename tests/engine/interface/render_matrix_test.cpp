@@ -234,24 +234,46 @@ void LateCrossFade(FxSettings* s, const SamplePictureFiles&) {
   FxSettingsSources(s)->l0_moreframes = 40;
 }
 
+// The sample wipe with a slope of 1 (wide soft edges: many groups of four that mix), over part
+// of the effect and with extra frames of the sources.
+void LateSoftWipe(FxSettings* s, const SamplePictureFiles& pictures) {
+  SampleEffectNamed("wipe")->build(s, pictures);
+  FxMixer* m = FxSettingsMixer(s);
+  m->level = 0;
+  m->alpha_time = {0x3000, 0xB000, 0};
+  FxSettingsSources(s)->l0_moreframes = 40;
+}
+
+// A wipe through input B's own luminance: the mask is a host input of the frame.
+void WipeThroughB(FxSettings* s, const SamplePictureFiles& pictures) {
+  SampleEffectNamed("wipe")->build(s, pictures);
+  FxSettingsMixer(s)->alpha_msk.kind = LAYER_VIDEO_B;
+  FxSettingsMixer(s)->alpha_msk.entry = 0;
+}
+
 // Renders the record with the fast paths on and off: the fused pass must give the bytes of
 // the stage chain, whatever the size (groups of four pixels and their remainder, sizes with
 // and without the layers' edge fix), pitch, input format and progress.
-TEST(FastPaths, CrossFadeGivesTheStageChainsBytes) {
-  const SampleEffect late{"late cross-fade", "", LateCrossFade};
-  std::vector<std::uint8_t> late_record;
-  ASSERT_TRUE(SampleEffectRecord(late, SamplePictureFolder::Windows(), &late_record));
-  const std::vector<std::uint8_t> records[] = {SampleRecord("cross-fade"), late_record};
+TEST(FastPaths, GiveTheStageChainsBytes) {
+  std::vector<std::vector<std::uint8_t>> records = {SampleRecord("cross-fade"), SampleRecord("wipe")};
+  for (const SampleEffect& variant : {SampleEffect{"late cross-fade", "", LateCrossFade},
+                                      SampleEffect{"late soft wipe", "", LateSoftWipe},
+                                      SampleEffect{"wipe through B", "", WipeThroughB}}) {
+    records.emplace_back();
+    ASSERT_TRUE(SampleEffectRecord(variant, SamplePictureFolder::Windows(), &records.back())) << variant.name;
+  }
   struct Case {
     int width, height, extra_pitch;
     std::uint32_t input_format;
   };
-  const Case cases[] = {{1, 1, 0, RENDER_FORMAT_BGRA},   {3, 2, 4, RENDER_FORMAT_BGRX},
-                        {7, 130, 0, RENDER_FORMAT_BGRA}, {101, 101, 8, RENDER_FORMAT_BGRA},
+  const Case cases[] = {{1, 1, 0, RENDER_FORMAT_BGRA},     {3, 2, 4, RENDER_FORMAT_BGRX},
+                        {7, 130, 0, RENDER_FORMAT_BGRA},   {101, 101, 8, RENDER_FORMAT_BGRA},
                         {102, 100, 0, RENDER_FORMAT_BGRX}, {150, 103, 0, RENDER_FORMAT_BGRA},
-                        {211, 113, 12, RENDER_FORMAT_BGRX}};
+                        {211, 113, 12, RENDER_FORMAT_BGRX}, {333, 190, 4, RENDER_FORMAT_BGRA}};
   const double steps[] = {0.0, 0.00005, 0.2, 0.5, 0.77, 0.99995, 1.0};
-  for (const auto& record : records) {
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    SCOPED_TRACE("record " + std::to_string(r));
+    const std::vector<std::uint8_t>& record = records[r];
     for (const Case& c : cases) {
       const HostBuffer a = SampleInput(0, c.input_format, c.width, c.height, c.extra_pitch);
       const HostBuffer b = SampleInput(1, c.input_format, c.width, c.height, c.extra_pitch);

@@ -2,13 +2,14 @@
 // converted after the engine lock was given back, and a plain cross-fade is faded straight from
 // the host frames after it, while other threads render the next frames or rebuild the renderer
 // for another effect; every frame must still come out as it does alone. Meant to run under
-// ThreadSanitizer as well.
+// ThreadSanitizer as well, as are frames drawn in row bands by the band workers.
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
+#include "engine/core/foundation/band_workers.h"
 #include "engine/interface/render_exports.h"
 #include "engine_attach.h"
 #include "interface_fixture.h"
@@ -21,10 +22,11 @@ constexpr int kFrames = 24;
 
 double Progress(int i) { return static_cast<double>(i) / (kFrames - 1); }
 
-// Renders frame i of a record into a fresh output and returns the output's bytes.
+// Renders frame i of a record into a fresh output of the inputs' size and returns the output's
+// bytes.
 std::vector<std::uint8_t> RenderFrame(FxHandle h, const std::vector<std::uint8_t>& record, HostBuffer& a,
                                       HostBuffer& b, int i) {
-  HostBuffer out(RENDER_FORMAT_BGRA, kW, kH);
+  HostBuffer out(RENDER_FORMAT_BGRA, a.width(), a.height());
   const RenderFxInput in_a = a.Input(RENDER_INPUT_A), in_b = b.Input(RENDER_INPUT_B);
   const RenderFxOutput output = out.Output();
   const RenderFxInfo info{0, Progress(i), 1.0f, 0};
@@ -33,7 +35,7 @@ std::vector<std::uint8_t> RenderFrame(FxHandle h, const std::vector<std::uint8_t
                   Orv_SetRenderFxOutput(h, &output) && Orv_SetRenderFxInfo(h, &info) && Orv_RenderFx(h);
   Orv_ReleaseFx(h);
   if (!ok || !out.GuardsIntact()) return {};
-  return std::vector<std::uint8_t>(out.pixels(), out.pixels() + static_cast<std::size_t>(out.pitch()) * kH);
+  return std::vector<std::uint8_t>(out.pixels(), out.pixels() + static_cast<std::size_t>(out.pitch()) * out.height());
 }
 
 class ConcurrentFrames : public ::testing::TestWithParam<int> {};
@@ -99,5 +101,41 @@ INSTANTIATE_TEST_SUITE_P(OutputPictures, ConcurrentFrames, ::testing::Values(0, 
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param ? std::string("Alternating") : std::string("One");
                          });
+
+// Frames large enough to be drawn in row bands (quad maps, conversions, fast passes), from
+// several threads at once on eight band workers: each comes out as it does in one band.
+TEST(ConcurrentBands, FramesMatchOneBand) {
+  constexpr int kBigW = 400, kBigH = 300, kBigFrames = 6;
+  const std::vector<std::uint8_t> records[] = {SampleRecord("zoom-rotate"), SampleRecord("wipe"),
+                                               SampleRecord("cross-fade")};
+  constexpr int kRecords = static_cast<int>(std::size(records));
+  HostBuffer a = SampleInput(0, RENDER_FORMAT_BGRA, kBigW, kBigH), b = SampleInput(1, RENDER_FORMAT_BGRA, kBigW, kBigH);
+  std::vector<std::uint8_t> alone[kRecords][kBigFrames];
+  BandWorkersSet(1);
+  FxHandle single = Orv_NewFx();
+  for (int r = 0; r < kRecords; ++r)
+    for (int i = 0; i < kBigFrames; ++i) {
+      alone[r][i] = RenderFrame(single, records[r], a, b, i * (kFrames - 1) / (kBigFrames - 1));
+      ASSERT_FALSE(alone[r][i].empty());
+    }
+  Orv_FreeFx(single);
+
+  BandWorkersSet(8);
+  std::vector<int> mismatches(kRecords, 0);
+  std::vector<std::thread> threads;
+  for (int r = 0; r < kRecords; ++r)
+    threads.emplace_back([&, r] {
+      FxHandle h = Orv_NewFx();
+      HostBuffer my_a = SampleInput(0, RENDER_FORMAT_BGRA, kBigW, kBigH);
+      HostBuffer my_b = SampleInput(1, RENDER_FORMAT_BGRA, kBigW, kBigH);
+      for (int i = 0; i < kBigFrames; ++i)
+        if (RenderFrame(h, records[r], my_a, my_b, i * (kFrames - 1) / (kBigFrames - 1)) != alone[r][i])
+          ++mismatches[r];
+      Orv_FreeFx(h);
+    });
+  for (std::thread& t : threads) t.join();
+  BandWorkersSet(0);
+  EXPECT_EQ(mismatches, std::vector<int>(kRecords, 0));
+}
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "engine/core/kernels/border_shade.h"
 #include "engine/core/kernels/cross_fade.h"
@@ -74,6 +75,61 @@ TEST(MaskBlend, OntoAndAlphaAwareMatchReference) {
       ASSERT_EQ(FirstDifference(onto.get(), want_onto.get()), "") << "onto w " << w << " planes " << planes;
       PictureBlendMasked(src.get(), mask.get(), l.sx, l.sy, l.mx, l.my, masked.get(), l.dx, l.dy, l.w, l.h, planes);
       ASSERT_EQ(FirstDifference(masked.get(), want_masked.get()), "") << "masked w " << w << " flags " << planes;
+    });
+  }
+}
+
+// One row of 32-bit B, G, R, A pixels as colour planes, and colour planes back as such a row
+// with every alpha byte 255.
+TightPicture PlanarRow(const std::vector<std::uint8_t>& bgra) {
+  const auto w = static_cast<std::int32_t>(bgra.size() / 4);
+  TightPicture planes(w, 1, PLANES_COLOUR);
+  for (int x = 0; x < w; ++x)
+    for (int c = 0; c < 3; ++c) planes.at(PLANE_INDEX_BLUE - c, x, 0) = bgra[4 * x + c];
+  return planes;
+}
+
+std::vector<std::uint8_t> OpaqueRow(const TightPicture& planes) {
+  std::vector<std::uint8_t> bgra(4 * planes.Bytes());
+  for (std::size_t x = 0; x < planes.Bytes(); ++x) {
+    for (int c = 0; c < 3; ++c) bgra[4 * x + c] = planes.plane(PLANE_INDEX_BLUE - c)[x];
+    bgra[4 * x + 3] = 255;
+  }
+  return bgra;
+}
+
+std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
+  std::vector<std::uint8_t> v(n);
+  for (std::uint8_t& b : v) b = static_cast<std::uint8_t>(rng());
+  return v;
+}
+
+// Rows of 32-bit pixels against the planar blend of the same bytes, whole and pixel by pixel,
+// and in place, with the mask through a random ramp (runs of 0, 254, 255 and others).
+TEST(MaskBlend, BgraRowsMatchThePlanarBlend) {
+  std::mt19937 rng(808);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int w = trial < 134 ? 1 + trial / 2 : 1 + rng() % 300;
+    const auto n = static_cast<std::size_t>(w);
+    const std::vector<std::uint8_t> d = RandomBytes(rng, 4 * n), src = RandomBytes(rng, 4 * n);
+    const std::vector<std::uint8_t> mask = RandomBytes(rng, n);
+    std::uint8_t ramp[256];
+    FillMaskRuns(ramp, sizeof ramp, rng);
+
+    TightPicture planar = PlanarRow(d), ramped(w, 1, PLANE_ALPHA);
+    for (int x = 0; x < w; ++x) ramped.at(0, x, 0) = ramp[mask[x]];
+    ref::BlendOnto(PlanarRow(src).get(), ramped.get(), 0, 0, 0, 0, planar.get(), 0, 0, w, 1, PLANES_COLOUR);
+    const std::vector<std::uint8_t> want = OpaqueRow(planar);
+
+    ForEachLevel([&](int) {
+      std::vector<std::uint8_t> row(4 * n), pixels(4 * n), in_place(d);
+      BgraBlendOntoOpaqueRow(row.data(), d.data(), src.data(), mask.data(), ramp, w);
+      ASSERT_EQ(row, want) << "w " << w;
+      BgraBlendOntoOpaqueRow(in_place.data(), in_place.data(), src.data(), mask.data(), ramp, w);
+      ASSERT_EQ(in_place, want) << "in place, w " << w;
+      for (int x = 0; x < w; ++x)
+        BgraBlendOntoOpaquePixel(pixels.data() + 4 * x, d.data() + 4 * x, src.data() + 4 * x, mask.data(), ramp, x, w);
+      ASSERT_EQ(pixels, want) << "by pixel, w " << w;
     });
   }
 }
@@ -219,6 +275,28 @@ TEST(CrossFade, MatchesReference) {
       TightPicture got(dst);
       PictureCrossFade(a.get(), l.sx, l.sy, b.get(), l.mx, l.my, got.get(), l.dx, l.dy, l.w, l.h, weight, planes);
       ASSERT_EQ(FirstDifference(got.get(), want.get()), "") << "w " << w << " weight " << weight;
+    });
+  }
+}
+
+// Rows of 32-bit pixels against the planar fade of the same bytes, whole and pixel by pixel.
+TEST(CrossFade, BgraRowsMatchThePlanarFade) {
+  std::mt19937 rng(1242);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int w = trial < 134 ? 1 + trial / 2 : 1 + rng() % 300;
+    const auto n = static_cast<std::size_t>(w);
+    const std::uint16_t weight = trial % 7 == 0 ? 1 : static_cast<std::uint16_t>(rng());
+    const std::vector<std::uint8_t> a = RandomBytes(rng, 4 * n), b = RandomBytes(rng, 4 * n);
+    TightPicture planar(w, 1, PLANES_COLOUR);
+    ref::CrossFade(PlanarRow(a).get(), 0, 0, PlanarRow(b).get(), 0, 0, planar.get(), 0, 0, w, 1, weight, PLANES_ALL);
+    const std::vector<std::uint8_t> want = OpaqueRow(planar);
+    ForEachLevel([&](int) {
+      std::vector<std::uint8_t> row(4 * n), pixels(4 * n);
+      BgraCrossFadeOpaqueRow(row.data(), a.data(), b.data(), w, weight);
+      ASSERT_EQ(row, want) << "w " << w << " weight " << weight;
+      for (int x = 0; x < w; ++x)
+        BgraCrossFadeOpaquePixel(pixels.data() + 4 * x, a.data() + 4 * x, b.data() + 4 * x, x, w, weight);
+      ASSERT_EQ(pixels, want) << "by pixel, w " << w << " weight " << weight;
     });
   }
 }

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/foundation/band_workers.h"
 #include "engine/core/kernels/picture_copy.h"
 #include "engine/core/kernels/plane_fill.h"
 #include "engine/core/kernels/pixel_fixture.h"
@@ -280,6 +281,25 @@ FixedRect RandomClip(std::mt19937& rng, int dw, int dh) {
   }
 }
 
+// A random source and destination for the kernel, and what the reference draws on that
+// destination.
+struct MapPictures {
+  TightPicture src;
+  TightPicture dst;
+  TightPicture want;
+};
+
+MapPictures RandomMapPictures(std::mt19937& rng, const Kernel& k, int sw, int sh, int dw, int dh,
+                              const QuadCorners& quad, const QuadCorners& corners, const FixedRect& clip) {
+  TightPicture src(sw, sh, k.src), dst(dw, dh, k.dst);
+  src.Randomize(rng);
+  if (k.src & PLANE_ALPHA) FillMaskRuns(src.plane(0), src.Bytes(), rng);
+  dst.Randomize(rng);
+  MapPictures m{src, dst, dst};
+  ref::Map(k.kind, k.bilinear, m.src.get(), quad, m.want.get(), corners, clip);
+  return m;
+}
+
 // Every kernel at every instruction-set tier against the reference on tight planes (any read
 // or write outside a plane is an AddressSanitizer report in the sanitizer build), over quads
 // of every kind, 1 x 1 sources and destinations included.
@@ -293,18 +313,37 @@ TEST(QuadMapKernels, MatchTheReferenceOnRandomQuads) {
     const FixedRect clip = RandomClip(rng, dw, dh);
     for (const Kernel& k : kKernels) {
       SCOPED_TRACE(std::string(k.name) + " trial " + std::to_string(trial));
-      TightPicture src(sw, sh, k.src), dst(dw, dh, k.dst);
-      src.Randomize(rng);
-      if (k.src & PLANE_ALPHA) FillMaskRuns(src.plane(0), src.Bytes(), rng);
-      dst.Randomize(rng);
-      TightPicture want(dst);
-      ref::Map(k.kind, k.bilinear, src.get(), quad, want.get(), corners, clip);
+      const MapPictures m = RandomMapPictures(rng, k, sw, sh, dw, dh, quad, corners, clip);
       ForEachLevel([&](int) {
-        TightPicture got(dst);
-        k.fn(src.get(), &quad, got.get(), &corners, &clip);
-        ASSERT_EQ(FirstDifference(got.get(), want.get()), "");
+        TightPicture got(m.dst);
+        k.fn(m.src.get(), &quad, got.get(), &corners, &clip);
+        ASSERT_EQ(FirstDifference(got.get(), m.want.get()), "");
       });
       if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Maps large enough to be drawn in row bands: every kernel gives the reference's pixels with
+// one band worker and with eight.
+TEST(QuadMapKernels, LargeMapsDrawTheSameInBands) {
+  std::mt19937 rng(1408);
+  const int dw = 643, dh = 411, sw = 301, sh = 207;
+  for (int trial = 0; trial < 4; ++trial) {
+    QuadCorners corners = RandomCorners(rng, dw, dh);
+    if (trial < 2) corners = Rect(-kOne * 3, kOne * 5, (dw + 4) * kOne, (dh - 2) * kOne);
+    const QuadCorners quad = RandomSourceQuad(rng, sw, sh);
+    const FixedRect clip = RandomClip(rng, dw, dh);
+    for (const Kernel& k : kKernels) {
+      SCOPED_TRACE(std::string(k.name) + " trial " + std::to_string(trial));
+      const MapPictures m = RandomMapPictures(rng, k, sw, sh, dw, dh, quad, corners, clip);
+      for (int workers : {1, 8}) {
+        BandWorkersSet(workers);
+        TightPicture got(m.dst);
+        k.fn(m.src.get(), &quad, got.get(), &corners, &clip);
+        EXPECT_EQ(FirstDifference(got.get(), m.want.get()), "") << workers << " band workers";
+      }
+      BandWorkersSet(0);
     }
   }
 }

@@ -262,7 +262,13 @@ TEST_F(StageChainMessages, EachRenderHasItsOwnGeneration) {
 
 // ---- Fast paths ----------------------------------------------------------------------------
 
-TEST(FastPaths, WhichChainsReduceToTheCrossFade) {
+void PlainWipe(FxSettings* s) {
+  FxMixer* m = FxSettingsMixer(s);
+  m->mode = MODE_PLAIN;
+  m->alpha_msk.kind = LAYER_VIDEO_A;
+}
+
+TEST(FastPaths, WhichChainsReduceToOne) {
   struct Case {
     const char* what;
     void (*change)(FxSettings* s);
@@ -278,7 +284,7 @@ TEST(FastPaths, WhichChainsReduceToTheCrossFade) {
       {"an overlay graphic", [](FxSettings* s) { FxSettingsOverlay(s)->overlay_gfx.kind = LAYER_VIDEO_A; }, 0,
        FAST_PATH_NONE},
       {"no diffusor", [](FxSettings* s) { FxSettingsDiffusor(s)->flags = 0; }, 0, FAST_PATH_NONE},
-      {"a mixer mode", [](FxSettings* s) { FxSettingsMixer(s)->mode = MODE_PLAIN; }, 0, FAST_PATH_NONE},
+      {"the mixer's colour mode", [](FxSettings* s) { FxSettingsMixer(s)->mode = MODE_COLOR; }, 0, FAST_PATH_NONE},
       {"no cross-fade", [](FxSettings* s) { FxSettingsDiffusor(s)->fade_time = {65520, 65520, 0}; }, 0,
        FAST_PATH_NONE},
       {"a trail", [](FxSettings* s) { FxSettingsDiffusor(s)->soft = 0x1000; }, 0, FAST_PATH_NONE},
@@ -288,6 +294,56 @@ TEST(FastPaths, WhichChainsReduceToTheCrossFade) {
        FAST_PATH_NONE},
       {"inputs swapped", [](FxSettings* s) { FxSettingsSources(s)->source_a.kind = LAYER_VIDEO_B; }, 0,
        FAST_PATH_NONE},
+      {"the mixer's plain mode", PlainWipe, 0, FAST_PATH_MASK_WIPE},
+      {"a plain wipe without the overlay stage",
+       [](FxSettings* s) {
+         PlainWipe(s);
+         FxSettingsOverlay(s)->flags = 0;
+       },
+       0, FAST_PATH_MASK_WIPE},
+      {"a plain wipe in draft", PlainWipe, RENDER_DRAFT, FAST_PATH_NONE},
+      {"a plain wipe without the mixer stage",
+       [](FxSettings* s) {
+         PlainWipe(s);
+         FxSettingsMixer(s)->flags = 0;
+       },
+       0, FAST_PATH_NONE},
+      {"a plain wipe without the diffusor",
+       [](FxSettings* s) {
+         PlainWipe(s);
+         FxSettingsDiffusor(s)->flags = 0;
+       },
+       0, FAST_PATH_NONE},
+      {"a plain wipe with a shake",
+       [](FxSettings* s) {
+         PlainWipe(s);
+         FxSettingsDiffusor(s)->random = 0x100;
+       },
+       0, FAST_PATH_NONE},
+      {"a plain wipe with a trail",
+       [](FxSettings* s) {
+         PlainWipe(s);
+         FxSettingsDiffusor(s)->soft = 0x1000;
+       },
+       0, FAST_PATH_NONE},
+      {"a plain wipe that turns",
+       [](FxSettings* s) {
+         PlainWipe(s);
+         FxSettingsDiffusor(s)->rotation = -3;
+       },
+       0, FAST_PATH_NONE},
+      {"a plain wipe that shrinks",
+       [](FxSettings* s) {
+         PlainWipe(s);
+         FxSettingsDiffusor(s)->borbottom = 10;
+       },
+       0, FAST_PATH_NONE},
+      {"a plain wipe over a moving layer",
+       [](FxSettings* s) {
+         PlainWipe(s);
+         FxSettingsSources(s)->source_a.end.scale_x = FX_ONE / 2;
+       },
+       0, FAST_PATH_NONE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
