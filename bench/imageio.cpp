@@ -23,7 +23,7 @@
 // The library's header needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
-#include "bench/bench_repetitions.h"
+#include "bench/bench_start.h"
 #include "engine/core/imageio/image_read.h"
 #include "engine/core/kernels/picture.h"
 
@@ -258,10 +258,6 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args = WithDefaultRepetitions(argc, argv);
-  argc = static_cast<int>(args.size());
-  argv = args.data();
-
   benchmark::RegisterBenchmark("jpeg", [](benchmark::State& s) {
     Pair(s, "jpeg", JpegRead, BareJpeg);
   })->Unit(benchmark::kMillisecond);
@@ -272,13 +268,9 @@ int main(int argc, char** argv) {
     Pair(s, "tiff", TiffRead, BareTiff);
   })->Unit(benchmark::kMillisecond);
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable();
-  benchmark::Shutdown();
+  const int status = RunBenchmarks(argc, argv, reporter);
   std::error_code ec;
   std::filesystem::remove_all(TheFiles().dir, ec);
-  return 0;
+  return status;
 }

@@ -25,7 +25,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "bench/bench_repetitions.h"
+#include "bench/bench_start.h"
 #include "engine/core/kernels/cross_fade.h"
 #include "engine/core/kernels/mask_blend.h"
 #include "engine/core/kernels/picture.h"
@@ -422,9 +422,6 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args = WithDefaultRepetitions(argc, argv);
-  argc = static_cast<int>(args.size());
-  argv = args.data();
   for (const Size& s : {kSd, kHd}) {
     ConversionRows(s);
     BlendRows(s);
@@ -436,11 +433,6 @@ int main(int argc, char** argv) {
     ScaleRows(kHd, Size{480, 270}, bilinear);
     ScaleRows(kHd, Size{500, 281}, bilinear);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv, reporter);
 }

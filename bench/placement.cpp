@@ -17,13 +17,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bench_pictures.h"
-#include "bench_repetitions.h"
+#include "bench_start.h"
 #include "heap_peak.h"
 #include "platform/win/crt_rand.h"
 #include "style/construction/cut_point_selector.h"
@@ -183,10 +182,9 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder = (std::filesystem::temp_directory_path() / "orv-placement-bench-XXXXXX").string();
-  if (!mkdtemp(folder.data())) return 1;
-  setenv("TMPDIR", folder.c_str(), 1);
-  g_pictures = WriteBenchPictures(folder, kPictures);
+  const BenchFolder folder("orv-placement-bench");
+  if (!folder.Made()) return 1;
+  g_pictures = WriteBenchPictures(folder.Path(), kPictures);
   if (g_pictures.empty()) {
     std::fprintf(stderr, "placement bench: cannot write the pictures\n");
     return 1;
@@ -195,15 +193,6 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("selection/") + size.name).c_str(), Selection, &size)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-  std::vector<char*> args = WithDefaultRepetitions(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable();
-  benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  return 0;
+  return RunBenchmarks(argc, argv, reporter);
 }

@@ -9,13 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bench_pictures.h"
-#include "bench_repetitions.h"
+#include "bench_start.h"
 #include "style/construction/style_server.h"
 #include "style/definitions/kelvane_a.h"
 #include "style/definitions/kelvane_b.h"
@@ -109,12 +108,11 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder = (std::filesystem::temp_directory_path() / "orv-style-bench-XXXXXX").string();
-  if (!mkdtemp(folder.data())) return 1;
-  setenv("TMPDIR", folder.c_str(), 1);
+  const BenchFolder folder("orv-style-bench");
+  if (!folder.Made()) return 1;
   // The style reads its switches from the registry: one of the benchmark's own, empty.
-  setenv("ORV_REGISTRY", (folder + "/registry.reg").c_str(), 1);
-  g_pictures = WriteBenchPictures(folder, kPictures);
+  setenv("ORV_REGISTRY", (folder.Path() + "/registry.reg").c_str(), 1);
+  g_pictures = WriteBenchPictures(folder.Path(), kPictures);
   if (g_pictures.empty()) {
     std::fprintf(stderr, "style bench: cannot write the pictures\n");
     return 1;
@@ -125,15 +123,6 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("construction/B", Construction<Kelvane_B>, "C:\\Styles\\S40714_Kelvane_B.dll")
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  std::vector<char*> args = WithDefaultRepetitions(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable();
-  benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  return 0;
+  return RunBenchmarks(argc, argv, reporter);
 }

@@ -10,13 +10,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench_repetitions.h"
+#include "bench_start.h"
 #include "platform/com/runtime.h"
 #include "tools/orv-render/engine_binding.h"
 #include "tools/orv-render/sample_effects.h"
@@ -138,15 +137,15 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder = (std::filesystem::temp_directory_path() / "orv-transition-bench-XXXXXX").string();
+  const BenchFolder folder("orv-transition-bench");
   std::string pictures, error, engine_path;
-  if (!mkdtemp(folder.data()) || !SampleWindowsPath(folder, &pictures) || !SamplePicturesWrite(pictures) ||
+  if (!folder.Made() || !SampleWindowsPath(folder.Path(), &pictures) || !SamplePicturesWrite(pictures) ||
       !SampleEffectRecord(kSampleEffects[1], pictures, &g_record)) {
     std::fprintf(stderr, "transition bench: cannot write the sample pictures\n");
     return 1;
   }
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  if (!HostRegistryPrepare(folder + "/registry.reg", ORV_ENGINE_LIBRARY, ORV_TRANSITION_MODULE, "", &error) ||
+  if (!HostRegistryPrepare(folder.Path() + "/registry.reg", ORV_ENGINE_LIBRARY, ORV_TRANSITION_MODULE, "", &error) ||
       !SampleWindowsPath(ORV_ENGINE_LIBRARY, &engine_path) || !EngineBind(engine_path, &g_engine, &error)) {
     std::fprintf(stderr, "transition bench: %s\n", error.c_str());
     return 1;
@@ -159,17 +158,9 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
-  std::vector<char*> args = WithDefaultRepetitions(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable();
-  benchmark::Shutdown();
+  const int status = RunBenchmarks(argc, argv, reporter);
   EngineUnbind(&g_engine);
   CoUninitialize();
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  return 0;
+  return status;
 }

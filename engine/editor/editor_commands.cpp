@@ -12,6 +12,7 @@
 #include "engine/editor/dialog_kit.h"
 #include "engine/editor/preview_control.h"
 #include "engine/editor/preview_settings.h"
+#include "engine/editor/sequence_export.h"
 #include "engine/editor/store_transfer.h"
 #include "engine/editor/tree_binding.h"
 #include "engine/store/editor_context.h"
@@ -568,6 +569,7 @@ void RunExport(EditorDialogState* state) {
   PreviewPauseAll(state->context);
   PreviewCacheFlush();
   Refresh(state);
+  RunExportDialog(state->context, state->window);
   PreviewResumeAll(state->context);
 }
 

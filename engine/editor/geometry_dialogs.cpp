@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/editor/editor_session.h"
 #include "engine/editor/menu_table.h"
 #include "engine/editor/preview_control.h"
 #include "engine/editor/settings_pages.h"
@@ -104,7 +105,7 @@ void Notify(GeometryCallback callback, void* user, int event) {
 
 void CommonStart(DialogCommon* d, HWND window, const LabelRow* labels, const char* fallback_title) {
   d->window = window;
-  PageDialogInitIcon(d->context, window);
+  DialogInitIcon(d->context, window);
   if (d->placed) SetWindowPos(window, nullptr, d->at.x, d->at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   DialogApplyLabels(d->context, window, labels);
   const char* title = d->title ? d->title : fallback_title;

@@ -3,7 +3,9 @@
 // cross-fade. A preview shows the mixed effect, a small one the contour colouring.
 #include <iterator>
 
+#include "engine/core/catalogue/catalogue.h"
 #include "engine/core/render/preview_frame.h"
+#include "engine/editor/file_requests.h"
 #include "engine/editor/preview_control.h"
 #include "engine/editor/settings_pages.h"
 #include "engine/store/editor_context.h"
@@ -18,7 +20,10 @@ constexpr int kPreview = 128;
 constexpr int kSample = 129;
 constexpr int kMaskBox = 104;
 constexpr int kTextureBox = 108;
+constexpr int kColourGroup = 110;
 constexpr int kSampleDoubleClick = 2000;
+constexpr PageFileField kMaskFile{102, 103, "Maske", 0};
+constexpr PageFileField kTextureFile{106, 107, "Texture", FILE_REQUEST_PICTURE_COLOUR};
 
 const DLGITEMTEMPLATE kItems[] = {
     TemplatePreview(kPreview, 4, 4, 150, 96),
@@ -32,7 +37,7 @@ const DLGITEMTEMPLATE kItems[] = {
     TemplateGroup(130, 160, 82, 156, 28),
     TemplateTrackbar(115, 164, 92, 110, 14),
     TemplateEdit(113, 278, 93, 32),
-    TemplateGroup(110, 4, 110, 150, 78),
+    TemplateGroup(kColourGroup, 4, 110, 150, 78),
     TemplateCombo(kTextureBox, 10, 121, 104, true),
     TemplatePreview(kSample, 120, 120, 28, 22),
     TemplateEdit(106, 10, 139, 84),
@@ -121,19 +126,13 @@ FxSettings g_preview;
 
 const FxSettings* BuildPreview(MixerPageState* p) {
   FxSettingsCopy(&g_preview, p->context->current);
-  FxDiffusor* d = FxSettingsDiffusor(&g_preview);
-  d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
+  PageStillWithoutDiffusion(&g_preview);
   FxSettingsOverlay(&g_preview)->overlay_gfx.kind = LAYER_NONE;
   MixerPageStore(p->values, &g_preview);
   return &g_preview;
 }
 
-void ShowPreview(MixerPageState* p) {
-  const FxSettings* s = BuildPreview(p);
-  PreviewRestart(p->context);
-  PreviewCacheFlush();
-  WinViewSetEffect(p->window, kPreview, s);
-}
+void ShowPreview(MixerPageState* p) { PageShowEffect(p->context, p->window, kPreview, BuildPreview(p)); }
 
 // The middle frame with the dragged value forced.
 void ShowStill(MixerPageState* p, const PercentRow& row, std::uint16_t value) {
@@ -277,6 +276,48 @@ void PickColour(MixerPageState* p) {
   ShowPreview(p);
 }
 
+void PickMaskFile(MixerPageState* p) {
+  PagePickFile(p->context, p->window, kMaskFile, &p->values->mask_file, true);
+  ShowPreview(p);
+}
+
+void PickTextureFile(MixerPageState* p) {
+  PagePickFile(p->context, p->window, kTextureFile, &p->values->texture_file, true);
+  ShowTexture(p);
+  ShowPreview(p);
+}
+
+// A typed file name is taken when its field loses the focus; only a usable picture refreshes.
+void FileFieldLeft(MixerPageState* p, int id) {
+  MixerPageValues* v = p->values;
+  if (id == kMaskFile.field) {
+    if (PageCheckFile(p->context, p->window, id, &v->mask_file)) ShowPreview(p);
+  } else if (PageCheckFile(p->context, p->window, id, &v->texture_file)) {
+    ShowTexture(p);
+    ShowPreview(p);
+  }
+}
+
+// Files dropped on the contour colouring become the texture, anywhere else the mask (an
+// alpha-file mask stays one).
+void DropFiles(HWND window, HDROP drop) {
+  MixerPageState* p = &g_page;
+  int target = 0;
+  CatalogueEntry* entry = PageDropEntry(p->context, window, drop, &target);
+  if (!entry) return;
+  MixerPageValues* v = p->values;
+  if (target == kColourGroup || target == kSample) {
+    ContextStringSet(p->context, &v->texture_file, CatalogueEntryName(entry, 0));
+    v->texture_choice = CHOICE_FILE;
+  } else {
+    ContextStringSet(p->context, &v->mask_file, CatalogueEntryName(entry, 0));
+    if (v->mask_choice < CHOICE_FILE) v->mask_choice = CHOICE_FILE;
+  }
+  ShowValues(p);
+  EnableControls(p);
+  ShowPreview(p);
+}
+
 void ChoicesChanged(MixerPageState* p) {
   MixerPageValues* v = p->values;
   v->mask_choice = static_cast<std::uint16_t>(ComboGetSelectedData(p->window, kMaskBox));
@@ -293,7 +334,7 @@ void ChoicesChanged(MixerPageState* p) {
 }
 
 INT_PTR Command(MixerPageState* p, WORD id, WORD code) {
-  if (p->busy) return 0;
+  if (p->busy || !p->window) return 0;
   MixerPageValues* v = p->values;
   if (code == EN_UPDATE) {
     for (const PercentRow& row : kPercents)
@@ -309,7 +350,17 @@ INT_PTR Command(MixerPageState* p, WORD id, WORD code) {
     ChoicesChanged(p);
     return 1;
   }
+  if (code == EN_KILLFOCUS && (id == kMaskFile.field || id == kTextureFile.field)) {
+    FileFieldLeft(p, id);
+    return 1;
+  }
   switch (id) {
+    case kMaskFile.button:
+      PickMaskFile(p);
+      return 1;
+    case kTextureFile.button:
+      PickTextureFile(p);
+      return 1;
     case 109:
     case 132:
       if (RunMove(p, id == 109 ? 1 : 2) == 1) {
@@ -330,6 +381,7 @@ INT_PTR Command(MixerPageState* p, WORD id, WORD code) {
       return 1;
     case kSampleDoubleClick:
       if (v->texture_choice == CHOICE_COLOUR) PickColour(p);
+      if (v->texture_choice == CHOICE_FILE) PickTextureFile(p);
       return 1;
     default:
       return 0;
@@ -359,40 +411,35 @@ void Setup(MixerPageState* p) {
   DialogSetIconButton(p->context, p->window, 107, 24);
 }
 
-INT_PTR MixerPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR InitPage(HWND window) {
   MixerPageState* p = &g_page;
-  switch (message) {
-    case WM_INITDIALOG:
-      p->window = window;
-      p->busy = 0;
-      PageMoveToTab(window);
-      PagePreviewAttach(p->context, window, kPreview);
-      SendDlgItemMessageA(window, kSample, WM_COMMAND, WINVIEW_ATTACH, reinterpret_cast<LPARAM>(p->context));
-      WinViewSetClickCommands(window, kSample, 0, kSampleDoubleClick);
-      Setup(p);
-      ShowValues(p);
-      EnableControls(p);
-      DragAcceptFiles(window, TRUE);
-      return 1;
-    case WM_MEASUREITEM:
-    case WM_DRAWITEM:
-      return PageOwnerDraw(p->context, kOwnerDrawn, std::size(kOwnerDrawn), window, message, wparam, lparam);
-    case WM_TIMER:
-      PreviewTick(p->context);
-      return 1;
-    case WM_COMMAND:
-      return Command(p, LOWORD(wparam), HIWORD(wparam));
-    case WM_HSCROLL:
-      TrackbarMoved(p, reinterpret_cast<HWND>(lparam), LOWORD(wparam));
-      return 1;
-    case WM_HELP:
-      return PageShowHelp(p->context, window, lparam, kHelp, std::size(kHelp));
-    case WM_DESTROY:
-      p->window = nullptr;
-      return 0;
-    default:
-      return 0;
-  }
+  p->window = window;
+  p->busy = 0;
+  PageMoveToTab(window);
+  PagePreviewAttach(p->context, window, kPreview);
+  SendDlgItemMessageA(window, kSample, WM_COMMAND, WINVIEW_ATTACH, reinterpret_cast<LPARAM>(p->context));
+  WinViewSetClickCommands(window, kSample, 0, kSampleDoubleClick);
+  Setup(p);
+  ShowValues(p);
+  EnableControls(p);
+  DragAcceptFiles(window, TRUE);
+  return 1;
+}
+
+const PageHandlers kHandlers{
+    .init = InitPage,
+    .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
+    .scroll = [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
+    .drop = DropFiles,
+    .help_topics = kHelp,
+    .help_rows = std::size(kHelp),
+    .window = &g_page.window,
+    .owner_drawn = kOwnerDrawn,
+    .owner_drawn_count = std::size(kOwnerDrawn),
+};
+
+INT_PTR MixerPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return PageDispatch(kHandlers, g_page.context, window, message, wparam, lparam);
 }
 
 }  // namespace

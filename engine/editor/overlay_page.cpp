@@ -4,7 +4,10 @@
 // effect at once.
 #include <iterator>
 
+#include "engine/core/catalogue/catalogue.h"
 #include "engine/core/render/preview_frame.h"
+#include "engine/editor/editor_commands.h"
+#include "engine/editor/file_requests.h"
 #include "engine/editor/menu_table.h"
 #include "engine/editor/preview_control.h"
 #include "engine/editor/settings_pages.h"
@@ -22,17 +25,21 @@ constexpr int kPlayBox = 111;
 constexpr int kLoops = 113;
 constexpr int kMove = 112;
 constexpr int kQuick = 114;
+constexpr int kGfxGroup = 102;
+constexpr int kMaskGroup = 106;
+constexpr PageFileField kGfxFile{109, 108, "Grafik", FILE_REQUEST_PICTURE_COLOUR};
+constexpr PageFileField kMaskFile{105, 104, "Mask", 0};
 
 const DLGITEMTEMPLATE kItems[] = {
     TemplatePreview(kPreview, 4, 4, 150, 96),
-    TemplateGroup(102, 160, 4, 156, 76),
+    TemplateGroup(kGfxGroup, 160, 4, 156, 76),
     TemplateCombo(kGfxBox, 166, 15, 144, true),
     TemplateEdit(109, 166, 31, 124),
     TemplateButton(108, 294, 30, 16),
     TemplateCheck(125, 166, 47, 140),
     TemplateButton(kMove, 166, 60, 68),
     TemplateButton(kQuick, 238, 60, 72),
-    TemplateGroup(106, 160, 82, 156, 76),
+    TemplateGroup(kMaskGroup, 160, 82, 156, 76),
     TemplateCombo(kMaskBox, 166, 93, 144, false),
     TemplateEdit(105, 166, 109, 124),
     TemplateButton(104, 294, 108, 16),
@@ -131,14 +138,10 @@ void ShowStill(OverlayPageState* p, const PercentRow& row, std::uint16_t value) 
   FxSettingsCopy(&g_still, p->context->current);
   OverlayPageStore(p->values, &g_still);
   FxOverlay* o = FxSettingsOverlay(&g_still);
-  FxDiffusor* d = FxSettingsDiffusor(&g_still);
   o->overlay_fade.start_time = 0;
   o->overlay_fade.end_time = FX_TIME_END;
-  d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
-  for (FxLayer* layer : {&o->overlay_gfx, &o->overlay_msk}) {
-    layer->play_mode = PLAY_FORWARD;
-    layer->loops = 1;
-  }
+  PageStillWithoutDiffusion(&g_still);
+  PageStillOverlayOnce(&g_still);
   PreviewCacheFlush();
   switch (row.still) {
     case Still::kFadeWindow:
@@ -252,6 +255,65 @@ int QuickChoice(OverlayPageState* p) {
   return 1;
 }
 
+void PickFile(OverlayPageState* p, const PageFileField& field, char** file) {
+  PagePickFile(p->context, p->window, field, file, true);
+  EnableControls(p);
+  ShowPreview(p);
+}
+
+// A typed file name is taken when its field loses the focus; only a usable picture refreshes.
+void FileFieldLeft(OverlayPageState* p, int id) {
+  OverlayPageValues* v = p->values;
+  if (PageCheckFile(p->context, p->window, id, id == kGfxFile.field ? &v->gfx_file : &v->mask_file)) {
+    EnableControls(p);
+    ShowPreview(p);
+  }
+}
+
+// A folder dropped outside the two groups may hold the graphic and its mask side by side, in
+// "Gfx" and "Alpha" sub-folders.
+void DropPair(OverlayPageState* p, CatalogueEntry* entry) {
+  OverlayPageValues* v = p->values;
+  char gfx[2048];
+  char alpha[2048];
+  CatalogueEntry* gfx_entry = nullptr;
+  if (DropResolveGfxAlpha(CatalogueEntryName(entry, 0), "Gfx", "Alpha", gfx, sizeof gfx, alpha, sizeof alpha))
+    gfx_entry = CatalogueDirectory(gfx);
+  if (!gfx_entry) {
+    ContextStringSet(p->context, &v->gfx_file, CatalogueEntryName(entry, 0));
+  } else {
+    ContextStringSet(p->context, &v->gfx_file, CatalogueEntryName(gfx_entry, 0));
+    if (CatalogueEntry* alpha_entry = CatalogueDirectory(alpha)) {
+      ContextStringSet(p->context, &v->mask_file, CatalogueEntryName(alpha_entry, 0));
+      v->mask_choice = CHOICE_FILE;
+    }
+  }
+}
+
+void DropFiles(HWND window, HDROP drop) {
+  OverlayPageState* p = &g_page;
+  int target = 0;
+  CatalogueEntry* entry = PageDropEntry(p->context, window, drop, &target);
+  if (!entry) return;
+  OverlayPageValues* v = p->values;
+  ++p->busy;
+  if (target == kMaskGroup) {
+    ContextStringSet(p->context, &v->mask_file, CatalogueEntryName(entry, 0));
+    v->mask_choice = CHOICE_FILE;
+  } else {
+    if (target == kGfxGroup)
+      ContextStringSet(p->context, &v->gfx_file, CatalogueEntryName(entry, 0));
+    else
+      DropPair(p, entry);
+    // A colour-range graphic stays one.
+    if (v->gfx_choice != CHOICE_COLOUR) v->gfx_choice = CHOICE_FILE;
+  }
+  ShowValues(p);
+  --p->busy;
+  EnableControls(p);
+  ShowPreview(p);
+}
+
 void SetFlag(OverlayPageState* p, int id, std::uint8_t bit) {
   OverlayPageValues* v = p->values;
   v->flags = DialogIsChecked(p->context, p->window, id) == BST_CHECKED ? v->flags | bit
@@ -259,7 +321,7 @@ void SetFlag(OverlayPageState* p, int id, std::uint8_t bit) {
 }
 
 INT_PTR Command(OverlayPageState* p, WORD id, WORD code) {
-  if (p->busy) return 0;
+  if (p->busy || !p->window) return 0;
   OverlayPageValues* v = p->values;
   if (code == EN_UPDATE) {
     for (const PercentRow& row : kPercents)
@@ -290,8 +352,18 @@ INT_PTR Command(OverlayPageState* p, WORD id, WORD code) {
     ShowPreview(p);
     return 1;
   }
+  if (code == EN_KILLFOCUS && (id == kGfxFile.field || id == kMaskFile.field)) {
+    FileFieldLeft(p, id);
+    return 1;
+  }
   if (code != BN_CLICKED) return 0;
   switch (id) {
+    case kGfxFile.button:
+      PickFile(p, kGfxFile, &v->gfx_file);
+      return 1;
+    case kMaskFile.button:
+      PickFile(p, kMaskFile, &v->mask_file);
+      return 1;
     case 125:
       SetFlag(p, id, OVERLAY_PAGE_GFX_INVERSE);
       ShowPreview(p);
@@ -349,39 +421,34 @@ void Setup(OverlayPageState* p) {
   DialogSetIconButton(p->context, p->window, 108, 24);
 }
 
-INT_PTR OverlayPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR InitPage(HWND window) {
   OverlayPageState* p = &g_page;
-  switch (message) {
-    case WM_INITDIALOG:
-      p->window = window;
-      PageMoveToTab(window);
-      PagePreviewAttach(p->context, window, kPreview);
-      Setup(p);
-      ShowValues(p);
-      p->busy = 0;
-      ShowPercents(p);
-      EnableControls(p);
-      DragAcceptFiles(window, TRUE);
-      return 1;
-    case WM_MEASUREITEM:
-    case WM_DRAWITEM:
-      return PageOwnerDraw(p->context, kOwnerDrawn, std::size(kOwnerDrawn), window, message, wparam, lparam);
-    case WM_TIMER:
-      PreviewTick(p->context);
-      return 1;
-    case WM_COMMAND:
-      return Command(p, LOWORD(wparam), HIWORD(wparam));
-    case WM_HSCROLL:
-      TrackbarMoved(p, reinterpret_cast<HWND>(lparam), LOWORD(wparam));
-      return 1;
-    case WM_HELP:
-      return PageShowHelp(p->context, window, lparam, kHelp, std::size(kHelp));
-    case WM_DESTROY:
-      p->window = nullptr;
-      return 0;
-    default:
-      return 0;
-  }
+  p->window = window;
+  PageMoveToTab(window);
+  PagePreviewAttach(p->context, window, kPreview);
+  Setup(p);
+  ShowValues(p);
+  p->busy = 0;
+  ShowPercents(p);
+  EnableControls(p);
+  DragAcceptFiles(window, TRUE);
+  return 1;
+}
+
+const PageHandlers kHandlers{
+    .init = InitPage,
+    .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
+    .scroll = [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
+    .drop = DropFiles,
+    .help_topics = kHelp,
+    .help_rows = std::size(kHelp),
+    .window = &g_page.window,
+    .owner_drawn = kOwnerDrawn,
+    .owner_drawn_count = std::size(kOwnerDrawn),
+};
+
+INT_PTR OverlayPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return PageDispatch(kHandlers, g_page.context, window, message, wparam, lparam);
 }
 
 }  // namespace
@@ -389,11 +456,7 @@ INT_PTR OverlayPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 const FxSettings* OverlayPagePreview(EditorContext* context, HWND window, const OverlayPageValues* values) {
   FxSettingsCopy(&g_preview, context->current);
   OverlayPageStore(values, &g_preview);
-  if (window) {
-    PreviewRestart(context);
-    PreviewCacheFlush();
-    WinViewSetEffect(window, kPreview, &g_preview);
-  }
+  if (window) PageShowEffect(context, window, kPreview, &g_preview);
   return &g_preview;
 }
 

@@ -1,6 +1,10 @@
 // What every page of the settings dialog is made of: trackbars with ticks at tenths, tab
-// controls from tables, placing a page in its parent's tab area, the icon of a modal dialog,
-// previews with their position bar, and the template items of the editor's own controls.
+// controls from tables, placing a page in its parent's tab area, previews with their position
+// bar, the messages every page handles alike, file fields with their choosers, checks and
+// drops, and the template items of the editor's own controls.
+#include "engine/core/render/preview_frame.h"
+#include "engine/editor/editor_commands.h"
+#include "engine/editor/file_requests.h"
 #include "engine/editor/geometry_canvas.h"
 #include "engine/editor/preview_control.h"
 #include "engine/editor/settings_pages.h"
@@ -61,13 +65,6 @@ void PageMoveToTab(HWND page) {
   if (area) SetWindowPos(page, nullptr, area->left, area->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
-void PageDialogInitIcon(EditorContext* context, HWND window) {
-  static HICON icon = LoadIconA(winplat::ModuleOfAddress(reinterpret_cast<const void*>(&PageDialogInitIcon)),
-                                MAKEINTRESOURCEA(1));
-  if (icon) SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  CentreWindow(context, window);
-}
-
 INT_PTR PageShowHelp(EditorContext* context, HWND window, LPARAM help, const int (*topics)[2], std::size_t rows) {
   const int id = reinterpret_cast<const HELPINFO*>(help)->iCtrlId;
   for (std::size_t i = 0; i < rows; ++i)
@@ -85,6 +82,88 @@ INT_PTR PageOwnerDraw(EditorContext* context, const IconComboTable* tables, std:
 void PagePreviewAttach(EditorContext* context, HWND window, int id) {
   SendDlgItemMessageA(window, id, WM_COMMAND, WINVIEW_ATTACH, reinterpret_cast<LPARAM>(context));
   SendDlgItemMessageA(window, id, WM_COMMAND, WINVIEW_POSITION_BAR, 1);
+}
+
+void PageShowEffect(EditorContext* context, HWND window, int id, const FxSettings* settings) {
+  PreviewRestart(context);
+  PreviewCacheFlush();
+  WinViewSetEffect(window, id, settings);
+}
+
+void PageStillWithoutDiffusion(FxSettings* settings) {
+  FxDiffusor* d = FxSettingsDiffusor(settings);
+  d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
+}
+
+void PageStillOverlayOnce(FxSettings* settings) {
+  FxOverlay* o = FxSettingsOverlay(settings);
+  for (FxLayer* layer : {&o->overlay_gfx, &o->overlay_msk}) {
+    layer->play_mode = PLAY_FORWARD;
+    layer->loops = 1;
+  }
+}
+
+INT_PTR PageDispatch(const PageHandlers& page, EditorContext* context, HWND window, UINT message, WPARAM wparam,
+                     LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return page.init(window);
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+      return PageOwnerDraw(context, page.owner_drawn, page.owner_drawn_count, window, message, wparam, lparam);
+    case WM_TIMER:
+      PreviewTick(context);
+      return 1;
+    case WM_COMMAND:
+      return page.command(LOWORD(wparam), HIWORD(wparam));
+    case WM_NOTIFY:
+      if (page.notify) page.notify(reinterpret_cast<const NMHDR*>(lparam));
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      page.scroll(reinterpret_cast<HWND>(lparam), LOWORD(wparam));
+      return 1;
+    case WM_DROPFILES:
+      if (!page.drop) return 0;
+      page.drop(window, reinterpret_cast<HDROP>(wparam));
+      return 1;
+    case WM_HELP:
+      if (page.help) return page.help(window, lparam);
+      return PageShowHelp(context, window, lparam, page.help_topics, page.help_rows);
+    case WM_CLOSE:
+      if (!page.close) return 0;
+      page.close(window);
+      return 1;
+    case WM_DESTROY:
+      *page.window = nullptr;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int PagePickFile(EditorContext* context, HWND window, const PageFileField& field, char** file, bool pause_previews) {
+  if (pause_previews) PreviewBusyBegin(context);
+  FileRequest request{field.title, *file, window, static_cast<std::uint16_t>(field.button), field.flags, nullptr};
+  const int picked = PickFileOrFolder(context, &request) && request.result;
+  if (picked) {
+    ContextStringSet(context, file, request.result);
+    DialogSetShortPath(context, window, field.field, *file);
+  }
+  ContextStringFree(context, request.result);
+  if (pause_previews) PreviewBusyEnd(context);
+  return picked;
+}
+
+int PageCheckFile(EditorContext* context, HWND window, int field, char** file) {
+  DialogGetTextAlloc(context, window, field, file);
+  return GraphicsFileCheckReport(context, window, *file ? *file : "");
+}
+
+CatalogueEntry* PageDropEntry(EditorContext* context, HWND window, HDROP drop, int* target) {
+  // The control first: making the entry finishes the drop.
+  *target = DropTargetControl(context, window, drop);
+  return DropFilesToEntry(context, window, drop);
 }
 
 DLGITEMTEMPLATE TemplateTrackbar(WORD id, short x, short y, short cx, short cy, bool vertical) {

@@ -220,36 +220,30 @@ void Setup(RauchPageState* p) {
   for (const BorderRow& row : kBorders) TrackbarSetup(p->context, p->window, row.trackbar, 0, 100, 10);
 }
 
-INT_PTR RauchPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR InitPage(HWND window) {
   RauchPageState* p = &g_page;
-  switch (message) {
-    case WM_INITDIALOG:
-      p->window = window;
-      PageMoveToTab(window);
-      PagePreviewAttach(p->context, window, kPreview);
-      p->busy = 0;
-      Setup(p);
-      ShowValues(p);
-      EnableControls(p);
-      ShowPreview(p);
-      return 1;
-    case WM_TIMER:
-      PreviewTick(p->context);
-      return 1;
-    case WM_COMMAND:
-      return Command(p, LOWORD(wparam), HIWORD(wparam));
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-      TrackbarMoved(p, reinterpret_cast<HWND>(lparam), LOWORD(wparam));
-      return 1;
-    case WM_HELP:
-      return PageShowHelp(p->context, window, lparam, kHelp, std::size(kHelp));
-    case WM_DESTROY:
-      p->window = nullptr;
-      return 0;
-    default:
-      return 0;
-  }
+  p->window = window;
+  PageMoveToTab(window);
+  PagePreviewAttach(p->context, window, kPreview);
+  p->busy = 0;
+  Setup(p);
+  ShowValues(p);
+  EnableControls(p);
+  ShowPreview(p);
+  return 1;
+}
+
+const PageHandlers kHandlers{
+    .init = InitPage,
+    .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
+    .scroll = [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
+    .help_topics = kHelp,
+    .help_rows = std::size(kHelp),
+    .window = &g_page.window,
+};
+
+INT_PTR RauchPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return PageDispatch(kHandlers, g_page.context, window, message, wparam, lparam);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "engine/core/programs/engine_budget.h"
 #include "engine/core/render/stage_chain.h"
 #include "engine/core/video/avi_writer.h"
+#include "engine/editor/editor_session.h"
+#include "engine/editor/file_requests.h"
 #include "engine/editor/preview_source.h"
 #include "engine/editor/settings_pages.h"
 #include "engine/store/editor_context.h"
@@ -149,6 +151,21 @@ int FirstBadField(const ExportRequest* r, EditorContext* context, HWND window) {
   return 0;
 }
 
+// "...": for a video format the picture chooser, for a picture format the file-or-folder menu;
+// a chosen path becomes the target.
+void Browse(ExportDialogState* d) {
+  ReadDialog(d);
+  ExportRequest* r = d->request;
+  FileRequest request{"Export-File", r->target, d->window, kBrowse, FILE_REQUEST_PICTURE_SAVE, nullptr};
+  const int chosen = r->format > kExportLastImageRow ? SelectGraphicsFile(d->context, &request)
+                                                     : PickFileOrFolder(d->context, &request);
+  if (chosen && request.result) {
+    std::snprintf(r->target, sizeof r->target, "%s", request.result);
+    SetDlgItemTextA(d->window, kTarget, r->target);
+  }
+  ContextStringFree(d->context, request.result);
+}
+
 INT_PTR ExportDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   ExportDialogState* d = &g_dialog;
   switch (message) {
@@ -171,7 +188,7 @@ INT_PTR ExportDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
       ComboSelectByData(d->context, window, kFormat, r->format);
       DialogSetIconButton(d->context, window, kBrowse, 24);
       EnableByRow(d);
-      PageDialogInitIcon(d->context, window);
+      DialogInitIcon(d->context, window);
       d->initialised = true;
       return 1;
     }
@@ -187,6 +204,8 @@ INT_PTR ExportDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
         } else {
           CloseDialog(window, 1);
         }
+      } else if (id == kBrowse && d->initialised) {
+        Browse(d);
       } else if (d->initialised) {
         ReadDialog(d);
         EnableByRow(d);

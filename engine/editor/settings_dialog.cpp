@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "engine/editor/editor_session.h"
 #include "engine/editor/preview_control.h"
 #include "engine/editor/settings_pages.h"
 #include "engine/store/editor_context.h"
@@ -205,7 +206,7 @@ INT_PTR InitDialog(EffectSettingsDialogState* s, HWND window) {
   DialogApplyLabels(s->context, window, kLabels);
   s->window = window;
   Layout(s);
-  PageDialogInitIcon(s->context, window);
+  DialogInitIcon(s->context, window);
   s->busy = 0;
   if (s->title) {
     char caption[512];

@@ -15,8 +15,10 @@
 #include "engine/editor/page_values.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/shell.h"
 #include "platform/ui/window.h"
 
+struct CatalogueEntry;
 struct EditorContext;
 
 // Resource numbers of the dialogs.
@@ -73,8 +75,6 @@ void TabSetSel(EditorContext* context, HWND window, int id, int index);
 HWND PageCreate(const DLGTEMPLATE* tmpl, HWND parent, DLGPROC procedure);
 // Moves a page created as a tab to the top-left corner of its parent's page rectangle.
 void PageMoveToTab(HWND page);
-// A dialog of the editor: its icon, centred over its owner.
-void PageDialogInitIcon(EditorContext* context, HWND window);
 // WM_HELP of a dialog whose controls have help topics in rows of (control, topic): the popup
 // of the control's topic; 1 (handled) also for a control without one.
 INT_PTR PageShowHelp(EditorContext* context, HWND window, LPARAM help, const int (*topics)[2], std::size_t rows);
@@ -83,6 +83,53 @@ INT_PTR PageOwnerDraw(EditorContext* context, const IconComboTable* tables, std:
                       UINT message, WPARAM wparam, LPARAM lparam);
 // A page's preview control: attached to the context, with its position bar.
 void PagePreviewAttach(EditorContext* context, HWND window, int id);
+// Shows the effect animated in a page's preview from its first frame, after the cache has let
+// go of the frames of what it showed before.
+void PageShowEffect(EditorContext* context, HWND window, int id, const FxSettings* settings);
+// What a still of a page leaves out: the diffusion's softness and borders, so that the layer's
+// own edges show; and the overlay's graphic and mask beyond their first forward run.
+void PageStillWithoutDiffusion(FxSettings* settings);
+void PageStillOverlayOnce(FxSettings* settings);
+
+// What one page does with the messages of its dialog procedure. PageDispatch answers the
+// messages every page treats alike (owner-drawn boxes, the previews' timer, help from a table,
+// the page's window forgotten when it is destroyed) and hands the others to these; a null
+// entry leaves its message to the default handling.
+struct PageHandlers {
+  INT_PTR (*init)(HWND window) = nullptr;
+  INT_PTR (*command)(WORD id, WORD code) = nullptr;
+  void (*scroll)(HWND bar, WORD code) = nullptr;  // WM_HSCROLL and WM_VSCROLL of its trackbars
+  void (*notify)(const NMHDR* header) = nullptr;
+  void (*drop)(HWND window, HDROP drop) = nullptr;
+  void (*close)(HWND window) = nullptr;
+  // WM_HELP: the function, else the page's rows of (control, topic).
+  INT_PTR (*help)(HWND window, LPARAM help) = nullptr;
+  const int (*help_topics)[2] = nullptr;
+  std::size_t help_rows = 0;
+  HWND* window = nullptr;  // the page state's window, cleared on WM_DESTROY
+  const IconComboTable* owner_drawn = nullptr;
+  std::size_t owner_drawn_count = 0;
+};
+INT_PTR PageDispatch(const PageHandlers& page, EditorContext* context, HWND window, UINT message, WPARAM wparam,
+                     LPARAM lparam);
+
+// A file field of a page and its "..." button: the chooser's title and request flags.
+struct PageFileField {
+  int field;
+  int button;
+  const char* title;
+  std::uint32_t flags;  // FILE_REQUEST_PICTURE_*
+};
+// The "..." of a file field: a picture file or a folder picked from the menu under the button
+// becomes *file (a context string) and shows in the field; 1 when one was picked. With
+// pause_previews the previews stand still while the choosers are open.
+int PagePickFile(EditorContext* context, HWND window, const PageFileField& field, char** file, bool pause_previews);
+// A file field that lost the focus: *file := its text, which is checked (a bad picture is
+// reported in a message box); 1 when it names a usable picture.
+int PageCheckFile(EditorContext* context, HWND window, int field, char** file);
+// The control under a drop and the catalogue entry the dropped files make (null: the drop
+// gave none); the drop is finished.
+CatalogueEntry* PageDropEntry(EditorContext* context, HWND window, HDROP drop, int* target);
 
 // ---- the pages -----------------------------------------------------------------------------
 

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <iterator>
 
+#include "engine/core/catalogue/catalogue.h"
 #include "engine/core/render/preview_frame.h"
+#include "engine/editor/editor_session.h"
+#include "engine/editor/file_requests.h"
 #include "engine/editor/geometry_canvas.h"
 #include "engine/editor/preview_control.h"
 #include "engine/editor/settings_pages.h"
@@ -28,6 +31,7 @@ constexpr int kChannelBox = 134;
 constexpr int kOptionsButton = 101;
 constexpr int kSwingButton = 135;
 constexpr int kTimingButton = 137;
+constexpr PageFileField kFile{kFileField, kFileButton, "", FILE_REQUEST_PICTURE_COLOUR};
 
 // ---- templates -----------------------------------------------------------------------------
 
@@ -185,28 +189,25 @@ const FxSettings* BuildKeyframePreview(const SourcePageState* p, const SourcePag
   const FxKeyframe edited = v->side & SIDE_END ? target->end : target->start;
   target->start = target->end = edited;
   if (p->role == ROLE_OVERLAY_GFX) FollowGraphic(p);
-  FxOverlay* o = FxSettingsOverlay(&g_preview);
   if (p->role != ROLE_LAYER) {
-    FxDiffusor* d = FxSettingsDiffusor(&g_preview);
+    FxOverlay* o = FxSettingsOverlay(&g_preview);
     o->overlay_fademax = 0x8000;
     o->overlay_fade.start_time = 0;
     o->overlay_fade.end_time = FX_TIME_END;
-    d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
+    PageStillWithoutDiffusion(&g_preview);
   }
-  for (FxLayer* layer : {&o->overlay_gfx, &o->overlay_msk}) {
-    layer->play_mode = PLAY_FORWARD;
-    layer->loops = 1;
-  }
+  PageStillOverlayOnce(&g_preview);
   return &g_preview;
 }
 
 void ShowPreviewOf(SourcePageState* p, const SourcePageValues* v) {
+  if (!p->still) {
+    PageShowEffect(p->context, p->window, kPreview, BuildPreview(p, v));
+    return;
+  }
   PreviewRestart(p->context);
   PreviewCacheFlush();
-  if (p->still)
-    WinViewSetEffectMiddle(p->window, kPreview, BuildKeyframePreview(p, v));
-  else
-    WinViewSetEffect(p->window, kPreview, BuildPreview(p, v));
+  WinViewSetEffectMiddle(p->window, kPreview, BuildKeyframePreview(p, v));
 }
 
 void ShowPreview(SourcePageState* p) { ShowPreviewOf(p, p->working); }
@@ -520,6 +521,22 @@ void ChoiceChanged(SourcePageState* p) {
   Refresh(p);
 }
 
+void PickFile(SourcePageState* p) {
+  if (PagePickFile(p->context, p->window, kFile, &p->working->file, false)) Refresh(p);
+}
+
+void DropFiles(HWND, HDROP drop) {
+  SourcePageState* p = &g_page;
+  int target = 0;
+  CatalogueEntry* entry = PageDropEntry(p->context, p->window, drop, &target);
+  if (!entry) return;
+  ContextStringSet(p->context, &p->working->file, CatalogueEntryName(entry, 0));
+  p->working->choice = CHOICE_FILE;
+  ShowSource(p);
+  EnableControls(p);
+  Refresh(p);
+}
+
 void Setup(SourcePageState* p) {
   DialogApplyLabels(p->context, p->window, kLabels);
   if (p->modal) DialogApplyLabels(p->context, p->window, kMoveLabels);
@@ -534,7 +551,7 @@ void Setup(SourcePageState* p) {
 INT_PTR InitDialog(SourcePageState* p, HWND window) {
   p->window = window;
   if (p->modal)
-    PageDialogInitIcon(p->context, window);
+    DialogInitIcon(p->context, window);
   else
     PageMoveToTab(window);
   PagePreviewAttach(p->context, window, kPreview);
@@ -571,6 +588,7 @@ INT_PTR Command(SourcePageState* p, WORD id, WORD code) {
     return 1;
   }
   if (code != BN_CLICKED) return 0;
+  if (id == kFileButton) PickFile(p);
   if (id == kOptionsButton) RunGfxOptions(p);
   if (id == kTimingButton) RunTiming(p);
   if (id == kSwingButton) RunSwing(p);
@@ -583,39 +601,32 @@ INT_PTR Help(SourcePageState* p, const HELPINFO* info) {
   return 1;
 }
 
+void TrackbarMovedBar(HWND bar, WORD code) {
+  for (const NumberRow& row : kNumbers)
+    if (bar == GetDlgItem(g_page.window, row.trackbar)) TrackbarMoved(&g_page, row, code);
+}
+
+const PageHandlers kHandlers{
+    .init = [](HWND window) { return InitDialog(&g_page, window); },
+    .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
+    .scroll = TrackbarMovedBar,
+    .notify =
+        [](const NMHDR* header) {
+          if (header->idFrom == kSideTab && header->code == TCN_SELCHANGE) SideChanged(&g_page);
+        },
+    .drop = DropFiles,
+    .close =
+        [](HWND window) {
+          if (g_page.modal) CloseDialog(window, 0);
+        },
+    .help = [](HWND, LPARAM help) { return Help(&g_page, reinterpret_cast<const HELPINFO*>(help)); },
+    .window = &g_page.window,
+    .owner_drawn = kOwnerDrawn,
+    .owner_drawn_count = std::size(kOwnerDrawn),
+};
+
 INT_PTR SourcePageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  SourcePageState* p = &g_page;
-  switch (message) {
-    case WM_INITDIALOG:
-      return InitDialog(p, window);
-    case WM_MEASUREITEM:
-    case WM_DRAWITEM:
-      return PageOwnerDraw(p->context, kOwnerDrawn, std::size(kOwnerDrawn), window, message, wparam, lparam);
-    case WM_TIMER:
-      PreviewTick(p->context);
-      return 1;
-    case WM_COMMAND:
-      return Command(p, LOWORD(wparam), HIWORD(wparam));
-    case WM_NOTIFY: {
-      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
-      if (header->idFrom == kSideTab && header->code == TCN_SELCHANGE) SideChanged(p);
-      return 0;
-    }
-    case WM_HSCROLL:
-      for (const NumberRow& row : kNumbers)
-        if (reinterpret_cast<HWND>(lparam) == GetDlgItem(window, row.trackbar)) TrackbarMoved(p, row, LOWORD(wparam));
-      return 1;
-    case WM_HELP:
-      return Help(p, reinterpret_cast<const HELPINFO*>(lparam));
-    case WM_CLOSE:
-      if (p->modal) CloseDialog(window, 0);
-      return 1;
-    case WM_DESTROY:
-      p->window = nullptr;
-      return 0;
-    default:
-      return 0;
-  }
+  return PageDispatch(kHandlers, g_page.context, window, message, wparam, lparam);
 }
 
 void StartPage(EditorContext* context, SourcePageValues* source, SourcePageValues* working, std::uint8_t modal,

@@ -9,6 +9,7 @@
 #include "engine/interface/render_exports.h"
 #include "engine/interface/store_exports.h"
 #include "engine/store/host_values.h"
+#include "platform/ui/common_controls.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ BOOL ProcessAttach(HINSTANCE instance) {
   DisableThreadLibraryCalls(instance);
   EngineLockCreate();
   g_instance = instance;
+  // The editor's dialogs use the tree view and the other common controls.
+  InitCommonControls();
   g_graphics_budget = MemoryBudget(MEMORY_BUDGET_GRAPHICS);
   g_preview_budget = MemoryBudget(MEMORY_BUDGET_PREVIEW);
   HostValuesRead();

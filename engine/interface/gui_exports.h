@@ -1,7 +1,7 @@
 // Editor handles: the state a host's GuiHandle names, through which it gives the editor an
-// effect as a record, follows the edited effect by the handle's generation counter and reads
-// it back. Until the editor session is opened (a later part of the interface) the editor
-// context stays null, so the edited settings are those the handle was given.
+// effect as a record, opens the editor's session on it, follows the edited effect by the
+// handle's generation counter and reads it back. The editor is process-wide: one handle of
+// the process has a session at a time.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +10,14 @@
 #include "engine/interface/fx_record.h"
 #include "engine/interface/orv_exports.h"
 
+struct EditorContext;
 struct Picture;
 struct Pool;
 
 struct GuiHandleState {
   Pool* pool;                   // scratch memory for encoding and decoding; reset after each use
   FxSettings settings;          // the edited settings
-  void* context;                // the open editor session's context; null without a session
+  EditorContext* context;       // the open editor session's context; null without a session
   std::uint32_t copy_back;      // always 0: closing a session copies no settings back
   Picture* sample_a;            // preview sources when the host supplies none
   Picture* sample_b;

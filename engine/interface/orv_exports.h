@@ -78,7 +78,9 @@ struct GuiPreviewInfo {
 static_assert(sizeof(GuiPreviewInfo) == 28 && offsetof(GuiPreviewInfo, length) == 8 &&
               offsetof(GuiPreviewInfo, aspect) == 16 && offsetof(GuiPreviewInfo, flags) == 24);
 
-// The argument of host callback codes 3 and 4: a preview frame's size, then its strips.
+// The argument of host callback codes 3 and 4: a preview frame's size, then its strips. It
+// carries the strip buffer's pointer, so it takes the build's natural layout, as the render
+// records do.
 struct PreviewSourceRequest {
   std::uint32_t mask;
   std::uint32_t input;   // RENDER_INPUT_*
@@ -90,6 +92,9 @@ struct PreviewSourceRequest {
   std::int32_t pitch;
   std::uint32_t first_row;
 };
+static_assert(offsetof(PreviewSourceRequest, position) == 16 && offsetof(PreviewSourceRequest, format) == 24 &&
+              offsetof(PreviewSourceRequest, pixels) == 24 + sizeof(void*) &&
+              offsetof(PreviewSourceRequest, first_row) == 28 + 2 * sizeof(void*));
 
 // A host's callback of an editor handle: code 1 Ok, 2 Cancel, 3 preview size, 4 preview strip.
 using HostCallback = std::int32_t (*)(GuiHandle handle, std::int32_t code, void* argument);

@@ -6,7 +6,6 @@
 #include "style/timeline/decay_param.h"
 #include "style/timeline/guid_constants.h"
 #include "style/timeline/mp_effect_param.h"
-#include "style/timeline/param_table.h"
 
 namespace {
 
@@ -90,15 +89,9 @@ void Kelvane_A::ConfigureFlatEffects() {
   sequence->SetWideText("Path", StyleDataPath());
 
   // Effect number 9 of the typed effect is its fire.
-  auto fire = std::make_shared<MPEffectParam>(CLSID_TypedEffect);
+  const std::pair<float, float> mix[] = {{0.0f, 0.35f}, {0.4f, 0.35f}, {0.6f, 0.6f}, {0.8f, 0.35f}, {1.0f, 0.35f}};
+  auto fire = kelvane::MakeCurvedEffect(CLSID_TypedEffect, "Mix", mix);
   fire->SetLong("EffectType", 9);
-  ParamTable mix('f', "Mix", nullptr);
-  mix.AddKey(0.0f, 0.35f);
-  mix.AddInterpolatedKey(0.4f, 0.35f);
-  mix.AddInterpolatedKey(0.6f, 0.6f);
-  mix.AddInterpolatedKey(0.8f, 0.35f);
-  mix.AddInterpolatedKey(1.0f, 0.35f);
-  fire->AddKeyframes(mix);
 
   const EffectParamPtr list[] = {fire, fire, sequence, fire, fire, fire, fire, fire, fire, fire, fire};
   FlatCompositor()->SetEffects(list);

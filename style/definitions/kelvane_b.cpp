@@ -5,7 +5,6 @@
 #include "style/definitions/kelvane_common.h"
 #include "style/timeline/guid_constants.h"
 #include "style/timeline/mp_effect_param.h"
-#include "style/timeline/param_table.h"
 
 namespace {
 
@@ -78,14 +77,10 @@ void Kelvane_B::ConfigureTransitions() {
 }
 
 void Kelvane_B::ConfigureFlatEffects() {
-  auto wash = std::make_shared<MPEffectParam>(CLSID_ColorEffect);
+  const std::pair<float, float> intensity[] = {{0.0f, 0.9f}, {0.5f, 0.1f}, {1.0f, 0.9f}};
+  auto wash = kelvane::MakeCurvedEffect(CLSID_ColorEffect, "Intensity", intensity);
   wash->SetLong("ColorRGB", kWashColour);
   wash->SetFloat("Intensity", 0.5f);
-  ParamTable intensity('f', "Intensity", nullptr);
-  intensity.AddKey(0.0f, 0.9f);
-  intensity.AddInterpolatedKey(0.5f, 0.1f);
-  intensity.AddInterpolatedKey(1.0f, 0.9f);
-  wash->AddKeyframes(intensity);
   const EffectParamPtr list[] = {wash};
   FlatCompositor()->SetEffects(list);
 }

@@ -7,6 +7,7 @@
 
 #include "style/timeline/guid_constants.h"
 #include "style/timeline/mp_effect_param.h"
+#include "style/timeline/param_table.h"
 
 namespace kelvane {
 
@@ -23,6 +24,20 @@ void ConfigureCutPoints(constr::CutPointSelector& cut_points) {
   cut_points.SetLengthCurve(length_curve);
   const std::pair<float, float> scale_curve[] = {{0.0f, 0.25f}, {0.5f, 1.0f}, {0.7f, 1.0f}, {1.0f, 1.2f}};
   cut_points.SetScaleCurve(scale_curve);
+}
+
+std::shared_ptr<MPEffectParam> MakeCurvedEffect(REFCLSID clsid, const char* name,
+                                                std::span<const std::pair<float, float>> curve) {
+  auto effect = std::make_shared<MPEffectParam>(clsid);
+  ParamTable table('f', name, nullptr);
+  for (std::size_t i = 0; i < curve.size(); ++i) {
+    if (i == 0)
+      table.AddKey(curve[i].first, curve[i].second);
+    else
+      table.AddInterpolatedKey(curve[i].first, curve[i].second);
+  }
+  effect->AddKeyframes(table);
+  return effect;
 }
 
 void ConfigureTransitions(constr::TransitionSelector& transitions, float length_scale, float min_cut_beats,

@@ -84,6 +84,10 @@ struct Fixture {
   std::vector<Song> songs;
   // The music data's duration; the songs' lengths added up when unset.
   std::optional<float> musicDuration;
+  // How many music files the host's media list holds: the first songs' files; one file for
+  // every song when unset. A host that repeats a song to fill the production lists fewer
+  // files than the music data has songs.
+  std::optional<int> musicFiles;
   std::vector<VisualSource> sources;
   // The video data's video length; the videos' spans added up when unset.
   std::optional<float> videoLength;

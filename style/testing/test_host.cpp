@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -753,7 +754,9 @@ class TestAppInfo final : public IPLAppInfo, public IPLUserPreferences, public I
   std::vector<const void*> Listed(LONG type) const {
     std::vector<const void*> listed;
     if (type == kMediaListMusic) {
-      for (const Song& song : fixture_->songs) listed.push_back(&song);
+      const std::size_t files = std::min<std::size_t>(
+          fixture_->songs.size(), static_cast<std::size_t>(std::max(fixture_->musicFiles.value_or(INT_MAX), 0)));
+      for (std::size_t i = 0; i < files; ++i) listed.push_back(&fixture_->songs[i]);
     } else if (type == kMediaListPictures || type == kMediaListVisual) {
       for (const VisualSource& source : fixture_->sources)
         if (type == kMediaListVisual || !source.video) listed.push_back(&source);

@@ -1,18 +1,26 @@
 #include "editor_run.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
+#include "engine/core/foundation/compare_no_case.h"
 #include "engine/core/kernels/picture.h"
 #include "engine/editor/editor_dialog.h"
 #include "engine/editor/editor_session.h"
 #include "engine/editor/preview_source.h"
+#include "engine/editor/sequence_export.h"
+#include "engine/editor/settings_pages.h"
+#include "engine/editor/tree_binding.h"
 #include "engine/store/editor_context.h"
+#include "engine/store/fx_tree.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/ui_driver.h"
+#include "platform/ui/ui_script.h"
 #include "platform/ui/window.h"
 #include "platform/win/modules.h"
+#include "platform/win/path_map.h"
 #include "platform/win/win_time.h"
 #include "tools/orv-render/sample_pictures.h"
 
@@ -51,6 +59,84 @@ int PullSample(const InputQuery* q) {
   return 1;
 }
 
+// The effect a path of labels names below the root, or null.
+FxNode* EffectAt(FxNode* root, const std::string& path) {
+  FxNode* node = root;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = path.find('/', start);
+    const std::string label = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    FxNode* child = FxNodeFirstChild(node);
+    while (child && label != TreeNodeText(child)) child = FxNodeNextSibling(child);
+    if (!child) return nullptr;
+    node = child;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return node->kind == FX_NODE_EFFECT ? node : nullptr;
+}
+
+// The format row the target's extension names, or -1.
+int FormatOfTarget(const std::string& target, std::uint32_t codec) {
+  const std::size_t dot = target.rfind('.');
+  const std::size_t slash = target.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return -1;
+  const std::string extension = target.substr(dot + 1);
+  ExportFormatTableBuild();
+  if (CompareNoCase(extension.c_str(), "avi") == 0) {
+    const int row = ExportFormatIndexOfCodec(codec);
+    const ExportFormatRow* format = ExportFormatRowAt(row);
+    return format && format->codec == codec ? row : -1;
+  }
+  for (int row = 0; row <= kExportLastImageRow; ++row)
+    if (CompareNoCase(extension.c_str(), ExportFormatRowAt(row)->extension) == 0) return row;
+  return -1;
+}
+
+// A stand-alone session on the current folder's settings file with the main dialog open, on a
+// clock of its own; with an effect path, that effect's settings are the current ones. Closing
+// it leaves the store as it was.
+class SnapshotSession {
+ public:
+  EditorContext* context = nullptr;
+  HWND dialog = nullptr;
+  const char* title = nullptr;  // the effect's label, or null
+
+  bool Open(const std::string& effect) {
+    winplat::TickClockSetManual(1000000);
+    EditorSessionParams params{};
+    params.flags = CONTEXT_STANDALONE;
+    context = EditorSessionOpen(&params);
+    if (!context) return false;
+    if (!effect.empty()) {
+      FxNode* node = EffectAt(context->store->root, effect);
+      if (!node || !FxNodeResolveSettings(node, context->current, 0)) {
+        std::fprintf(stderr, "orv-editor: no effect %s in the store\n", effect.c_str());
+        return false;
+      }
+      title = TreeNodeText(node);
+    }
+    EditorDialogStateGet()->embedded = 0;
+    const HINSTANCE module = winplat::ModuleOfAddress(reinterpret_cast<const void*>(&EditorDialogProc));
+    dialog = CreateDialogParamA(module, MAKEINTRESOURCEA(kMainDialogResource), nullptr, EditorDialogProc, 0);
+    if (dialog) winplat::ui::driver::Pump();
+    return dialog != nullptr;
+  }
+  // Ten preview ticks of the editor's timer.
+  void Tick() { winplat::ui::driver::AdvanceClock(kSnapshotTicks * 1000u / context->preview_rate2); }
+  ~SnapshotSession() {
+    if (dialog) {
+      DestroyWindow(dialog);
+      winplat::ui::driver::Pump();
+    }
+    if (context) {
+      context->flags &= ~CONTEXT_STORE_MODIFIED;
+      EditorSessionClose(0);
+    }
+    winplat::TickClockSetReal();
+  }
+};
+
 }  // namespace
 
 void EditorSampleInputsInstall() { PreviewVideoSourceSet(nullptr, PullSample); }
@@ -61,26 +147,86 @@ int EditorRunTool() {
   return static_cast<int>(EditorRunStandalone(&params));
 }
 
-bool EditorSnapshot(const std::string& png) {
-  winplat::TickClockSetManual(1000000);
+bool EditorSnapshot(const std::string& png, const std::string& effect) {
+  SnapshotSession session;
+  if (!session.Open(effect)) return false;
+  session.Tick();
+  return winplat::ui::driver::Snapshot(session.dialog, png);
+}
+
+bool EditorSnapshotPages(const std::string& folder, const std::string& effect) {
+  SnapshotSession session;
+  if (!session.Open(effect)) return false;
+  static const char* const kNames[kSettingsTabCount] = {"settings_video_a", "settings_video_b", "settings_mixer",
+                                                        "settings_rauch", "settings_overlay"};
+  namespace script = winplat::ui::script;
+  bool written = true;
+  script::SetFailureHandler([&written](const std::string& what) {
+    std::fprintf(stderr, "orv-editor: %s\n", what.c_str());
+    written = false;
+  });
+  script::Begin();
+  for (int tab = 0; tab < kSettingsTabCount; ++tab) {
+    const std::string png = folder + "/" + kNames[tab] + ".png";
+    script::Dialog([&](HWND dialog) {
+      session.Tick();
+      written = winplat::ui::driver::Snapshot(dialog, png) && written;
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    RunSettingsDialog(session.context, session.dialog, tab, 0, session.title);
+  }
+  script::End();
+  script::SetFailureHandler(nullptr);
+  return written;
+}
+
+int EditorExport(const EditorExportOptions& options, std::string* written, std::string* error) {
+  const int row = FormatOfTarget(options.target, options.codec);
+  if (row < 0) {
+    *error = "no export format for " + options.target + " (tif, jpg, tga, sgi, ppm, or avi with an installed compressor)";
+    return 1;
+  }
+  // The engine names files by their Windows paths.
+  std::string target;
+  if (!winplat::WindowsPathOf(options.target, &target)) {
+    *error = "no drive holds " + options.target;
+    return 1;
+  }
   EditorSessionParams params{};
   params.flags = CONTEXT_STANDALONE;
   EditorContext* context = EditorSessionOpen(&params);
-  if (!context) return false;
-  EditorDialogStateGet()->embedded = 0;
-  const HINSTANCE module = winplat::ModuleOfAddress(reinterpret_cast<const void*>(&EditorDialogProc));
-  HWND dialog = CreateDialogParamA(module, MAKEINTRESOURCEA(kMainDialogResource), nullptr, EditorDialogProc, 0);
-  bool written = false;
-  if (dialog) {
-    winplat::ui::driver::Pump();
-    winplat::ui::driver::AdvanceClock(kSnapshotTicks * 1000u / context->preview_rate2);
-    written = winplat::ui::driver::Snapshot(dialog, png);
-    DestroyWindow(dialog);
-    winplat::ui::driver::Pump();
+  if (!context) {
+    *error = "the store cannot be opened";
+    return 1;
   }
-  // A picture changes nothing in the store.
+  int status = 1;
+  FxNode* node = EffectAt(context->store->root, options.effect);
+  if (!node) {
+    *error = "no effect " + options.effect + " in the store";
+  } else if (!FxNodeResolveSettings(node, context->current, 0)) {
+    *error = "the settings of " + options.effect + " cannot be had";
+  } else {
+    ExportRequest request{};
+    request.width = options.width;
+    request.height = options.height;
+    request.frames = options.frames;
+    request.rate = options.rate;
+    request.format = static_cast<std::uint16_t>(row);
+    request.quality = static_cast<std::uint16_t>(options.quality);
+    const ExportFormatRow* format = ExportFormatRowAt(row);
+    char shown[1024];
+    ExportOutputName(options.target.c_str(), row, format, shown, sizeof shown);
+    *written = shown;
+    ExportOutputName(target.c_str(), row, format, request.target, sizeof request.target);
+    if (ExportSequence(context, &request, format, nullptr, context->current) == EXPORT_DONE &&
+        ExportFramesWritten() == options.frames) {
+      status = 0;
+    } else {
+      *error = "the export of " + *written + " stopped at " + request.target;
+    }
+  }
+  // An export changes nothing in the store.
   context->flags &= ~CONTEXT_STORE_MODIFIED;
   EditorSessionClose(0);
-  winplat::TickClockSetReal();
-  return written;
+  return status;
 }

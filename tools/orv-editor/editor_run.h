@@ -1,7 +1,9 @@
 // What orv-editor does, for the tool and its tests: the editor's previews fed with the sample
-// inputs, the stand-alone editor run, and the picture of the main dialog.
+// inputs, the stand-alone editor run, the picture of the main dialog, and an effect of the
+// store exported through the editor's export.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The sample inputs A and B as the previews' video source.
@@ -10,4 +12,27 @@ void EditorSampleInputsInstall();
 int EditorRunTool();
 // The main dialog of a stand-alone session on the current folder's settings file, on a clock
 // of its own moved by ten preview ticks, written as a PNG file; the store is left as it was.
-bool EditorSnapshot(const std::string& png);
+// With an effect path (as EditorExportOptions names it) that effect is the one shown.
+bool EditorSnapshot(const std::string& png, const std::string& effect = "");
+// The same session's settings dialog on each of its five tabs, written as
+// settings_video_a.png, settings_video_b.png, settings_mixer.png, settings_rauch.png and
+// settings_overlay.png into the folder.
+bool EditorSnapshotPages(const std::string& folder, const std::string& effect = "");
+
+// An export without the dialog: the effect by its path of labels in the store ("group/effect",
+// '/' between the labels), the target's extension choosing the format (tif, jpg, tga, sgi,
+// ppm: numbered pictures; avi: one video file through the compressor with the code).
+struct EditorExportOptions {
+  std::string effect;
+  std::string target;
+  int width = 720;
+  int height = 576;
+  int frames = 25;
+  double rate = 25.0;
+  int quality = 80;
+  std::uint32_t codec = 0;
+};
+// Exports the effect from the store of the current folder's settings file to the target (an
+// absolute file-system path): 0 when every frame was written, else 1 with the reason in
+// *error. *written: the name the frames went to ("_%03d" standing for the frame numbers).
+int EditorExport(const EditorExportOptions& options, std::string* written, std::string* error);

@@ -2,15 +2,22 @@
 // own, creates the style by its ProgID, hands it the production of a fixture file through the
 // test host, constructs, writes the timeline as XTL and prints the progress it is told and a
 // summary of the timeline: cuts, transitions by effect path, effects, pictures and length.
+// Asked for a title or credits, it finds the style's text class among the registered texts by
+// the name the style gives, has it render each with the user's text, and lays the title before
+// the production and the credits after it in the timeline it writes.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -24,9 +31,17 @@
 #include "platform/des/timeline.h"
 #include "platform/des/xtl_write.h"
 #include "platform/win/modules.h"
+#include "platform/win/codepage.h"
+#include "platform/win/error.h"
+#include "platform/win/registry.h"
+#include "platform/win/registry_encoding.h"
 #include "style/construction/style_interfaces.h"
+#include "style/construction/style_server.h"
+#include "style/construction/text_interfaces.h"
 #include "style/testing/test_host.h"
+#include "style/timeline/guid_constants.h"
 #include "tools/orv-style/fixture_file.h"
+#include "tools/orv-style/timeline_sequence.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +54,7 @@ constexpr std::uintmax_t kMaxFixtureBytes = 1 << 20;
 
 const char kUsageText[] =
     "usage: orv-style --style A|B --fixture FILE [--seed N] [--out FILE] [--module PATH] [--preview]\n"
+    "                 [--title TEXT] [--credits TEXT]\n"
     "  --style A|B     the first or the second style module\n"
     "  --fixture FILE  the production the test host answers (songs, loudness, videos with shots and\n"
     "                  highlights, pictures, preferences)\n"
@@ -46,6 +62,8 @@ const char kUsageText[] =
     "  --out FILE      the timeline as XTL (default out/style.xtl)\n"
     "  --module PATH   the style module (default the one built beside this tool)\n"
     "  --preview       write the preview timeline instead of the final one\n"
+    "  --title TEXT    a title with this text before the production, in the style's look\n"
+    "  --credits TEXT  closing credits with this text after the production\n"
     "The registry is a file of the tool's own beside the output, orv-style.reg.\n";
 
 struct Options {
@@ -56,6 +74,8 @@ struct Options {
   std::string out = "out/style.xtl";
   std::string module;
   bool preview = false;
+  std::optional<std::string> title;
+  std::optional<std::string> credits;
 };
 
 int Fail(const std::string& message) {
@@ -94,6 +114,10 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* problem) {
       o->out = argv[++i];
     } else if (arg == "--module") {
       o->module = argv[++i];
+    } else if (arg == "--title") {
+      o->title = argv[++i];
+    } else if (arg == "--credits") {
+      o->credits = argv[++i];
     } else {
       *problem = "unknown option " + std::string(arg);
       return false;
@@ -173,17 +197,26 @@ class PrintingSink final : public IPLStyleEvent {
 // The colour source, which the style's picture cuts are made of.
 constexpr char kColourSource[] = "{0CFDD070-581A-11D2-9EE6-006008039E37}";
 
+// The latest stop of the clips of the video group, in seconds.
+double VideoLength(const std::string& xtl) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xtl.data(), xtl.size())) return 0.0;
+  double length = 0.0;
+  const pugi::xml_node video = doc.child("timeline").find_child_by_attribute("group", "type", "video");
+  for (const pugi::xpath_node& clip : video.select_nodes(".//clip"))
+    length = std::max(length, clip.node().attribute("stop").as_double());
+  return length;
+}
+
 void PrintSummary(const std::string& xtl) {
   pugi::xml_document doc;
   if (!doc.load_buffer(xtl.data(), xtl.size())) return;
   int cuts = 0, pictures = 0, effects = 0;
-  double length = 0.0;
   std::map<std::string, int> transitions;
   const pugi::xml_node video = doc.child("timeline").find_child_by_attribute("group", "type", "video");
   for (const pugi::xpath_node& clip : video.select_nodes(".//clip")) {
     ++cuts;
     if (std::string_view(clip.node().attribute("clsid").value()) == kColourSource) ++pictures;
-    length = std::max(length, clip.node().attribute("stop").as_double());
   }
   for (const pugi::xpath_node& effect : video.select_nodes(".//effect")) {
     (void)effect;
@@ -197,7 +230,109 @@ void PrintSummary(const std::string& xtl) {
   for (const auto& [path, count] : transitions) transition_count += count;
   std::printf("cuts: %d\npictures: %d\neffects: %d\ntransitions: %d\n", cuts, pictures, effects, transition_count);
   for (const auto& [path, count] : transitions) std::printf("  %4d  \"%s\"\n", count, path.c_str());
-  std::printf("length: %.3f s\n", length);
+  std::printf("length: %.3f s\n", VideoLength(xtl));
+}
+
+// The text class whose internal name is name, among the registered classes of the texts
+// category, as a host finds the text class a style names.
+bool FindTextClass(std::u16string_view name, CLSID* out) {
+  OLECHAR text[40];
+  if (!StringFromGUID2(CATID_PelaroTexts, text, 40)) return false;
+  std::string category;
+  for (const OLECHAR* c = text; *c; ++c) category += static_cast<char>(*c);
+  HKEY classes = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &classes) != ERROR_SUCCESS) return false;
+  bool found = false;
+  char key[256];
+  for (DWORD i = 0; !found; ++i) {
+    DWORD length = sizeof key;
+    if (RegEnumKeyExA(classes, i, key, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    HKEY implements = nullptr;
+    if (RegOpenKeyExA(classes, (std::string(key) + "\\Implemented Categories\\" + category).c_str(), 0, KEY_READ,
+                      &implements) != ERROR_SUCCESS)
+      continue;
+    RegCloseKey(implements);
+    CLSID clsid{};
+    winplat::ComPtr<IPLText> object;
+    if (FAILED(CLSIDFromString(winplat::Utf8ToUtf16(key).c_str(), &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPLText, object.PutVoid())))
+      continue;
+    BSTR internal = nullptr;
+    if (SUCCEEDED(object->GetInfo(&internal, nullptr, nullptr)) && winplat::BstrView(internal) == name) {
+      *out = clsid;
+      found = true;
+    }
+    SysFreeString(internal);
+  }
+  RegCloseKey(classes);
+  return found;
+}
+
+// The title (or the credits) with the user's text in the style's look, as XTL into *xtl; empty
+// when the text object has nothing to show.
+bool RenderText(REFCLSID text_class, bool title, const std::string& text, const PL_VIDEO_FORMAT& video,
+                const PL_AUDIO_FORMAT& audio, LONG preview, std::string* xtl, std::string* problem) {
+  const char* what = title ? "the title" : "the credits";
+  winplat::ComPtr<IPLText> object;
+  if (FAILED(CoCreateInstance(text_class, nullptr, CLSCTX_INPROC_SERVER, IID_IPLText, object.PutVoid()))) {
+    *problem = std::string(what) + ": the text object cannot be created";
+    return false;
+  }
+  // Before the first render the object only keeps the format (and says so): its frame rate
+  // chooses the style's video variants.
+  object->SetTimelineFormat(video, audio);
+  BSTR string = winplat::BstrFromText(winplat::Utf8ToUtf16(text));
+  const HRESULT set = object->SetParamType(kTextParamString | (title ? ULONG{kTextParamTitle} : ULONG{0}));
+  object->SetString(string);
+  SysFreeString(string);
+  winplat::ComPtr<IAMTimeline> timeline;
+  const HRESULT rendered = SUCCEEDED(set) ? object->RenderText(timeline.Put(), preview) : set;
+  xtl->clear();
+  if (rendered == S_FALSE) return true;
+  if (rendered != S_OK || !timeline) {
+    *problem = std::string(what) + ": the text object answered " + std::to_string(rendered);
+    return false;
+  }
+  if (!winplat::des::WriteXtl(timeline.Get(), xtl, problem)) {
+    *problem = std::string(what) + ": " + *problem;
+    return false;
+  }
+  return true;
+}
+
+// The production's timeline with the title before it and the credits after it, as far as the
+// options ask for them.
+bool AddTitleAndCredits(const Options& o, IPLStyle* style, const PL_VIDEO_FORMAT& video, const PL_AUDIO_FORMAT& audio,
+                        const std::string& production, std::string* xtl, std::string* problem) {
+  *xtl = production;
+  if (!o.title && !o.credits) return true;
+  BSTR title_name = nullptr, credits_name = nullptr;
+  if (FAILED(style->GetDefaultText(&title_name, &credits_name))) {
+    *problem = "the style names no text class";
+    return false;
+  }
+  const std::u16string title_class(winplat::BstrView(title_name)), credits_class(winplat::BstrView(credits_name));
+  SysFreeString(title_name);
+  SysFreeString(credits_name);
+  const LONG preview = o.preview ? 1 : 0;
+  std::string title, credits;
+  for (const auto& [wanted, name, is_title, out] :
+       {std::tuple{&o.title, &title_class, true, &title}, std::tuple{&o.credits, &credits_class, false, &credits}}) {
+    if (!*wanted) continue;
+    CLSID clsid{};
+    if (!FindTextClass(*name, &clsid)) {
+      *problem = "no registered text class is named " + winplat::reg::Utf8FromUtf16(*name);
+      return false;
+    }
+    if (!RenderText(clsid, is_title, **wanted, video, audio, preview, out, problem)) return false;
+    if (out->empty()) std::printf("%s: the text is empty, none added\n", is_title ? "title" : "credits");
+  }
+  std::vector<SequencePart> parts;
+  if (!title.empty()) parts.push_back({title, false});
+  parts.push_back({production, true});
+  if (!credits.empty()) parts.push_back({credits, false});
+  if (parts.size() == 1) return true;
+  return SequenceTimelines(parts, xtl, problem);
 }
 
 int Run(const Options& o) {
@@ -212,7 +347,8 @@ int Run(const Options& o) {
   if (ec) return Fail(o.out + ": its folder cannot be made");
   const std::string registry = (out.parent_path() / "orv-style.reg").string();
   if (setenv("ORV_REGISTRY", registry.c_str(), 1) != 0) return Fail(registry + ": cannot be made the registry");
-  for (const CLSID* clsid : {&CLSID_AMTimeline, &CLSID_PropertySetter, &CLSID_MediaDet})
+  // The editing services, and the text effect that titles and credits are made of.
+  for (const CLSID* clsid : {&CLSID_AMTimeline, &CLSID_PropertySetter, &CLSID_MediaDet, &CLSID_TextEffect})
     if (FAILED(winplat::des::UpdateClassRegistry(*clsid, TRUE))) return Fail("the editing services cannot be registered");
 
   HMODULE module = LoadLibraryA(o.module.c_str());
@@ -239,20 +375,24 @@ int Run(const Options& o) {
       winplat::ComPtr<IAMTimeline> timeline;
       LONG preview = o.preview ? 1 : 0;
       std::string xtl;
+      const PL_VIDEO_FORMAT video{0, 25.0f, 24, 720, 576, 0, 1.0f, 0, 0};
+      const PL_AUDIO_FORMAT audio{44100, 2, 16};
+      std::string production;
       if (made != S_OK) {
         Fail("the construction answered " + std::to_string(made));
       } else {
         std::printf("writing the timeline\n");
-        if (style->SetTimelineFormat(PL_VIDEO_FORMAT{0, 25.0f, 24, 720, 576, 0, 1.0f, 0, 0},
-                                     PL_AUDIO_FORMAT{44100, 2, 16}) != S_OK ||
+        if (style->SetTimelineFormat(video, audio) != S_OK ||
             style->ProcessPelaroTimeLine(host.AppInfo(), timeline.Put(), &preview) != S_OK) {
           Fail("the timeline cannot be written");
-        } else if (!winplat::des::WriteXtl(timeline.Get(), &xtl, &problem) ||
+        } else if (!winplat::des::WriteXtl(timeline.Get(), &production, &problem) ||
+                   !AddTitleAndCredits(o, style.Get(), video, audio, production, &xtl, &problem) ||
                    !WriteFile(out.string(), xtl, &problem)) {
           Fail(problem);
         } else {
           std::printf("timeline: %s\n", out.string().c_str());
-          PrintSummary(xtl);
+          PrintSummary(production);
+          if (xtl != production) std::printf("length with title and credits: %.3f s\n", VideoLength(xtl));
           result = 0;
         }
       }

@@ -5,6 +5,8 @@
 #include "engine/editor/editor_commands.h"
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "editor_session_fixture.h"
 #include "engine/core/catalogue/catalogue.h"
@@ -458,6 +460,24 @@ TEST_F(EditorCommands, AWorkStepOpensTheSettingsDialogAndCancelRestores) {
   Command(CMD_TAB_MIXER);
   EXPECT_TRUE(FxSettingsEqual(context_->current, &before));
   EXPECT_FALSE(context_->flags & CONTEXT_STORE_MODIFIED);
+}
+
+TEST_F(EditorCommands, ExportSequenceRunsTheExportDialogAndStandaloneOkDoesFirst) {
+  Open(CONTEXT_STANDALONE);
+  std::vector<std::string> seen;
+  const auto cancel_export = [&seen](HWND d) {
+    char caption[64];
+    GetWindowTextA(d, caption, sizeof caption);
+    seen.push_back(caption);
+    Click(GetDlgItem(d, IDCANCEL));
+  };
+  script::Dialog(cancel_export);
+  Command(CMD_EXPORT_SEQUENCE);
+  script::Dialog(cancel_export);
+  script::MessageBox(IDNO, [&seen](const winplat::ui::MessageBoxView& box) { seen.push_back(box.text); });
+  Command(IDOK);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Export Sequence", "Export Sequence", "Verlassen ?"}));
+  EXPECT_TRUE(IsWindow(dialog_));
 }
 
 // ---- file drop ---------------------------------------------------------------------------

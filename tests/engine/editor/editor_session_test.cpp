@@ -290,4 +290,28 @@ TEST_F(EditorSessionTest, ToolWritesTheSamePicture) {
   ExpectPinnedPicture(actual, "main_dialog.png");
 }
 
+TEST_F(EditorSessionTest, ToolWritesTheSettingsPagesOfAnEffect) {
+  const std::filesystem::path folder = old_cwd_ / "tool_pages";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string command = std::string("env -u DISPLAY ") + ORV_EDITOR_TOOL + " --store " + scratch_.Fs("work") +
+                              " --effect Alpha/a2 --pages " + folder.string();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  int width = 0, height = 0;
+  for (const char* name : {"settings_video_a", "settings_video_b", "settings_mixer", "settings_rauch",
+                           "settings_overlay"})
+    EXPECT_FALSE(PngPixels((folder / (std::string(name) + ".png")).string(), &width, &height).empty()) << name;
+  // An effect the store does not hold is refused, and no page is written.
+  const std::filesystem::path refused = old_cwd_ / "tool_pages_refused";
+  std::filesystem::remove_all(refused);
+  std::filesystem::create_directories(refused);
+  EXPECT_NE(std::system((std::string("env -u DISPLAY ") + ORV_EDITOR_TOOL + " --store " + scratch_.Fs("work") +
+                         " --effect Alpha/a3 --pages " + refused.string() + " 2>/dev/null")
+                            .c_str()),
+            0);
+  EXPECT_TRUE(std::filesystem::is_empty(refused));
+  // The pictures changed nothing in the store.
+  EXPECT_FALSE(std::filesystem::exists(scratch_.Fs("work/backup_settings.dat")));
+}
+
 }  // namespace

@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "editor_fixture.h"
 #include "engine/core/catalogue/catalogue.h"
 #include "platform/ui/common_controls.h"
+#include "platform/ui/controls.h"
 #include "tools/orv-render/sample_effects.h"
 
 namespace {
@@ -202,6 +205,39 @@ TEST_F(ExportTest, OutputNames) {
   EXPECT_STREQ(name, "c:\\tmp\\take_%03d.tif");
   ExportOutputName("c:\\my.dir\\100%", EXPORT_JPEG, ExportFormatRowAt(EXPORT_JPEG), name, sizeof name);
   EXPECT_STREQ(name, "c:\\my.dir\\100%_%03d.jpg");
+}
+
+TEST_F(ExportTest, TheTargetButtonOffersFileOrFolderForPicturesAndTheChooserForVideo) {
+  ExportRequest request = Request(5, "take");
+  request.format = EXPORT_TIFF;
+  std::vector<std::string> titles;
+  const auto answer = [&](const std::string& path) {
+    return [&titles, path](winplat::ui::FileDialogView& view) -> std::optional<std::string> {
+      titles.push_back(view.title);
+      return path;
+    };
+  };
+  script::Dialog([&](HWND dialog) {
+    script::Menu([](const winplat::ui::MenuView& menu) {
+      EXPECT_EQ(menu.rows.at(1).text, "Verzeichnis w\xE4hlen ...");
+      return 1u;
+    });
+    script::SaveFile(answer("c:\\clips\\take"));
+    Click(GetDlgItem(dialog, 110));
+    char text[64];
+    GetDlgItemTextA(dialog, 101, text, sizeof text);
+    EXPECT_STREQ(text, "c:\\clips\\take");
+    // A video format goes to the chooser at once.
+    HWND formats = GetDlgItem(dialog, 106);
+    SendMessageA(formats, CB_SETCURSEL, EXPORT_VIDEO, 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(106, CBN_SELCHANGE), reinterpret_cast<LPARAM>(formats));
+    script::SaveFile(answer("c:\\clips\\take.avi"));
+    Click(GetDlgItem(dialog, 110));
+    Click(GetDlgItem(dialog, IDCANCEL));
+  });
+  EXPECT_EQ(RunExportRequestDialog(context_, nullptr, &request), 0);
+  EXPECT_STREQ(request.target, "c:\\clips\\take.avi");
+  EXPECT_EQ(titles, (std::vector<std::string>{"Export-File", "Export-File"}));
 }
 
 TEST_F(ExportTest, DialogDefaultsChecksAndTheRun) {

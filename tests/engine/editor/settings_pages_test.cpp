@@ -4,11 +4,14 @@
 #include "engine/editor/settings_pages.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "editor_fixture.h"
 #include "engine/core/catalogue/catalogue.h"
 #include "platform/ui/common_controls.h"
+#include "platform/win/scratch_dir.h"
 
 namespace {
 
@@ -426,6 +429,177 @@ TEST_F(SettingsDialogTest, QuickChoiceMovesTheMotionAtOnce) {
     Click(GetDlgItem(dialog, IDCANCEL));
   });
   EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_OVERLAY, 0, nullptr), SETTINGS_CANCEL);
+}
+
+// ---- files on the pages --------------------------------------------------------------------
+
+class PageFilesTest : public SettingsDialogTest {
+ protected:
+  void SetUp() override {
+    SettingsDialogTest::SetUp();
+    for (const char* name : {"one.ppm", "two.ppm"}) scratch_.Write(std::string("work/") + name, kPicture);
+    scratch_.MakeDir("work/set/Gfx");
+    scratch_.MakeDir("work/set/Alpha");
+    scratch_.Write("work/notes.txt", "no picture");
+  }
+  static std::string NameOf(const FxLayer& layer) {
+    return CatalogueEntryName(CatalogueEntryFromId(layer.entry), 0);
+  }
+  // Drops the files at the centre of a control of the page.
+  static void DropOn(HWND page, int id, std::initializer_list<std::string> files) {
+    HWND control = GetDlgItem(page, id);
+    ASSERT_TRUE(winplat::ui::driver::DropFiles(control, winplat::ui::driver::Centre(control), files));
+  }
+  static constexpr const char* kPicture = "P6\n2 2\n255\n000000000000";
+  ScratchDir scratch_;
+};
+
+TEST_F(PageFilesTest, DropsOnThePagesSetTheirFiles) {
+  FxSettings* s = context_->current;
+  FxSettingsMixer(s)->mode = MODE_AM;
+  FxSettingsMixer(s)->alpha_msk.kind = LAYER_VIDEO_A;
+  FxSettingsOverlay(s)->overlay_gfx.kind = LAYER_VIDEO_B;
+  script::Dialog([&](HWND dialog) {
+    // Video-A: any drop makes the layer a picture file.
+    DropOn(Page(dialog), 104, {"T:\\work\\one.ppm"});
+    EXPECT_EQ(ComboGetSelectedData(Page(dialog), 109), CHOICE_FILE);
+    // Mixer: on the contour colouring the texture, elsewhere the mask, which stays an alpha file.
+    ClickTab(dialog, TAB_MIXER);
+    DropOn(Page(dialog), 129, {"T:\\work\\two.ppm"});
+    EXPECT_EQ(ComboGetSelectedData(Page(dialog), 108), CHOICE_FILE);
+    DropOn(Page(dialog), 128, {"T:\\work\\one.ppm"});
+    EXPECT_EQ(ComboGetSelectedData(Page(dialog), 104), CHOICE_ALPHA_FILE);
+    // Overlay: a folder with "Gfx" and "Alpha" beside each other gives the graphic and its mask.
+    ClickTab(dialog, TAB_OVERLAY);
+    DropOn(Page(dialog), 101, {"T:\\work\\set"});
+    EXPECT_EQ(ComboGetSelectedData(Page(dialog), 103), CHOICE_FILE);
+    EXPECT_EQ(ComboGetSelectedData(Page(dialog), 107), CHOICE_FILE);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Page(dialog), 112)));
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr), SETTINGS_OK);
+  const FxSources* src = FxSettingsSources(s);
+  EXPECT_EQ(src->source_a.kind, LAYER_FILE);
+  EXPECT_EQ(NameOf(src->source_a), "T:\\work\\one.ppm");
+  const FxMixer* m = FxSettingsMixer(s);
+  EXPECT_EQ(m->mode, MODE_AMTEXTURE);
+  EXPECT_EQ(NameOf(m->texture), "T:\\work\\two.ppm");
+  EXPECT_EQ(NameOf(m->alpha_msk), "T:\\work\\one.ppm");
+  const FxOverlay* o = FxSettingsOverlay(s);
+  EXPECT_EQ(o->overlay_gfx.kind, LAYER_FILE);
+  EXPECT_EQ(o->overlay_msk.kind, LAYER_FILE);
+  EXPECT_EQ(NameOf(o->overlay_gfx), "T:\\work\\set\\Gfx");
+  EXPECT_EQ(NameOf(o->overlay_msk), "T:\\work\\set\\Alpha");
+}
+
+TEST_F(PageFilesTest, OverlayDropsOnItsGroupsAndAColourRangeGraphicStaysOne) {
+  FxOverlay* o = FxSettingsOverlay(context_->current);
+  o->overlay_gfx.kind = LAYER_FILE;
+  o->overlay_gfx.entry = CatalogueEntryIdOf(CatalogueFile("T:\\work\\two.ppm"));
+  o->options |= OVERLAY_OPTION_COLORRANGE;
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ComboGetSelectedData(page, 103), CHOICE_COLOUR);
+    DropOn(page, 106, {"T:\\work\\one.ppm"});
+    DropOn(page, 102, {"T:\\work\\set\\Gfx"});
+    EXPECT_EQ(ComboGetSelectedData(page, 103), CHOICE_COLOUR);
+    // A file that is no picture is reported and changes nothing.
+    script::MessageBox(IDOK);
+    DropOn(page, 102, {"T:\\work\\notes.txt"});
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_OVERLAY, 0, nullptr), SETTINGS_OK);
+  EXPECT_NE(o->options & OVERLAY_OPTION_COLORRANGE, 0u);
+  EXPECT_EQ(NameOf(o->overlay_gfx), "T:\\work\\set\\Gfx");
+  EXPECT_EQ(o->overlay_msk.kind, LAYER_FILE);
+  EXPECT_EQ(NameOf(o->overlay_msk), "T:\\work\\one.ppm");
+}
+
+TEST_F(PageFilesTest, TypedFileNamesAreCheckedWhenTheFieldIsLeft) {
+  FxMixer* m = FxSettingsMixer(context_->current);
+  m->mode = MODE_PLAIN;
+  m->alpha_msk.kind = LAYER_FILE;
+  m->alpha_msk.entry = CatalogueEntryIdOf(CatalogueFile("T:\\work\\one.ppm"));
+  std::string reported;
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    HWND field = GetDlgItem(page, 102);
+    SetFocus(field);
+    SetField(page, 102, "T:\\work\\notes.txt");
+    script::MessageBox(IDOK, [&](const winplat::ui::MessageBoxView& box) { reported = box.text; });
+    SetFocus(GetDlgItem(page, 104));
+    Pump();
+    EXPECT_EQ(reported.rfind("File <T:\\work\\notes.txt>\n", 0), 0u) << reported;
+    SetFocus(field);
+    SetField(page, 102, "T:\\work\\two.ppm");
+    SetFocus(GetDlgItem(page, 104));
+    Pump();
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_MIXER, 0, nullptr), SETTINGS_OK);
+  EXPECT_EQ(NameOf(m->alpha_msk), "T:\\work\\two.ppm");
+}
+
+TEST_F(PageFilesTest, FileButtonsAndTheTextureSamplesDoubleClick) {
+  FxMixer* m = FxSettingsMixer(context_->current);
+  m->mode = MODE_TEXTURE;
+  m->alpha_msk.kind = LAYER_VIDEO_A;
+  m->texture.kind = LAYER_FILE;
+  m->texture.entry = CatalogueEntryIdOf(CatalogueFile("T:\\work\\one.ppm"));
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    // The sample's double-click with a file texture: the file or folder menu, then the chooser.
+    script::Menu([](const winplat::ui::MenuView& menu) {
+      EXPECT_EQ(menu.rows.size(), 2u);
+      EXPECT_EQ(menu.rows[0].text, "Datei w\xE4hlen ...");
+      return 1u;
+    });
+    script::OpenFile([](winplat::ui::FileDialogView& view) -> std::optional<std::string> {
+      EXPECT_EQ(view.title, "Texture");
+      return "T:\\work\\two.ppm";
+    });
+    winplat::ui::driver::DoubleClick(GetDlgItem(page, 129), winplat::ui::driver::Centre(GetDlgItem(page, 129)));
+    Pump();
+    char text[64];
+    GetDlgItemTextA(page, 106, text, sizeof text);
+    EXPECT_STREQ(text, "T:\\work\\two.ppm");
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_MIXER, 0, nullptr), SETTINGS_OK);
+  EXPECT_EQ(NameOf(m->texture), "T:\\work\\two.ppm");
+
+  // With a colour texture the double-click picks the colour.
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    SendMessageA(GetDlgItem(page, 108), CB_SETCURSEL, 1, 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(108, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, 108)));
+    script::Colour([](COLORREF) -> std::optional<COLORREF> { return RGB(10, 20, 30); });
+    winplat::ui::driver::DoubleClick(GetDlgItem(page, 129), winplat::ui::driver::Centre(GetDlgItem(page, 129)));
+    Pump();
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_MIXER, 0, nullptr), SETTINGS_OK);
+  EXPECT_EQ(m->mode, MODE_COLOR);
+  EXPECT_EQ(m->color >> 8, 0x1E140Au);
+
+  // The source page's button offers the same menu; a folder becomes the layer's file.
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    SendMessageA(GetDlgItem(page, 109), CB_SETCURSEL, 2, 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(109, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, 109)));
+    script::Menu(2u);
+    script::Folder([](winplat::ui::FileDialogView&) -> std::optional<std::string> { return "T:\\work\\set"; });
+    Click(GetDlgItem(page, 108));
+    Pump();
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_VIDEO_B, 0, nullptr), SETTINGS_OK);
+  EXPECT_EQ(NameOf(FxSettingsSources(context_->current)->source_b), "T:\\work\\set");
 }
 
 // ---- the geometry dialogs ------------------------------------------------------------------

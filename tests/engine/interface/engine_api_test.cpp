@@ -14,6 +14,7 @@
 
 #include "engine/core/programs/engine_budget.h"
 #include "engine/interface/fx_record.h"
+#include "gui_binding.h"
 #include "interface_fixture.h"
 #include "tools/orv-render/engine_binding.h"
 
@@ -236,45 +237,6 @@ TEST_F(EngineLibrary, CrossFadeRunsFromAToB) {
   }
 }
 
-// The editor-handle exports, bound by their decorated names as a host binds them.
-struct GuiExports {
-  explicit GuiExports(HMODULE m)
-      : new_gui(Get<OrvNewGuiFn>(m, "Orv_NewGui@0")),
-        free_gui(Get<OrvFreeGuiFn>(m, "Orv_FreeGui@4")),
-        set_fx(Get<OrvSetGuiFxFn>(m, "Orv_SetGuiFx@12")),
-        get_fx(Get<OrvGetGuiFxFn>(m, "Orv_GetGuiFx@12")),
-        generation(Get<OrvGetGuiFxGernerationIDFn>(m, "Orv_GetGuiFxGernerationID@4")),
-        touch(Get<OrvTouchGuiFxFn>(m, "Orv_TouchGuiFx@4")),
-        set_callback(Get<OrvSetGuiNtCallbackFn>(m, "Orv_SetGuiNtCallback@8")),
-        set_user(Get<OrvSetGuiUsrDataFn>(m, "Orv_SetGuiUsrData@8")),
-        get_user(Get<OrvGetGuiUsrDataFn>(m, "Orv_GetGuiUsrData@4")),
-        set_preview(Get<OrvSetGuiPreviewFn>(m, "Orv_SetGuiPreview@8")),
-        bool_data(Get<OrvGetGuiBoolDataFn>(m, "Orv_GetGuiBoolData@8")),
-        template1(Get<OrvDlgTmplateGuiFn>(m, "Orv_DlgTmplateGui@4")),
-        template2(Get<OrvDlgTmplateGui2Fn>(m, "Orv_DlgTmplateGui2@8")),
-        dialog(Get<OrvDlgProcFn>(m, "Orv_DlgProc@20")) {}
-
-  template <typename Fn>
-  static Fn Get(HMODULE m, const char* name) {
-    return reinterpret_cast<Fn>(GetProcAddress(m, name));
-  }
-
-  OrvNewGuiFn new_gui;
-  OrvFreeGuiFn free_gui;
-  OrvSetGuiFxFn set_fx;
-  OrvGetGuiFxFn get_fx;
-  OrvGetGuiFxGernerationIDFn generation;
-  OrvTouchGuiFxFn touch;
-  OrvSetGuiNtCallbackFn set_callback;
-  OrvSetGuiUsrDataFn set_user;
-  OrvGetGuiUsrDataFn get_user;
-  OrvSetGuiPreviewFn set_preview;
-  OrvGetGuiBoolDataFn bool_data;
-  OrvDlgTmplateGuiFn template1;
-  OrvDlgTmplateGui2Fn template2;
-  OrvDlgProcFn dialog;
-};
-
 std::uint32_t Stamp(const std::vector<std::uint8_t>& record) {
   std::uint32_t stamp;
   std::memcpy(&stamp, record.data() + 4, 4);
@@ -347,7 +309,7 @@ TEST_F(EngineLibrary, TouchedEditorHandleReEncodesItsEffect) {
   g.free_gui(h);
 }
 
-TEST_F(EngineLibrary, EditorHandleKeepsTheHostsValuesAndAnswersWithoutAnEditor) {
+TEST_F(EngineLibrary, EditorHandleKeepsTheHostsValues) {
   const GuiExports g(e_.module);
   GuiHandle h = g.new_gui();
   ASSERT_NE(h, nullptr);
@@ -357,10 +319,6 @@ TEST_F(EngineLibrary, EditorHandleKeepsTheHostsValuesAndAnswersWithoutAnEditor) 
   const GuiPreviewInfo preview{0, 2.0, 1.5, 1};
   EXPECT_EQ(g.set_preview(h, &preview), 1);
   EXPECT_EQ(g.set_preview(h, nullptr), 0);
-  // The editor opens with its session, which this library does not offer yet.
-  EXPECT_EQ(g.template1(h), nullptr);
-  EXPECT_EQ(g.template2(h, 1), nullptr);
-  EXPECT_EQ(g.dialog(h, nullptr, 0x110, 0, 0), 0);
 
   // Which 1 reports a refused render call.
   FxHandle fx = e_.new_fx();

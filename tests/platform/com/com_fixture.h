@@ -1,4 +1,5 @@
-// A registry of the test's own in a temporary folder, and small helpers for texts.
+// A registry of the test's own in a temporary folder, a server module loaded as a host loads it,
+// and small helpers for texts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/com/server.h"
 #include "platform/com/variant.h"
+#include "platform/win/modules.h"
 #include "platform/win/registry.h"
 
 class ScratchRegistry {
@@ -63,6 +66,54 @@ class ScratchRegistry {
  private:
   std::string dir_;
   std::string file_;
+};
+
+// A module loaded as a host loads an in-process server, with its file name as the module layer
+// gives it and its four server entry points; freed when the fixture ends.
+class ServerModule {
+ public:
+  ServerModule() = default;
+  ~ServerModule() {
+    if (module_) FreeLibrary(module_);
+  }
+  ServerModule(const ServerModule&) = delete;
+  ServerModule& operator=(const ServerModule&) = delete;
+
+  // Loads file; a fatal failure of the test when it does not load or lacks an entry point.
+  void Load(const char* file) {
+    module_ = LoadLibraryA(file);
+    ASSERT_NE(module_, nullptr) << file;
+    char path[4096];
+    ASSERT_GT(GetModuleFileNameA(module_, path, sizeof path), 0u);
+    path_ = path;
+    register_ = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module_, "DllRegisterServer"));
+    unregister_ = reinterpret_cast<DllUnregisterServerFn>(GetProcAddress(module_, "DllUnregisterServer"));
+    get_class_ = reinterpret_cast<DllGetClassObjectFn>(GetProcAddress(module_, "DllGetClassObject"));
+    can_unload_ = reinterpret_cast<DllCanUnloadNowFn>(GetProcAddress(module_, "DllCanUnloadNow"));
+    ASSERT_TRUE(register_ && unregister_ && get_class_ && can_unload_) << file;
+  }
+
+  HMODULE Handle() const { return module_; }
+  // The module's Windows path.
+  const std::string& Path() const { return path_; }
+  HRESULT Register() const { return register_(); }
+  HRESULT Unregister() const { return unregister_(); }
+  HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out) const { return get_class_(clsid, iid, out); }
+  HRESULT CanUnloadNow() const { return can_unload_(); }
+  // The whole registry with the module's path and folder standing as %MODULE% and %FOLDER%,
+  // then the further paths given.
+  std::string DumpRegistry(std::vector<std::pair<std::string, std::string>> more = {}) const {
+    more.insert(more.begin(), {{path_, "%MODULE%"}, {ScratchRegistry::FolderOf(path_), "%FOLDER%"}});
+    return ScratchRegistry::DumpWithPlaceholders(more);
+  }
+
+ private:
+  HMODULE module_ = nullptr;
+  std::string path_;
+  DllRegisterServerFn register_ = nullptr;
+  DllUnregisterServerFn unregister_ = nullptr;
+  DllGetClassObjectFn get_class_ = nullptr;
+  DllCanUnloadNowFn can_unload_ = nullptr;
 };
 
 // VARIANTs of each kind the tests pass; the text ones own a new BSTR.

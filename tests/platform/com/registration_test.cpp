@@ -18,13 +18,6 @@ namespace {
 
 using winplat::ComPtr;
 
-// The whole registry with the sample module's path and folder standing as %MODULE% and
-// %FOLDER%.
-std::string Dump(const std::string& module_path) {
-  return ScratchRegistry::DumpWithPlaceholders(
-      {{module_path, "%MODULE%"}, {ScratchRegistry::FolderOf(module_path), "%FOLDER%"}});
-}
-
 void ExpectGolden(const std::string& text, const std::string& name) {
   ExpectBaselineIn("tests/platform/com/golden", name, text);
 }
@@ -42,46 +35,33 @@ class Registration : public ::testing::Test {
  protected:
   void SetUp() override {
     ScratchRegistry::Import(kOthers);
-    module_ = LoadLibraryA(ORV_SAMPLE_SERVER);
-    ASSERT_NE(module_, nullptr);
-    char path[4096];
-    ASSERT_GT(GetModuleFileNameA(module_, path, sizeof path), 0u);
-    path_ = path;
-    register_ = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module_, "DllRegisterServer"));
-    unregister_ = reinterpret_cast<DllUnregisterServerFn>(GetProcAddress(module_, "DllUnregisterServer"));
-    ASSERT_TRUE(register_ && unregister_);
+    ASSERT_NO_FATAL_FAILURE(server_.Load(ORV_SAMPLE_SERVER));
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
   }
-  void TearDown() override {
-    CoUninitialize();
-    FreeLibrary(module_);
-  }
+  void TearDown() override { CoUninitialize(); }
 
   ScratchRegistry registry_;
-  HMODULE module_ = nullptr;
-  std::string path_;
-  DllRegisterServerFn register_ = nullptr;
-  DllUnregisterServerFn unregister_ = nullptr;
+  ServerModule server_;
 };
 
 TEST_F(Registration, WritesTheGoldenEntriesAndTakesThemBack) {
-  const std::string before = Dump(path_);
+  const std::string before = server_.DumpRegistry();
   ExpectGolden(before, "sample_before.reg");
 
-  ASSERT_EQ(register_(), S_OK);
-  const std::string registered = Dump(path_);
+  ASSERT_EQ(server_.Register(), S_OK);
+  const std::string registered = server_.DumpRegistry();
   ExpectGolden(registered, "sample_registered.reg");
-  ASSERT_EQ(register_(), S_OK);
-  EXPECT_EQ(Dump(path_), registered) << "registering twice leaves one set of entries";
+  ASSERT_EQ(server_.Register(), S_OK);
+  EXPECT_EQ(server_.DumpRegistry(), registered) << "registering twice leaves one set of entries";
 
-  ASSERT_EQ(unregister_(), S_OK);
-  EXPECT_EQ(Dump(path_), before) << "unregistration takes back exactly what registration wrote";
-  ASSERT_EQ(unregister_(), S_OK) << "what is missing is passed over";
-  EXPECT_EQ(Dump(path_), before);
+  ASSERT_EQ(server_.Unregister(), S_OK);
+  EXPECT_EQ(server_.DumpRegistry(), before) << "unregistration takes back exactly what registration wrote";
+  ASSERT_EQ(server_.Unregister(), S_OK) << "what is missing is passed over";
+  EXPECT_EQ(server_.DumpRegistry(), before);
 }
 
 TEST_F(Registration, CreatedByClassAndByProgIdAndDrivenByName) {
-  ASSERT_EQ(register_(), S_OK);
+  ASSERT_EQ(server_.Register(), S_OK);
   CLSID clsid{};
   ASSERT_EQ(CLSIDFromProgID(u"Sample.Thing", &clsid), S_OK);
   EXPECT_EQ(clsid, CLSID_SampleThing);
@@ -125,7 +105,7 @@ TEST_F(Registration, CreatedByClassAndByProgIdAndDrivenByName) {
   by_progid.Reset();
   same.Reset();
   by_class.Reset();
-  ASSERT_EQ(unregister_(), S_OK);
+  ASSERT_EQ(server_.Unregister(), S_OK);
   void* out = nullptr;
   EXPECT_EQ(CoCreateInstance(CLSID_SampleThing, nullptr, CLSCTX_ALL, IID_IUnknown, &out), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(CLSIDFromProgID(u"Sample.Thing.1", &clsid), CO_E_CLASSSTRING);

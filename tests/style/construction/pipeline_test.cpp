@@ -122,6 +122,28 @@ TEST_F(PipelineTest, MakeCounts) {
   EXPECT_EQ(value, 2.0) << "empty entries count";
 }
 
+// A host that repeats songs to fill the production lists fewer music files than the music
+// data has songs; a list without music files says nothing about repeats.
+TEST_F(PipelineTest, RepeatedMusicStatus) {
+  const struct {
+    int files;
+    std::uint32_t status;
+  } cases[] = {{3, 0u}, {2, std::uint32_t{PL_MAKE_HAD2REPEATMUSIC}}, {1, std::uint32_t{PL_MAKE_HAD2REPEATMUSIC}},
+               {0, 0u}};
+  for (const auto& c : cases) {
+    testhost::Fixture f = Production(0x1);
+    f.songs.push_back(testhost::MakeSong("song.wav", 24.0f, 120.0f));
+    f.songs.push_back(testhost::MakeSong("other.wav", 24.0f, 120.0f));
+    f.musicFiles = c.files;
+    testhost::TestHost host(f);
+    ASSERT_EQ(Style()->SetupData(host.AppInfo()), S_OK);
+    std::uint32_t status = ~0u;
+    Style()->CountMakeStatus(host.AppInfo(), GetMusicDataPtr(host.AppInfo()), GetVideoDataPtr(host.AppInfo()),
+                             {CutRecord(0.0f, 1.0f, 2)}, {}, {}, &status);
+    EXPECT_EQ(status, c.status) << c.files << " music files for three songs";
+  }
+}
+
 // The durations the style offers: the automatic length from the pictures and the videos,
 // bounded by the music unless the user lets the music run longer.
 TEST_F(PipelineTest, Durations) {

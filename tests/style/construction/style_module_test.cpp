@@ -32,52 +32,31 @@ const ModuleCase kModules[] = {
     {ORV_STYLE_MODULE_B, "S40714_Kelvane_B", u"S40714_Kelvane_B.Kelvane_B", u"S40714_Kelvane_B.Kelvane_BText.1"},
 };
 
-// The registry with the module's path and folder standing as %MODULE% and %FOLDER%.
-std::string Dump(const std::string& module_path) {
-  return ScratchRegistry::DumpWithPlaceholders(
-      {{module_path, "%MODULE%"}, {ScratchRegistry::FolderOf(module_path), "%FOLDER%"}});
-}
-
 class StyleModuleTest : public ::testing::TestWithParam<ModuleCase> {
  protected:
   void SetUp() override {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    module_ = LoadLibraryA(GetParam().file);
-    ASSERT_NE(module_, nullptr);
-    char path[4096];
-    ASSERT_GT(GetModuleFileNameA(module_, path, sizeof path), 0u);
-    path_ = path;
-    register_ = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module_, "DllRegisterServer"));
-    unregister_ = reinterpret_cast<DllUnregisterServerFn>(GetProcAddress(module_, "DllUnregisterServer"));
-    can_unload_ = reinterpret_cast<DllCanUnloadNowFn>(GetProcAddress(module_, "DllCanUnloadNow"));
-    ASSERT_TRUE(register_ && unregister_ && can_unload_);
+    ASSERT_NO_FATAL_FAILURE(server_.Load(GetParam().file));
   }
-  void TearDown() override {
-    CoUninitialize();
-    FreeLibrary(module_);
-  }
+  void TearDown() override { CoUninitialize(); }
 
   ScratchRegistry registry_;
-  HMODULE module_ = nullptr;
-  std::string path_;
-  DllRegisterServerFn register_ = nullptr;
-  DllUnregisterServerFn unregister_ = nullptr;
-  DllCanUnloadNowFn can_unload_ = nullptr;
+  ServerModule server_;
 };
 
 TEST_P(StyleModuleTest, RegistersTheGoldenEntriesAndTakesThemBack) {
   const std::string name = GetParam().name;
-  ASSERT_EQ(register_(), S_OK);
-  const std::string registered = Dump(path_);
+  ASSERT_EQ(server_.Register(), S_OK);
+  const std::string registered = server_.DumpRegistry();
   ExpectBaselineIn("tests/style/construction/baselines", name + "_registered.reg", registered);
-  ASSERT_EQ(register_(), S_OK);
-  EXPECT_EQ(Dump(path_), registered) << "registering twice leaves one set of entries";
-  ASSERT_EQ(unregister_(), S_OK);
-  ExpectBaselineIn("tests/style/construction/baselines", name + "_unregistered.reg", Dump(path_));
+  ASSERT_EQ(server_.Register(), S_OK);
+  EXPECT_EQ(server_.DumpRegistry(), registered) << "registering twice leaves one set of entries";
+  ASSERT_EQ(server_.Unregister(), S_OK);
+  ExpectBaselineIn("tests/style/construction/baselines", name + "_unregistered.reg", server_.DumpRegistry());
 }
 
 TEST_P(StyleModuleTest, ClassesThroughTheRegistry) {
-  ASSERT_EQ(register_(), S_OK);
+  ASSERT_EQ(server_.Register(), S_OK);
   CLSID clsid{};
   ASSERT_EQ(CLSIDFromProgID(GetParam().progid, &clsid), S_OK);
   {
@@ -85,14 +64,14 @@ TEST_P(StyleModuleTest, ClassesThroughTheRegistry) {
     ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPLStyle, style.PutVoid()), S_OK);
     ComPtr<IPLMakeStat> stat;
     EXPECT_EQ(style.As(&stat), S_OK);
-    EXPECT_EQ(can_unload_(), S_FALSE) << "an object exists";
+    EXPECT_EQ(server_.CanUnloadNow(), S_FALSE) << "an object exists";
     BSTR internal = nullptr;
     ASSERT_EQ(style->GetStyleDetails(nullptr, &internal, nullptr, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(std::u16string(internal, SysStringLen(internal)),
               std::u16string(GetParam().progid).substr(0, 16));
     SysFreeString(internal);
   }
-  EXPECT_EQ(can_unload_(), S_OK);
+  EXPECT_EQ(server_.CanUnloadNow(), S_OK);
   // The text class, by its versioned ProgID.
   ASSERT_EQ(CLSIDFromProgID(GetParam().text_progid, &clsid), S_OK);
   {
@@ -103,10 +82,10 @@ TEST_P(StyleModuleTest, ClassesThroughTheRegistry) {
     EXPECT_EQ(std::u16string(internal, SysStringLen(internal)).substr(0, 6), u"T" + std::u16string(GetParam().progid).substr(1, 5));
     SysFreeString(internal);
   }
-  EXPECT_EQ(can_unload_(), S_OK);
+  EXPECT_EQ(server_.CanUnloadNow(), S_OK);
 
   char name[64] = {};
-  EXPECT_GT(LoadStringA(module_, 100, name, sizeof name), 0);
+  EXPECT_GT(LoadStringA(server_.Handle(), 100, name, sizeof name), 0);
   EXPECT_STREQ(name, GetParam().name);
 }
 

@@ -2,7 +2,6 @@
 // rendered for a final 25 frames-per-second production, pinned by baselines that the
 // validator and orv-xtl-check accept.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,22 +10,12 @@
 #include "platform/des/timeline_validate.h"
 #include "style/construction/text_fixture.h"
 #include "style/timeline/guid_constants.h"
+#include "tool_run.h"
 
 namespace {
 
 using winplat::ComPtr;
 namespace des = winplat::des;
-
-// orv-xtl-check's exit status on a file, its output in *output.
-int XtlCheck(const std::string& path, std::string* output) {
-  FILE* pipe = ::popen((std::string(ORV_XTL_CHECK) + " '" + path + "' 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[512];
-  output->clear();
-  while (std::fgets(buffer, sizeof buffer, pipe)) *output += buffer;
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class ShippedTextStyles : public DesTest {
  protected:
@@ -67,8 +56,8 @@ TEST_F(ShippedTextStyles, TitlesAndCreditsOfBothStyles) {
       std::string text, problem;
       ASSERT_TRUE(des::WriteXtl(timeline.Get(), &text, &problem)) << problem;
       ExpectBaselineIn("tests/style/construction/baselines", name, text);
-      std::string output;
-      EXPECT_EQ(XtlCheck(source_ + "/tests/style/construction/baselines/" + name, &output), 0) << output;
+      const ToolRun check = RunTool(ORV_XTL_CHECK, {source_ + "/tests/style/construction/baselines/" + name});
+      EXPECT_EQ(check.status, 0) << check.output;
     }
   }
 }

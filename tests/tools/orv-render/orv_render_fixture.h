@@ -14,56 +14,12 @@
 #include <vector>
 
 #include "engine/core/video/video_fixture.h"
-
-// A fresh folder under the temporary folder, removed with everything in it at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-render-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// A word of a shell command, quoted.
-inline std::string ShellWord(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct ToolRun {
-  int status = -1;     // the exit status, -1 when the tool did not end normally
-  std::string output;  // what it printed, errors included
-};
+#include "tool_run.h"
 
 // Runs orv-render with the arguments (each one word), with environment assignments
 // ("NAME=value") put before it.
 inline ToolRun RunOrvRender(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-  std::string command;
-  for (const std::string& e : env) command += e.substr(0, e.find('=') + 1) + ShellWord(e.substr(e.find('=') + 1)) + " ";
-  command += ShellWord(ORV_RENDER_TOOL);
-  for (const std::string& a : args) command += " " + ShellWord(a);
-  ToolRun run;
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return RunTool(ORV_RENDER_TOOL, args, env);
 }
 
 // Every frame of a video or image file as ffmpeg decodes it, each as blue, green, red, alpha

@@ -1,0 +1,78 @@
+// orv-style with a title and credits: the style's own text class renders them in its look and
+// the tool lays the title before the production and the credits after it. The timeline of
+// each style is pinned by a baseline that orv-xtl-check accepts; the modules stand in drive
+// S:, beside their style folders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "baseline.h"
+#include "tool_run.h"
+
+namespace {
+
+std::string Source() {
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  return source ? source : "";
+}
+
+// orv-style on the short production with the arguments added; the timeline's text in *xtl.
+ToolRun Style(const ScratchFolder& folder, const char* style, const std::vector<std::string>& more,
+              std::string* xtl) {
+  std::vector<std::string> args = {"--style", style, "--fixture", Source() + "/tests/tools/orv-style/short_production.txt",
+                                   "--out", folder / "style.xtl"};
+  args.insert(args.end(), more.begin(), more.end());
+  const ToolRun run = RunTool(ORV_STYLE_TOOL, args, {std::string("ORV_DRIVES=C=/;S=") + ORV_STYLE_MODULE_DIR});
+  std::ifstream in(folder / "style.xtl", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  *xtl = text.str();
+  return run;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+TEST(OrvStyleTitles, TitleAndCreditsAroundTheProductionOfEachStyle) {
+  for (const char* style : {"A", "B"}) {
+    SCOPED_TRACE(style);
+    ScratchFolder folder;
+    std::string xtl;
+    const ToolRun run = Style(folder, style, {"--title", "Summer at the quay", "--credits", "Filmed by Ada & Tom"}, &xtl);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("length with title and credits: "), std::string::npos) << run.output;
+    EXPECT_NE(xtl.find("value=\"{Summer at the quay}\""), std::string::npos);
+    // The text effect's own escape of "&", written as XML.
+    EXPECT_NE(xtl.find("value=\"{Filmed by Ada &amp;amp; Tom}\""), std::string::npos);
+    ExpectBaselineIn("tests/tools/orv-style/baselines", std::string("style_") + style + "_title_credits.xtl", xtl);
+    const ToolRun check = RunTool(ORV_XTL_CHECK, {folder / "style.xtl"});
+    EXPECT_EQ(check.status, 0) << check.output;
+  }
+}
+
+// Each part is one composition of every group it has; an empty credits text renders nothing
+// and adds nothing; without either the production stands alone.
+TEST(OrvStyleTitles, OnlyThePartsAskedForAndShown) {
+  ScratchFolder folder;
+  std::string alone, title_only;
+  ASSERT_EQ(Style(folder, "B", {}, &alone).status, 0);
+  const ToolRun run = Style(folder, "B", {"--title", "Harbour days", "--credits", ""}, &title_only);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("credits: the text is empty, none added"), std::string::npos) << run.output;
+  EXPECT_EQ(Count(title_only, "\n    <composition priority=\"1\">"), 2)
+      << "the title and then the production, in the video and in the audio group";
+  EXPECT_EQ(Count(title_only, "\n    <composition priority=\"2\">"), 0) << "no credits";
+  EXPECT_EQ(Count(alone, "{Harbour days}"), 0);
+  EXPECT_EQ(Count(title_only, "{Harbour days}"), 1);
+  const ToolRun check = RunTool(ORV_XTL_CHECK, {folder / "style.xtl"});
+  EXPECT_EQ(check.status, 0) << check.output;
+}
+
+}  // namespace
