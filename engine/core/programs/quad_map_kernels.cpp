@@ -1,8 +1,6 @@
 #include "engine/core/programs/quad_map_kernels.h"
 
 #include <algorithm>
-#include <new>
-#include <vector>
 
 #include "engine/core/foundation/band_workers.h"
 #include "engine/core/kernels/simd_level.h"
@@ -318,16 +316,8 @@ void DrawSpan(const Source& s, Picture* dst, const Span& span) {
 constexpr std::int64_t kBandPixels = 1 << 16;
 constexpr std::int32_t kBandRows = 32;
 
-// Room for a span on every row of the destination (a few dozen bytes a row, from the heap);
-// false when there is no memory for it.
-bool ReserveSpans(std::vector<Span>* spans, std::int32_t rows) {
-  try {
-    spans->reserve(static_cast<std::size_t>(rows));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
+// Spans are drawn this many at a time, from a buffer on the stack: a map allocates nothing.
+constexpr std::int32_t kChunkSpans = 256;
 
 // Bands draw rows in any order: no source plane may be a destination plane.
 bool Banded(const Picture* src, const Picture* dst) {
@@ -360,22 +350,29 @@ void Map(const Picture* src, const QuadCorners* src_quad, Picture* dst, const Qu
            words ? QuadRunFor(SimdLevelActive(), kKind, kBilinear) : nullptr,
            Fix(word_rows) * kOne - 1};
   // Large maps are drawn in row bands on the band workers: the scan, which carries its edges
-  // from row to row, runs first and alone, and each span draws only its own row.
-  std::vector<Span> spans;
-  if (!Banded(src, dst) || !ReserveSpans(&spans, dst->height)) {
+  // from row to row, runs alone and hands its spans on a chunk at a time; each span draws
+  // only its own row.
+  if (!Banded(src, dst)) {
     Scan(*dst_corners, *src_quad, *clip, dst->width, dst->height,
          [&](const Span& span) { DrawSpan<kKind, kBilinear>(s, dst, span); });
     return;
   }
+  Span spans[kChunkSpans];
+  std::int32_t count = 0;
   std::int64_t pixels = 0;
+  auto draw = [&] {
+    BandsFor(count, pixels < kBandPixels ? count : kBandRows, [&](std::int32_t begin, std::int32_t end) {
+      for (std::int32_t i = begin; i < end; ++i) DrawSpan<kKind, kBilinear>(s, dst, spans[i]);
+    });
+    count = 0;
+    pixels = 0;
+  };
   Scan(*dst_corners, *src_quad, *clip, dst->width, dst->height, [&](const Span& span) {
-    spans.push_back(span);
+    spans[count++] = span;
     pixels += span.count;
+    if (count == kChunkSpans) draw();
   });
-  const auto count = static_cast<std::int32_t>(spans.size());
-  BandsFor(count, pixels < kBandPixels ? count : kBandRows, [&](std::int32_t begin, std::int32_t end) {
-    for (std::int32_t i = begin; i < end; ++i) DrawSpan<kKind, kBilinear>(s, dst, spans[static_cast<std::size_t>(i)]);
-  });
+  if (count > 0) draw();
 }
 
 }  // namespace
