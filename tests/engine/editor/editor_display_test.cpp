@@ -3,7 +3,9 @@
 // differ), and Cancel ends the program without writing the unchanged store. The test skips,
 // saying why, when Xvfb cannot start.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,6 +31,18 @@ const char* const kPreviewCrop = "200x150+300+90";
 const char* const kTreeCrop = "150x60+20+35";
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
+
+// Ends the editor when the test stops at a failed step, so that no program outlives the test
+// and holds its output open.
+struct EditorGuard {
+  pid_t pid;
+  ~EditorGuard() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
 
 std::string Crop(const std::string& size_and_offset, int left, int top) {
   const std::size_t plus = size_and_offset.find('+');
@@ -61,14 +75,16 @@ TEST(EditorRealDisplay, AClickSelectsAnEffectWhosePreviewAnimates) {
                    std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
   const pid_t editor = Start({ORV_EDITOR_TOOL, "--store", scratch.Fs("store")}, env, -1);
   ASSERT_GT(editor, 0);
+  const EditorGuard guard{editor};
   const auto shot = [&](const char* part, const std::string& file) {
     return RunToEnd({"import", "-display", server.display(), "-window", "root", "-crop", Crop(part, left, top),
                      "+repage", file},
                     env) == 0;
   };
-  // The window is up once its result preview moves.
+  // The window is up once its result preview moves; a sanitizer build on a busy machine takes
+  // its time to start.
   long moving = 0;
-  for (const auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end && moving <= 0;) {
+  for (const auto end = Clock::now() + std::chrono::seconds(120); Clock::now() < end && moving <= 0;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (shot(kPreviewCrop, "editor_preview_1.png") && shot(kPreviewCrop, "editor_preview_2.png"))
       moving = Differing("editor_preview_1.png", "editor_preview_2.png");
