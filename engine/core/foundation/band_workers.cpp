@@ -38,8 +38,20 @@ int EnvironmentCount() {
 }
 
 // The worker threads, made when a job first needs them and kept to the end of the process.
+// Several jobs may be open at once (a render under the engine lock beside the conversion of a
+// frame that another thread rendered before): every worker takes bands of the oldest job that
+// has some left, and every caller draws its own job's bands as well.
 class Workers {
  public:
+  struct Job {
+    std::int32_t count;
+    int bands;
+    BandFn body;
+    void* context;
+    int next_band = 0;
+    int done_bands = 0;
+  };
+
   ~Workers() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -49,40 +61,23 @@ class Workers {
     for (std::thread& t : threads_) t.join();
   }
 
-  // false when another job runs: the caller then draws its bands itself.
-  bool Run(std::int32_t count, int bands, BandFn body, void* context) {
-    bool idle = false;
-    if (!busy_.compare_exchange_strong(idle, true)) return false;
+  // false when no worker thread can be started: the caller then draws its bands itself.
+  bool Run(Job* job, int helpers) {
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!Grow(bands - 1)) {
-        lock.unlock();
-        busy_.store(false);
-        return false;
-      }
-      job_ = {count, bands, body, context};
-      next_band_ = 0;
-      done_bands_ = 0;
-      ++generation_;
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!Grow(helpers)) return false;
+      helpers_ = helpers;
+      jobs_.push_back(job);
     }
     wake_.notify_all();
-    DrawBands();
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      finished_.wait(lock, [&] { return done_bands_ == job_.bands; });
-    }
-    busy_.store(false);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (job->next_band < job->bands) DrawBand(job, lock);
+    finished_.wait(lock, [&] { return job->done_bands == job->bands; });
+    jobs_.erase(std::find(jobs_.begin(), jobs_.end(), job));
     return true;
   }
 
  private:
-  struct Job {
-    std::int32_t count;
-    int bands;
-    BandFn body;
-    void* context;
-  };
-
   // Under the mutex: at least helpers threads. false when no thread can be started.
   bool Grow(int helpers) {
     try {
@@ -96,53 +91,42 @@ class Workers {
     return true;
   }
 
-  // Takes bands of the current job until none is left.
-  void DrawBands() {
-    for (;;) {
-      int band;
-      Job job;
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (next_band_ >= job_.bands) return;
-        band = next_band_++;
-        job = job_;
-      }
-      const auto begin = static_cast<std::int32_t>(std::int64_t(job.count) * band / job.bands);
-      const auto end = static_cast<std::int32_t>(std::int64_t(job.count) * (band + 1) / job.bands);
-      job.body(job.context, begin, end);
-      bool last;
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        last = ++done_bands_ == job.bands;
-      }
-      if (last) finished_.notify_all();
-    }
+  // Under the mutex, which is let go while the band is drawn: the next band of job.
+  void DrawBand(Job* job, std::unique_lock<std::mutex>& lock) {
+    const int band = job->next_band++;
+    lock.unlock();
+    const auto begin = static_cast<std::int32_t>(std::int64_t(job->count) * band / job->bands);
+    const auto end = static_cast<std::int32_t>(std::int64_t(job->count) * (band + 1) / job->bands);
+    job->body(job->context, begin, end);
+    lock.lock();
+    if (++job->done_bands == job->bands) finished_.notify_all();
   }
 
-  // Worker index helps with jobs of more than index + 1 bands.
+  // Under the mutex: the oldest job with a band left, or null.
+  Job* Open() const {
+    for (Job* job : jobs_)
+      if (job->next_band < job->bands) return job;
+    return nullptr;
+  }
+
+  // Worker index helps while the threads a job may use (the caller's and helpers_) include it.
   void Serve(int index) {
-    std::uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && index + 1 < job_.bands); });
-        if (stopping_) return;
-        seen = generation_;
-      }
-      DrawBands();
+      Job* job = nullptr;
+      wake_.wait(lock, [&] { return stopping_ || (index < helpers_ && (job = Open()) != nullptr); });
+      if (stopping_) return;
+      DrawBand(job, lock);
     }
   }
 
-  std::atomic<bool> busy_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
   std::vector<std::thread> threads_;
   bool stopping_ = false;
-  std::uint64_t generation_ = 0;
-  Job job_{};
-  int next_band_ = 0;
-  int done_bands_ = 0;
+  int helpers_ = 0;
+  std::vector<Job*> jobs_;
 };
 
 Workers& TheWorkers() {
@@ -163,5 +147,6 @@ void BandsRun(std::int32_t count, std::int32_t min_band, BandFn body, void* cont
   if (count <= 0) return;
   const std::int32_t most = count / std::max<std::int32_t>(min_band, 1);
   const int bands = static_cast<int>(std::min<std::int32_t>(most, BandWorkerCount()));
-  if (bands < 2 || !TheWorkers().Run(count, bands, body, context)) body(context, 0, count);
+  Workers::Job job{count, bands, body, context};
+  if (bands < 2 || !TheWorkers().Run(&job, BandWorkerCount() - 1)) body(context, 0, count);
 }

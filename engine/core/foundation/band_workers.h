@@ -2,8 +2,9 @@
 // worker threads and the calling thread draw at once. Every band writes only its own rows, so
 // the frame comes out the same whatever the number of bands.
 //
-// One job runs at a time (renders are serialised by the engine lock; a caller that finds the
-// workers busy, such as a pass that runs after the lock went back, draws all its bands itself).
+// Jobs from several threads may run at once (a render under the engine lock beside a pass that
+// runs after the lock went back): the workers share themselves among them, and each caller
+// draws bands of its own job until none is left.
 #pragma once
 
 #include <cstdint>

@@ -54,7 +54,7 @@ TEST(BandWorkers, EveryItemOnceInAtMostTheBandsAsked) {
   EXPECT_GE(BandWorkerCount(), 1);
 }
 
-// Callers that find the workers busy draw their bands themselves; none waits for another.
+// Callers on several threads share the workers, and every job's items are drawn once.
 TEST(BandWorkers, CallersOnSeveralThreadsAtOnce) {
   BandWorkersSet(4);
   constexpr int kCallers = 4;
@@ -73,6 +73,28 @@ TEST(BandWorkers, CallersOnSeveralThreadsAtOnce) {
   }
   for (std::thread& c : callers) c.join();
   EXPECT_EQ(wrong.load(), 0);
+  BandWorkersSet(0);
+}
+
+// A job whose bands hold every worker does not stop another thread's job: its caller draws its
+// own bands. Here the first job's bands wait until the second job is done.
+TEST(BandWorkers, AJobFinishesWhileAnotherHoldsTheWorkers) {
+  BandWorkersSet(4);
+  std::atomic<bool> second_done{false};
+  std::atomic<int> first_bands{0};
+  std::thread first([&] {
+    BandsFor(4, 1, [&](std::int32_t, std::int32_t) {
+      first_bands.fetch_add(1);
+      while (!second_done.load()) std::this_thread::yield();
+    });
+  });
+  while (first_bands.load() < 1) std::this_thread::yield();
+  Coverage coverage(1000);
+  Draw(&coverage, 1000, 1);
+  EXPECT_TRUE(coverage.Once());
+  second_done.store(true);
+  first.join();
+  EXPECT_EQ(first_bands.load(), 4);
   BandWorkersSet(0);
 }
 
