@@ -66,37 +66,64 @@ void* TryPuddle(Puddle* p, std::uint32_t r) {
 
 void ReleasePuddle(Pool* pool, Puddle* p) { pool->puddle_free(pool, p); }
 
+// Makes a wholly free puddle's data area size bytes of what it was made with, one free run;
+// the bytes it was made with beyond them are kept in reserved.
+void Reshape(Puddle* p, std::uint32_t size) {
+  const std::uint32_t made = DataSize(p) + p->reserved;
+  p->data_end = p->data_start + size;
+  p->reserved = made - size;
+  p->free_head = 0;
+  p->free_bytes = size;
+  RunAt(p, 0)->next = kNoRun;
+  RunAt(p, 0)->size = size;
+}
+
 std::uint32_t OrdinaryDataSize(const Pool* pool) { return pool->puddle_size & ~7u; }
+
+// Releases the shelved puddles freed longest ago until the shelf holds at most most bytes.
+void ShelfTrim(Pool* pool, std::uint64_t most) {
+  PuddleShelf* shelf = pool->shelf;
+  while (shelf->held > most) {
+    Puddle* oldest = PuddleOf(ListRemTail(&shelf->puddles));
+    shelf->held -= DataSize(oldest);
+    ReleasePuddle(pool, oldest);
+  }
+}
 
 // A wholly free puddle that was made for one large block goes on the shelf when there is one.
 void ShelveOrRelease(Pool* pool, Puddle* p) {
   PuddleShelf* shelf = pool->shelf;
+  Reshape(p, DataSize(p) + p->reserved);
   const std::uint32_t size = DataSize(p);
   if (!shelf || size <= OrdinaryDataSize(pool) || size > shelf->limit) {
     ReleasePuddle(pool, p);
     return;
   }
-  while (shelf->held + size > shelf->limit) {
-    Puddle* oldest = PuddleOf(ListRemTail(&shelf->puddles));
-    shelf->held -= DataSize(oldest);
-    ReleasePuddle(pool, oldest);
-  }
+  ShelfTrim(pool, shelf->limit - size);
   ListAddHead(&shelf->puddles, &p->link);
   shelf->held += size;
 }
 
-// A shelved puddle of exactly this data size, off the shelf, or null.
+// The shelved puddle that fits size best, no more than an eighth larger, off the shelf and cut
+// to size (a picture whose size moves a little from frame to frame takes its last puddle
+// again), or null.
 Puddle* TakeShelved(Pool* pool, std::uint32_t size) {
   PuddleShelf* shelf = pool->shelf;
   if (!shelf) return nullptr;
+  const std::uint64_t most = std::uint64_t(size) + size / 8;
+  Puddle* best = nullptr;
   for (ListNode* n = shelf->puddles.head; n->next; n = n->next) {
     Puddle* p = PuddleOf(n);
-    if (DataSize(p) != size) continue;
-    ListRemove(n);
-    shelf->held -= size;
-    return p;
+    const std::uint32_t have = DataSize(p);
+    if (have < size || have > most || (best && have >= DataSize(best))) continue;
+    best = p;
+    if (have == size) break;
   }
-  return nullptr;
+  if (!best) return nullptr;
+  ListRemove(&best->link);
+  shelf->held -= DataSize(best);
+  Reshape(best, size);
+  return best;
 }
 
 // The shelf may lie in the Pool's own blocks: it is emptied and let go first.
@@ -137,7 +164,7 @@ Puddle* PuddleAlloc(Pool* pool, std::uint32_t data_size) {
 
 void PuddleFree(Pool* pool, Puddle* puddle) {
   if (pool->parent)
-    PoolFree(pool->parent, puddle, static_cast<std::uint32_t>(sizeof(Puddle) + DataSize(puddle)));
+    PoolFree(pool->parent, puddle, static_cast<std::uint32_t>(sizeof(Puddle) + DataSize(puddle) + puddle->reserved));
   else
     SysFree(puddle);
 }
@@ -267,6 +294,12 @@ void PoolShelfAttach(Pool* pool, PuddleShelf* shelf, std::uint64_t limit) {
   shelf->held = 0;
   shelf->limit = limit;
   pool->shelf = shelf;
+}
+
+void PoolShelfLimit(Pool* pool, std::uint64_t limit) {
+  if (!pool->shelf) return;
+  pool->shelf->limit = limit;
+  ShelfTrim(pool, limit);
 }
 
 void PoolShelfEmpty(Pool* pool) {

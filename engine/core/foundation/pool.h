@@ -37,7 +37,7 @@ constexpr std::uint32_t kNoRun = 0xFFFFFFFFu;
 struct Puddle {
   ListNode link;
   std::uint32_t free_head;  // offset of the first free run, kNoRun for none
-  std::uint32_t reserved;
+  std::uint32_t reserved;   // bytes made beyond data_end (a shelved puddle taken for less)
   char* data_start;
   char* data_end;
   std::uint64_t free_bytes;
@@ -68,9 +68,10 @@ void PuddleFree(Pool* pool, Puddle* puddle);
 
 // A shelf of the puddles a Pool made for single large blocks (above its puddle size). When
 // such a block is freed its puddle stays on the shelf, most recently freed first, and the
-// next large block of exactly that size takes it again: pictures and work planes of one frame
-// size are taken and given back frame after frame, and their memory stays with the Pool
-// instead of going back to the system and faulting in afresh. The shelf holds at most limit
+// next large block of that size, or up to an eighth smaller, takes it again (the closest
+// fit): pictures and work planes of one frame size, and layers whose size moves a little from
+// frame to frame, are taken and given back frame after frame, and their memory stays with the
+// Pool instead of going back to the system and faulting in afresh. The shelf holds at most limit
 // bytes of puddle data; the puddles freed longest ago leave it first.
 struct PuddleShelf {
   ListHeader puddles;
@@ -83,6 +84,9 @@ struct PuddleShelf {
 void PoolShelfAttach(Pool* pool, PuddleShelf* shelf, std::uint64_t limit);
 // Releases every puddle on the Pool's shelf; nothing without a shelf.
 void PoolShelfEmpty(Pool* pool);
+// Sets the shelf's limit, releasing the puddles freed longest ago until it holds no more;
+// nothing without a shelf.
+void PoolShelfLimit(Pool* pool, std::uint64_t limit);
 
 // Jump-out contexts: code that runs under PoolContextCatch allocates through the context and
 // leaves at once, back to the arming point, on the first failure. Only memory of the

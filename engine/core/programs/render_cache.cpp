@@ -56,6 +56,14 @@ RenderCacheNode* RenderCacheNewNode(RenderCache* cache) {
   return static_cast<RenderCacheNode*>(PoolAlloc(cache->pool, sizeof(RenderCacheNode), MEM_ZERO));
 }
 
+// The shelf keeps the slack and whatever the cached Pictures leave of the capacity: cached and
+// kept bytes together stay within the capacity and the slack, as with a full cache and a shelf
+// of the slack, while a cache that is not full lends the shelf the rest.
+void FitShelf(RenderCache* cache) {
+  const std::uint64_t left = cache->capacity > cache->bytes_in_use ? cache->capacity - cache->bytes_in_use : 0;
+  PoolShelfLimit(cache->pool, left + cache->slack);
+}
+
 void RenderCacheFreeNode(RenderCache* cache, RenderCacheNode* node) {
   PoolFreeSized(cache->pool, node->key);
   Picture* picture = node->picture;
@@ -99,7 +107,7 @@ RenderCache* RenderCacheCreate(Pool* parent, std::uint32_t capacity) {
   AvlInit(&cache->tree, RenderCacheCompareKeys);
   cache->capacity = capacity ? capacity : kRenderCacheDefaultCapacity;
   cache->slack = cache->capacity >> 3;
-  PoolShelfAttach(pool, &cache->shelf, cache->slack);
+  PoolShelfAttach(pool, &cache->shelf, std::uint64_t(cache->capacity) + cache->slack);
   return cache;
 }
 
@@ -169,6 +177,7 @@ RenderCacheNode* RenderCacheInsert(RenderCache* cache, Picture* picture, const s
   node->picture = picture;
   picture->cache_node = node;
   cache->bytes_in_use += RenderCachePictureSize(picture);
+  FitShelf(cache);
   return node;
 }
 
@@ -184,15 +193,15 @@ void RenderCacheStore(RenderCache* cache, Picture* picture, const std::uint8_t* 
 
 void RenderCacheEvictNode(RenderCache* cache, RenderCacheNode* node) {
   cache->bytes_in_use -= RenderCachePictureSize(node->picture);
+  FitShelf(cache);
   AvlRemove(&cache->tree, &node->avl);
   RenderCacheFreeNode(cache, node);
 }
 
-int RenderCacheMakeRoom(RenderCache* cache, std::int64_t amount) {
-  if (!cache) return 0;
-  const std::uint64_t target = amount < 0 || static_cast<std::uint64_t>(amount) >= cache->bytes_in_use
-                                   ? 0
-                                   : cache->bytes_in_use - static_cast<std::uint64_t>(amount);
+namespace {
+
+// Evicts entries without users, oldest use first, until bytes in use reach target.
+int EvictTo(RenderCache* cache, std::uint64_t target) {
   AvlTree* tree = &cache->tree;
   for (int pass = 0; pass < kEvictionPasses; ++pass) {
     for (AvlNode* n = AvlWalk(tree, nullptr); n; n = AvlNext(tree, n)) {
@@ -214,4 +223,16 @@ int RenderCacheMakeRoom(RenderCache* cache, std::int64_t amount) {
     }
   }
   return cache->bytes_in_use <= target ? 1 : 0;
+}
+
+}  // namespace
+
+int RenderCacheMakeRoom(RenderCache* cache, std::int64_t amount) {
+  if (!cache) return 0;
+  if (amount >= 0 && static_cast<std::uint64_t>(amount) < cache->bytes_in_use)
+    return EvictTo(cache, cache->bytes_in_use - static_cast<std::uint64_t>(amount));
+  const int emptied = EvictTo(cache, 0);
+  // Everything asked: the planes kept for reuse go back as well.
+  if (amount < 0) PoolShelfEmpty(cache->pool);
+  return emptied;
 }

@@ -35,8 +35,9 @@ struct RenderCache {
   std::uint32_t capacity;
   std::uint32_t slack;          // capacity / 8: stores evict this much below the capacity
   std::uint32_t id;             // the cache's word in sub-program ops; never 0, never reused
-  // Frame-sized planes that were given back, kept for the next picture of their size; at
-  // most the slack, so that cached and kept bytes together stay within the capacity.
+  // Frame-sized planes that were given back, kept for the next picture of their size: at most
+  // the slack and what the cached Pictures leave of the capacity, so that cached and kept
+  // bytes together stay within the capacity and the slack.
   PuddleShelf shelf;
   std::uint8_t key_buffer[kKeyBlockHead + kRenderCacheKeyMax];  // lookups build their key here
 };
@@ -59,7 +60,8 @@ Picture* RenderCacheLookup(RenderCache* cache, const std::uint8_t* key, std::uin
 void RenderCacheRelease(RenderCache* cache, Picture* picture);
 void RenderCacheStore(RenderCache* cache, Picture* picture, const std::uint8_t* key, std::uint32_t length);
 // Frees entries without users, oldest use first, until bytes in use dropped by amount (all
-// of them when amount is negative). 1 when bytes in use ended at or below the target.
+// of them, and the planes kept for reuse, when amount is negative). 1 when bytes in use ended
+// at or below the target.
 int RenderCacheMakeRoom(RenderCache* cache, std::int64_t amount);
 
 RenderCacheNode* RenderCacheInsert(RenderCache* cache, Picture* picture, const std::uint8_t* key,

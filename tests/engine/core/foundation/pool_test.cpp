@@ -138,7 +138,7 @@ void CountingPuddleFree(Pool* pool, Puddle* puddle) {
   PuddleFree(pool, puddle);
 }
 
-TEST(Pool, TheShelfKeepsLargePuddlesForTheirExactSize) {
+TEST(Pool, TheShelfKeepsLargePuddlesForTheirSize) {
   Pool* pool = PoolCreate(nullptr, 1024, 0);
   pool->puddle_free = CountingPuddleFree;
   g_released = 0;
@@ -157,35 +157,66 @@ TEST(Pool, TheShelfKeepsLargePuddlesForTheirExactSize) {
   PoolFree(pool, small, 40);
   EXPECT_EQ(shelf.held, 2u * 4096);
 
-  // The same size takes the puddle freed last; another size does not take one.
+  // The same size takes the puddle freed last.
   EXPECT_EQ(PoolAlloc(pool, 4096, MEM_ZERO), b);
   EXPECT_EQ(static_cast<char*>(b)[0], 0) << "a shelved block is still cleared when asked";
   EXPECT_EQ(shelf.held, 4096u);
-  void* d = PoolAlloc(pool, 4000, 0);
+  // A size more than an eighth smaller does not take one; a size up to an eighth smaller does,
+  // and its puddle goes back to the shelf whole.
+  void* d = PoolAlloc(pool, 3000, 0);
   EXPECT_NE(d, a);
   EXPECT_EQ(shelf.held, 4096u);
+  void* e = PoolAlloc(pool, 3648, 0);
+  EXPECT_EQ(e, a);
+  EXPECT_EQ(shelf.held, 0u);
+  CheckPuddles(pool);
+  PoolFree(pool, e, 3648);
+  EXPECT_EQ(shelf.held, 4096u);
+  EXPECT_EQ(PoolAlloc(pool, 4096, 0), a) << "the whole puddle again";
+  PoolFree(pool, a, 4096);
 
   // Over the limit the puddles freed longest ago are released.
   PoolFree(pool, c, 8192);
   EXPECT_EQ(shelf.held, 8192u + 4096u);
-  PoolFree(pool, d, 4000);
+  PoolFree(pool, d, 3000);
   EXPECT_EQ(g_released, 1) << "a's puddle, the oldest, made room";
-  EXPECT_EQ(shelf.held, 8192u + 4000u);
+  EXPECT_EQ(shelf.held, 8192u + 3000u);
   // A block larger than the whole shelf is released at once.
   void* huge = PoolAlloc(pool, 4 * 4096, 0);
   PoolFree(pool, huge, 4 * 4096);
   EXPECT_EQ(g_released, 2);
+  // A lower limit releases the oldest until the shelf is within it.
+  PoolShelfLimit(pool, 4000);
+  EXPECT_EQ(g_released, 3) << "c's puddle";
+  EXPECT_EQ(shelf.held, 3000u);
+  PoolShelfLimit(pool, 3 * 4096);
 
   // Reset empties the shelf and takes it off the Pool.
   PoolFree(pool, b, 4096);
   const int before = g_released;
   PoolReset(pool);
-  EXPECT_EQ(g_released, before + 3);
+  EXPECT_EQ(g_released, before + 3) << "b's and d's puddles and the spare";
   EXPECT_EQ(pool->shelf, nullptr);
-  void* e = PoolAlloc(pool, 4096, 0);
-  PoolFree(pool, e, 4096);
+  void* f = PoolAlloc(pool, 4096, 0);
+  PoolFree(pool, f, 4096);
   EXPECT_EQ(g_released, before + 4) << "without a shelf a large puddle goes back at once";
   PoolDelete(pool);
+}
+
+// A shelved puddle taken for a smaller block goes back to its parent Pool at its whole size.
+TEST(Pool, ACutPuddleGoesBackWhole) {
+  Pool* parent = PoolCreate(nullptr, 1 << 16, 0);
+  Pool* pool = PoolCreate(parent, 512, 0);
+  PuddleShelf shelf;
+  PoolShelfAttach(pool, &shelf, 1 << 20);
+  void* big = PoolAlloc(pool, 8000, 0);
+  PoolFree(pool, big, 8000);
+  void* cut = PoolAlloc(pool, 7200, 0);
+  EXPECT_EQ(cut, big);
+  PoolDelete(pool);
+  EXPECT_EQ(PuddleCount(parent), 0) << "the parent has all its bytes back";
+  EXPECT_NE(parent->spare, nullptr);
+  PoolDelete(parent);
 }
 
 TEST(Pool, AShelfInsideItsOwnPoolGoesWithIt) {

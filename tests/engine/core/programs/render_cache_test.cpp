@@ -93,6 +93,35 @@ TEST_F(CacheTest, CreationDefaultsAndCountedSizes) {
   RenderCacheFree(next);
 }
 
+// Planes given back stay on the cache's shelf for reuse: beyond the slack while the cache is
+// nearly empty, and never so many that cached and kept bytes pass the capacity and the slack.
+TEST_F(CacheTest, TheShelfKeepsWhatTheCachedPicturesLeave) {
+  RenderCache* cache = RenderCacheCreate(nullptr, 0);
+  const std::uint64_t most = 1000000u + 125000u;
+  EXPECT_EQ(cache->shelf.limit, most);
+  std::vector<Picture*> work;
+  for (int i = 0; i < 8; ++i) work.push_back(PictureNew(cache->pool, 100, 100, PLANES_ALL));
+  for (Picture* p : work) PictureFree(cache->pool, p);
+  EXPECT_GT(cache->shelf.held, std::uint64_t(cache->slack));
+
+  // Pictures of another size fill the cache; the shelf gives up its oldest planes for them.
+  for (int i = 0; i < 44; ++i) {
+    Picture* p = NewPicture(cache, 100, 200, PLANE_ALPHA);
+    Store(cache, p, {std::uint8_t(i)});
+    RenderCacheRelease(cache, p);
+  }
+  EXPECT_EQ(cache->bytes_in_use, 880000u);
+  EXPECT_EQ(cache->shelf.limit, most - cache->bytes_in_use);
+  EXPECT_GT(cache->shelf.held, 0u);
+  EXPECT_LE(cache->bytes_in_use + cache->shelf.held, most);
+
+  // Emptying the cache gives the kept planes back as well.
+  RenderCacheMakeRoom(cache, -1);
+  EXPECT_EQ(cache->bytes_in_use, 0u);
+  EXPECT_EQ(cache->shelf.held, 0u);
+  RenderCacheFree(cache);
+}
+
 TEST_F(CacheTest, KeysOrderByLengthThenUnsignedBytes) {
   RenderCache* cache = RenderCacheCreate(nullptr, 0);
   const std::vector<Key> stored = {{1, 2}, {1}, {}, {1, 2, 0}, {255}, {2}, {1, 255}, {1, 3}};
