@@ -6,9 +6,14 @@
 //   same      one thread rendering the same frame (progress 0.5) again and again, which the
 //             render cache may answer in part;
 //   host      one thread rendering as a host does: a new progress value every frame, so no
-//             frame repeats; with the minor page faults each frame takes (faults/frame);
+//             frame repeats; with the minor page faults each frame takes (faults/frame) once
+//             warm: after the frames that fill the render cache with new pictures;
 //   N threads N host threads at once, each with a handle of its own, each with a new
 //             progress value every frame. Milliseconds of wall time per frame of all of them.
+//             Every column holds the same four sets of frames (sources and output), dealt
+//             out among its threads, which take their own sets in turn: a host's frames come
+//             from a pool of decoded pictures, and one thread on one set would keep its frames
+//             in a cache that the larger columns' frames do not fit.
 //
 // Beside them, on the same BGRA frames in the same run: libyuv's ARGBInterpolate against the
 // cross-fade at progress 0.5, and FFmpeg's xfade filter (fade, wipeleft, zoomin), fed the BGRA
@@ -39,6 +44,7 @@ extern "C" {
 #include <vector>
 
 #include "engine/core/programs/engine_caches.h"
+#include "engine/core/programs/render_cache.h"
 #include "engine/interface/engine_library.h"
 #include "engine/interface/orv_exports.h"
 #include "engine/interface/render_exports.h"
@@ -73,12 +79,23 @@ struct Bgra {
   int pitch() const { return 4 * w; }
 };
 
-// A host rendering one effect: its handle, its inputs and its output.
+// The sets of frames each threads column deals out among its threads.
+constexpr int kThreadFrameSets = 4;
+
+// A host's two sources and its output.
+struct FrameSet {
+  Bgra a, b, out;
+  explicit FrameSet(Size s) : a(s.w, s.h), b(s.w, s.h), out(s.w, s.h) {
+    SampleFrameA(a.pixels.data(), s.w, s.h, a.pitch());
+    SampleFrameB(b.pixels.data(), s.w, s.h, b.pitch());
+  }
+};
+
+// A host rendering one effect: its handle and its sets of frames, taken in turn.
 class Host {
  public:
-  Host(const std::vector<std::uint8_t>& record, Size s) : a_(s.w, s.h), b_(s.w, s.h), out_(s.w, s.h) {
-    SampleFrameA(a_.pixels.data(), s.w, s.h, a_.pitch());
-    SampleFrameB(b_.pixels.data(), s.w, s.h, b_.pitch());
+  Host(const std::vector<std::uint8_t>& record, Size s, int frame_sets = 1) {
+    for (int i = 0; i < frame_sets; ++i) sets_.push_back(std::make_unique<FrameSet>(s));
     handle_ = Orv_NewFx();
     ok_ = handle_ && Orv_ObtainFx(handle_, record.data(), static_cast<std::uint32_t>(record.size()));
   }
@@ -87,22 +104,25 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   bool Frame(double progress) {
-    const RenderFxInput in_a{RENDER_INPUT_A, RENDER_FORMAT_BGRA, a_.pixels.data(), a_.pitch(),
-                             static_cast<std::uint32_t>(a_.w), static_cast<std::uint32_t>(a_.h)};
-    const RenderFxInput in_b{RENDER_INPUT_B, RENDER_FORMAT_BGRA, b_.pixels.data(), b_.pitch(),
-                             static_cast<std::uint32_t>(b_.w), static_cast<std::uint32_t>(b_.h)};
-    const RenderFxOutput out{RENDER_FORMAT_BGRA, out_.pixels.data(), out_.pitch(), static_cast<std::uint32_t>(out_.w),
-                             static_cast<std::uint32_t>(out_.h)};
+    FrameSet& set = *sets_[next_set_];
+    next_set_ = (next_set_ + 1) % sets_.size();
+    const RenderFxInput in_a{RENDER_INPUT_A, RENDER_FORMAT_BGRA, set.a.pixels.data(), set.a.pitch(),
+                             static_cast<std::uint32_t>(set.a.w), static_cast<std::uint32_t>(set.a.h)};
+    const RenderFxInput in_b{RENDER_INPUT_B, RENDER_FORMAT_BGRA, set.b.pixels.data(), set.b.pitch(),
+                             static_cast<std::uint32_t>(set.b.w), static_cast<std::uint32_t>(set.b.h)};
+    const RenderFxOutput out{RENDER_FORMAT_BGRA, set.out.pixels.data(), set.out.pitch(),
+                             static_cast<std::uint32_t>(set.out.w), static_cast<std::uint32_t>(set.out.h)};
     const RenderFxInfo info{0, progress, 1.0f, 0};
     return ok_ && Orv_BeginRenderFxDef(handle_) && Orv_SetRenderFxInput(handle_, &in_a) &&
            Orv_SetRenderFxInput(handle_, &in_b) && Orv_SetRenderFxOutput(handle_, &out) &&
            Orv_SetRenderFxInfo(handle_, &info) && Orv_RenderFx(handle_);
   }
-  const Bgra& a() const { return a_; }
-  const Bgra& b() const { return b_; }
+  const Bgra& a() const { return sets_[0]->a; }
+  const Bgra& b() const { return sets_[0]->b; }
 
  private:
-  Bgra a_, b_, out_;
+  std::vector<std::unique_ptr<FrameSet>> sets_;
+  std::size_t next_set_ = 0;
   FxHandle handle_ = nullptr;
   bool ok_ = false;
 };
@@ -152,13 +172,33 @@ void Same(benchmark::State& state, const SampleEffect* effect, Size s) {
   state.counters["frames"] = 1;
 }
 
+// Frames of a host until the render cache is warm: full to where a store makes room (the new
+// pictures that frames store then take the memory of old ones), or of one size for a while
+// (the effect stores nothing new). At least two: the renderer is built and both output
+// pictures exist.
+std::int64_t WarmUp(Host& host) {
+  constexpr int kSteadyFrames = 50, kMostFrames = 1000;
+  const RenderCache* cache = EngineCache();
+  std::uint64_t last = 0;
+  int steady = 0;
+  std::int64_t i = 0;
+  while (i < kMostFrames) {
+    host.Frame(HostProgress(i++, 0));
+    const std::uint64_t now = cache ? cache->bytes_in_use : 0;
+    steady = now == last ? steady + 1 : 0;
+    const bool full = cache && now + cache->slack >= cache->capacity;
+    if (i >= 2 && (full || steady >= kSteadyFrames)) break;
+    last = now;
+  }
+  return i;
+}
+
 // One host thread; the faults counted are those of the timed frames only.
 void HostRun(benchmark::State& state, const SampleEffect* effect, Size s) {
+  // The cache holds this effect's pictures only, as in a host that renders one transition.
+  EngineCacheTrim();
   Host host(Record(*effect), s);
-  // Two frames first: the renderer is built and both output pictures exist.
-  host.Frame(HostProgress(0, 0));
-  host.Frame(HostProgress(1, 0));
-  std::int64_t i = 2;
+  std::int64_t i = WarmUp(host);
   long faults = 0;
   for (auto _ : state) {
     const long before = MinorFaults();
@@ -176,7 +216,7 @@ void Threads(benchmark::State& state, const SampleEffect* effect, Size s, int th
   constexpr int kBatch = 4;
   const std::vector<std::uint8_t> record = Record(*effect);
   std::vector<std::unique_ptr<Host>> hosts;
-  for (int t = 0; t < threads; ++t) hosts.push_back(std::make_unique<Host>(record, s));
+  for (int t = 0; t < threads; ++t) hosts.push_back(std::make_unique<Host>(record, s, kThreadFrameSets / threads));
   for (int t = 0; t < threads; ++t) hosts[t]->Frame(HostProgress(0, 1000 * t));
   std::int64_t i = 1;
   std::vector<char> ok(threads, 1);
