@@ -173,11 +173,11 @@ void Same(benchmark::State& state, const SampleEffect* effect, Size s) {
 }
 
 // Frames of a host until the render cache is warm: full to where a store makes room (the new
-// pictures that frames store then take the memory of old ones), or of one size for a while
-// (the effect stores nothing new). At least two: the renderer is built and both output
+// pictures that frames store then take the memory of old ones), or of one size for a long
+// while (the effect stores nothing new). At least two: the renderer is built and both output
 // pictures exist.
 std::int64_t WarmUp(Host& host) {
-  constexpr int kSteadyFrames = 50, kMostFrames = 1000;
+  constexpr int kSteadyFrames = 200, kMostFrames = 2000;
   const RenderCache* cache = EngineCache();
   std::uint64_t last = 0;
   int steady = 0;
@@ -195,10 +195,23 @@ std::int64_t WarmUp(Host& host) {
 
 // One host thread; the faults counted are those of the timed frames only.
 void HostRun(benchmark::State& state, const SampleEffect* effect, Size s) {
-  // The cache holds this effect's pictures only, as in a host that renders one transition.
-  EngineCacheTrim();
+  // The first run of a row empties the render cache, so that it holds this effect's pictures
+  // only, as in a host that renders one transition, and warms it; the row's later runs go on
+  // along the same timeline from where the last one stopped.
+  static std::string warmed_row;
+  static std::int64_t next_frame = 0;
+  const std::string row = std::string(effect->name) + "/" + s.Name();
   Host host(Record(*effect), s);
-  std::int64_t i = WarmUp(host);
+  std::int64_t i;
+  if (row != warmed_row) {
+    EngineCacheTrim();
+    i = WarmUp(host);
+    warmed_row = row;
+  } else {
+    i = next_frame;
+    host.Frame(HostProgress(i++, 0));
+    host.Frame(HostProgress(i++, 0));
+  }
   long faults = 0;
   for (auto _ : state) {
     const long before = MinorFaults();
@@ -207,6 +220,7 @@ void HostRun(benchmark::State& state, const SampleEffect* effect, Size s) {
     state.SetIterationTime(Seconds(start));
     faults += MinorFaults() - before;
   }
+  next_frame = i;
   state.counters["frames"] = 1;
   state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
