@@ -57,21 +57,21 @@ TEST(ImageFormatTable, RowsAndNameTestsAgree) {
 // A pipe under the name of any still format is refused by every reader at once: the probe of
 // each row (every row, for a name without an extension) and the loaders never wait on it.
 TEST(ImageFormatTable, PipesAreRefusedWithoutWaiting) {
-  ScratchDir scratch;
-  ASSERT_TRUE(scratch.ok());
+  ScratchFolder scratch;
+  ASSERT_FALSE(scratch.path().empty());
   std::vector<std::string> names{"pipe"};
   for (const ImageFormatEntry* row = ImageFormatTable; row->info; ++row)
     if (row->load) names.push_back(std::string("pipe.") + row->row->extensions[0]);
-  for (const std::string& name : names) ASSERT_EQ(mkfifo(scratch.File(name).c_str(), 0600), 0) << name;
+  for (const std::string& name : names) ASSERT_EQ(mkfifo((scratch / name).c_str(), 0600), 0) << name;
   EXPECT_TRUE(ChildPassesWithin(20, [&] {
     int failures = 0;
     for (const std::string& name : names) {
       ImageFormatInfo info{};
-      failures += ImageFormatFind(scratch.File(name).c_str(), &info) != nullptr;
+      failures += ImageFormatFind((scratch / name).c_str(), &info) != nullptr;
     }
     for (const ImageFormatEntry* row = ImageFormatTable; row->info; ++row) {
       if (!row->load) continue;
-      const std::string name = scratch.File(std::string("pipe.") + row->row->extensions[0]);
+      const std::string name = scratch / (std::string("pipe.") + row->row->extensions[0]);
       std::uint8_t plane[4] = {};
       Picture picture{};
       picture.width = 1;

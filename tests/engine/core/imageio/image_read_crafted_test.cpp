@@ -8,8 +8,8 @@ namespace {
 
 // A file written to the scratch folder and read whole into a picture of all four planes.
 struct Crafted {
-  ScratchDir dir;
-  std::string path = dir.File("crafted");
+  ScratchFolder dir;
+  std::string path = dir / "crafted";
   std::unique_ptr<TightPicture> Load(ImageReader reader, const std::string& bytes, PlaneMask planes = PLANES_ALL) {
     WriteFileBytes(path, bytes);
     return LoadAll(reader, path, planes);
@@ -291,8 +291,8 @@ TEST(BmpRead, FillsColourPicturesOnly) {
 
 TEST(BmpRead, ImageMagickBitmapsLoad) {
   REQUIRE_TOOL("convert");
-  ScratchDir dir;
-  const std::string ppm = dir.File("band.ppm");
+  ScratchFolder dir;
+  const std::string ppm = dir / "band.ppm";
   const PnmImage band = BandImage(37, 23);
   WriteFileBytes(ppm, PnmBytes(band));
   // Options, then the output format: OS/2 core headers, version 3, 4 and 5 headers, 8-bit
@@ -301,7 +301,7 @@ TEST(BmpRead, ImageMagickBitmapsLoad) {
        {"BMP2:", "BMP3:", "-define bmp:format=bmp4 BMP:", "BMP:", "-type Palette BMP3:",
         "-type Palette -compress RLE BMP3:", "-alpha on -channel A -evaluate set 40% +channel BMP:"}) {
     SCOPED_TRACE(options);
-    const std::string out = dir.File("band.bmp");
+    const std::string out = dir / "band.bmp";
     ASSERT_EQ(RunTool("convert " + Quoted(ppm) + " " + options + Quoted(out)), 0);
     auto pic = LoadAll(BmpRead, out, PLANES_ALL);
     ASSERT_TRUE(pic);
@@ -526,8 +526,8 @@ TEST(GifRead, InterlacedRowsComeInDisplayOrder) {
 TEST(GifRead, ToolsAgreeOnInterlacedAndPlainFiles) {
   REQUIRE_TOOL("ppmtogif");
   REQUIRE_TOOL("giftopnm");
-  ScratchDir dir;
-  const std::string ppm = dir.File("noise.ppm");
+  ScratchFolder dir;
+  const std::string ppm = dir / "noise.ppm";
   // Up to 256 colours of noise: long codes, a full table and clear codes.
   PnmImage noise = PhotoImage(151, 97);
   for (std::uint8_t& v : noise.samples) v &= 0xE0;
@@ -536,9 +536,9 @@ TEST(GifRead, ToolsAgreeOnInterlacedAndPlainFiles) {
     SCOPED_TRACE(options);
     std::string gif;
     ASSERT_EQ(RunTool("ppmtogif " + std::string(options) + " " + Quoted(ppm), &gif), 0);
-    WriteFileBytes(dir.File("noise.gif"), gif);
-    auto pic = LoadAll(GifRead, dir.File("noise.gif"));
-    const auto want = ToolReference("giftopnm " + Quoted(dir.File("noise.gif")));
+    WriteFileBytes(dir / "noise.gif", gif);
+    auto pic = LoadAll(GifRead, dir / "noise.gif");
+    const auto want = ToolReference("giftopnm " + Quoted(dir / "noise.gif"));
     ASSERT_TRUE(pic && want);
     EXPECT_TRUE(SamePixels(*pic, *want));
   }
@@ -616,14 +616,14 @@ TEST(PpmRead, ColourAndGreyFiles) {
 
 TEST(PpmRead, SixteenBitFilesOfNetpbmEqualTheirSource) {
   REQUIRE_TOOL("pamdepth");
-  ScratchDir dir;
-  const std::string ppm = dir.File("band.ppm");
+  ScratchFolder dir;
+  const std::string ppm = dir / "band.ppm";
   WriteFileBytes(ppm, PnmBytes(BandImage(37, 23)));
   // A maximum of 1000 takes two bytes a sample whose halves differ.
   std::string wide;
   ASSERT_EQ(RunTool("pamdepth 1000 " + Quoted(ppm), &wide), 0);
-  WriteFileBytes(dir.File("wide.ppm"), wide);
-  auto pic = LoadAll(PpmRead, dir.File("wide.ppm"));
+  WriteFileBytes(dir / "wide.ppm", wide);
+  auto pic = LoadAll(PpmRead, dir / "wide.ppm");
   ASSERT_TRUE(pic);
   EXPECT_TRUE(SamePixels(*pic, BandImage(37, 23)));
 }

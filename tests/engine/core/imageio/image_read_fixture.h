@@ -21,6 +21,7 @@
 #include "engine/core/imageio/image_tool_fixture.h"
 #include "engine/core/kernels/picture.h"
 #include "engine/core/kernels/pixel_fixture.h"
+#include "tool_run.h"
 
 using ImageReader = int (*)(ImageHeader*, Picture*, const char*);
 
@@ -164,35 +165,16 @@ inline std::optional<PnmImage> ToolReference(const std::string& command) {
 
 inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-// A scratch folder, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-read-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  bool ok() const { return !path_.empty(); }
-
- private:
-  std::string path_;
-};
-
 // Copies of a file cut at ten points spread over its first `end` bytes (the whole file when
 // end is 0), in the scratch folder.
-inline std::vector<std::string> CutCopies(const std::string& path, const ScratchDir& dir, std::size_t end = 0) {
+inline std::vector<std::string> CutCopies(const std::string& path, const ScratchFolder& dir, std::size_t end = 0) {
   const std::string bytes = ReadFileBytes(path);
   if (end == 0 || end > bytes.size()) end = bytes.size();
   std::vector<std::string> cuts;
   for (std::size_t k = 1; k <= 10; ++k) {
     const std::size_t length = end * k / 11;
-    const std::string cut = dir.File("cut" + std::to_string(k) + "-" + std::filesystem::path(path).filename().string());
+    const std::string cut =
+        dir / ("cut" + std::to_string(k) + "-" + std::filesystem::path(path).filename().string());
     WriteFileBytes(cut, bytes.substr(0, length));
     cuts.push_back(cut);
   }

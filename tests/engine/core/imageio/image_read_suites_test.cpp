@@ -13,7 +13,7 @@
 namespace {
 
 // Every cut copy of a file fails to load into a picture of the file's size.
-void ExpectCutsFail(ImageReader reader, const std::string& path, const ScratchDir& dir, std::size_t end = 0) {
+void ExpectCutsFail(ImageReader reader, const std::string& path, const ScratchFolder& dir, std::size_t end = 0) {
   const auto header = HeaderOf(reader, path);
   ASSERT_TRUE(header) << path;
   for (const std::string& cut : CutCopies(path, dir, end)) {
@@ -96,7 +96,7 @@ TEST(PngSuite, DamagedFilesFail) {
 
 TEST(PngSuite, CutFilesFail) {
   REQUIRE_SUITE(dir, "png/pngsuite");
-  ScratchDir scratch;
+  ScratchFolder scratch;
   for (const std::string& path : FilesIn(dir + "/png", {".png"})) {
     if (BaseName(path)[0] != 'x') ExpectCutsFail(PngRead, path, scratch);
   }
@@ -141,7 +141,7 @@ TEST(JpegSuite, TheIjgReferenceMatchesTheExactTransform) {
 
 TEST(JpegSuite, CutFilesFail) {
   REQUIRE_SUITE(dir, "jpeg/libjpeg-turbo");
-  ScratchDir scratch;
+  ScratchFolder scratch;
   for (const auto& sub : {"/testimages", "/ijg-v6b", "/refs-2013"}) {
     for (const std::string& path : FilesIn(dir + sub, {".jpg"})) {
       if (HeaderOf(JpegRead, path)) ExpectCutsFail(JpegRead, path, scratch);
@@ -248,7 +248,7 @@ TEST(TiffSuite, FourthSampleFillsAnAlphaOnlyPicture) {
 
 TEST(TiffSuite, CutFilesFail) {
   REQUIRE_SUITE(dir, "tiff/libtiff");
-  ScratchDir scratch;
+  ScratchFolder scratch;
   for (const char* name :
        {"rgb-3c-8b.tiff", "rgb-3c-16b.tiff", "minisblack-1c-8b.tiff", "palette-1c-8b.tiff", "quad-lzw-compat.tiff",
         "deflate-last-strip-extra-data.tiff", "32bpp-None.tiff", "tiff_with_subifd_chain.tif"}) {
@@ -368,7 +368,7 @@ TEST(BmpSuite, PngSuiteConversionsLoadWithTheirAlpha) {
 
 TEST(BmpSuite, CutFilesFail) {
   REQUIRE_SUITE(dir, "bmp/bmpsuite");
-  ScratchDir scratch;
+  ScratchFolder scratch;
   for (const std::string& path : FilesIn(dir + "/g", {".bmp"})) ExpectCutsFail(BmpRead, path, scratch);
 }
 
@@ -444,7 +444,7 @@ std::size_t GifFirstImageEnd(const std::string& path) {
 
 TEST(GifSuite, CutFilesFail) {
   REQUIRE_SUITE(dir, "gif/peterdn-gif-test-suite");
-  ScratchDir scratch;
+  ScratchFolder scratch;
   for (const std::string& path : FilesIn(dir + "/gifs", {".gif"}))
     ExpectCutsFail(GifRead, path, scratch, GifFirstImageEnd(path));
 }
@@ -494,7 +494,7 @@ TEST(PpmSuite, BitmapsAndBadHeadersFail) {
 
 TEST(PpmSuite, CutFilesFail) {
   REQUIRE_SUITE(dir, "ppm/pillow");
-  ScratchDir scratch;
+  ScratchFolder scratch;
   for (const std::string& path : FilesIn(dir, {".ppm", ".pgm", ".pnm"}))
     if (HeaderOf(PpmRead, path)) ExpectCutsFail(PpmRead, path, scratch);
 }
@@ -578,7 +578,7 @@ std::size_t TgaImageEnd(const std::string& path) {
 
 TEST(TgaSuite, CutFilesFail) {
   REQUIRE_SUITE(dir, "tga/pillow");
-  ScratchDir scratch;
+  ScratchFolder scratch;
   for (const std::string& path : FilesIn(dir + "/common", {".tga"})) {
     if (BaseName(path).starts_with("1x1") || !HeaderOf(TgaRead, path)) continue;
     ExpectCutsFail(TgaRead, path, scratch, TgaImageEnd(path));

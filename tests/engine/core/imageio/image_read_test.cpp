@@ -61,20 +61,20 @@ bool MakeWithTool(std::string command, const std::string& in, const std::string&
 }
 
 // The band image (37 x 23) as a file of the format, or empty when the tool is missing.
-std::string MakeFile(const Format& format, const ScratchDir& dir) {
-  const std::string ppm = dir.File(std::string(format.name) + "-source.ppm");
+std::string MakeFile(const Format& format, const ScratchFolder& dir) {
+  const std::string ppm = dir / (std::string(format.name) + "-source.ppm");
   WriteFileBytes(ppm, PnmBytes(BandImage(37, 23)));
   if (!format.command) return ppm;
   const std::string command = format.command;
   if (!HaveTool(command.substr(0, command.find(' ')))) return {};
-  const std::string out = dir.File(std::string(format.name) + "." + format.extension);
+  const std::string out = dir / (std::string(format.name) + "." + format.extension);
   return MakeWithTool(command, ppm, out) ? out : std::string();
 }
 
 class EveryReader : public testing::TestWithParam<Format> {};
 
 TEST_P(EveryReader, PicturesOfOtherSizesGetTheTopLeftAndKeepTheRest) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string path = MakeFile(GetParam(), dir);
   if (path.empty()) GTEST_SKIP() << "no tool for " << GetParam().name;
   const ImageReader read = GetParam().reader;
@@ -103,10 +103,10 @@ TEST_P(EveryReader, PicturesOfOtherSizesGetTheTopLeftAndKeepTheRest) {
 }
 
 TEST_P(EveryReader, FileShorterThanItsHeaderFailsWithoutAHeader) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string path = MakeFile(GetParam(), dir);
   if (path.empty()) GTEST_SKIP() << "no tool for " << GetParam().name;
-  const std::string cut = dir.File("short");
+  const std::string cut = dir / "short";
   WriteFileBytes(cut, ReadFileBytes(path).substr(0, 10));
   ImageHeader header{123, 456, 7};
   auto pic = NewPicture(37, 23, PLANES_ALL);
@@ -114,11 +114,11 @@ TEST_P(EveryReader, FileShorterThanItsHeaderFailsWithoutAHeader) {
   EXPECT_EQ(header.width, 123u);
   EXPECT_EQ(header.height, 456u);
   EXPECT_EQ(header.planes, 7);
-  EXPECT_EQ(GetParam().reader(&header, nullptr, dir.File("missing").c_str()), 0);
+  EXPECT_EQ(GetParam().reader(&header, nullptr, (dir / "missing").c_str()), 0);
 }
 
 TEST_P(EveryReader, PicturesItCannotFillAreLeftAlone) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string path = MakeFile(GetParam(), dir);
   if (path.empty()) GTEST_SKIP() << "no tool for " << GetParam().name;
   struct Case {
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, EveryReader, testing::ValuesIn(kFormats),
 
 TEST(ImageReaders, RunOnSeveralThreadsAtOnce) {
   REQUIRE_TOOL("cjpeg");
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string jpeg = MakeFile(kFormats[0], dir);
   const std::string gif = MakeFile(kFormats[8], dir);
   const std::string png = MakeFile(kFormats[2], dir);
@@ -191,13 +191,13 @@ TEST(ImageReaders, RunOnSeveralThreadsAtOnce) {
 TEST(JpegRead, CompressorOptionsDecodeLikeDjpeg) {
   REQUIRE_TOOL("cjpeg");
   REQUIRE_TOOL("djpeg");
-  ScratchDir dir;
-  const std::string ppm = dir.File("photo.ppm");
+  ScratchFolder dir;
+  const std::string ppm = dir / "photo.ppm";
   WriteFileBytes(ppm, PnmBytes(PhotoImage(61, 37)));
   for (const char* options : {"", "-grayscale", "-progressive", "-restart 1", "-sample 1x1", "-sample 2x1",
                               "-arithmetic", "-optimize -quality 30", "-dct float -quality 98"}) {
     SCOPED_TRACE(options);
-    const std::string jpg = dir.File("photo.jpg");
+    const std::string jpg = dir / "photo.jpg";
     ASSERT_TRUE(MakeWithTool("cjpeg " + std::string(options) + " {in}", ppm, jpg));
     const auto want = ToolReference("djpeg -dct fast -pnm " + Quoted(jpg));
     auto pic = LoadAll(JpegRead, jpg);
@@ -211,8 +211,8 @@ TEST(JpegRead, CompressorOptionsDecodeLikeDjpeg) {
 
 // A CMYK file written through the library, with its components decoded by the library too.
 TEST(JpegRead, FourComponentsGiveColourAndAlpha) {
-  ScratchDir dir;
-  const std::string path = dir.File("cmyk.jpg");
+  ScratchFolder dir;
+  const std::string path = dir / "cmyk.jpg";
   const int w = 24;
   const int h = 16;
   std::vector<std::uint8_t> cmyk(static_cast<std::size_t>(w) * h * 4);
@@ -288,27 +288,27 @@ std::string WithRepeatedFirstScan(const std::string& jpeg, int count) {
 
 TEST(JpegRead, EndlessScanListsFail) {
   REQUIRE_TOOL("cjpeg");
-  ScratchDir dir;
-  const std::string ppm = dir.File("photo.ppm");
-  const std::string jpg = dir.File("photo.jpg");
+  ScratchFolder dir;
+  const std::string ppm = dir / "photo.ppm";
+  const std::string jpg = dir / "photo.jpg";
   WriteFileBytes(ppm, PnmBytes(PhotoImage(40, 24)));
   ASSERT_TRUE(MakeWithTool("cjpeg -progressive {in}", ppm, jpg));
   auto want = LoadAll(JpegRead, jpg);
   ASSERT_TRUE(want);
   // A repeated first scan only warns and gives the same coefficients again.
-  const std::string few = dir.File("few.jpg");
+  const std::string few = dir / "few.jpg";
   WriteFileBytes(few, WithRepeatedFirstScan(ReadFileBytes(jpg), 10));
   auto again = LoadAll(JpegRead, few);
   ASSERT_TRUE(again);
   EXPECT_TRUE(SamePixels(*again, PnmOf(*want, {1, 2, 3})));
-  const std::string many = dir.File("many.jpg");
+  const std::string many = dir / "many.jpg";
   WriteFileBytes(many, WithRepeatedFirstScan(ReadFileBytes(jpg), 600));
   EXPECT_FALSE(LoadAll(JpegRead, many));
 }
 
 TEST(JpegRead, SignatureIsChecked) {
-  ScratchDir dir;
-  const std::string path = dir.File("not.jpg");
+  ScratchFolder dir;
+  const std::string path = dir / "not.jpg";
   WriteFileBytes(path, std::string("\xFF\xD8\xFE\xE0") + std::string(200, '\0'));
   EXPECT_FALSE(HeaderOf(JpegRead, path));
   WriteFileBytes(path, std::string("\xFF\xD8\xFF\xD9"));
@@ -327,12 +327,12 @@ struct PngLayout {
 // The band image written by libpng in the given layout; the band colours (or the greys of
 // the one-channel image) are what a reader must give. Alpha samples and the low bytes of
 // 16-bit samples vary, to show they are not taken.
-std::string WritePng(const ScratchDir& dir, const PngLayout& layout, PnmImage* want) {
+std::string WritePng(const ScratchFolder& dir, const PngLayout& layout, PnmImage* want) {
   const bool grey = !(layout.colour_type & PNG_COLOR_MASK_COLOR);
   const int w = 37;
   const int h = 23;
   *want = BandImage(w, h, grey ? 1 : 3);
-  const std::string path = dir.File("layout.png");
+  const std::string path = dir / "layout.png";
   std::FILE* out = std::fopen(path.c_str(), "wb");
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -414,7 +414,7 @@ TEST(PngRead, EveryColourTypeAndDepthLoads) {
       {PNG_COLOR_TYPE_PALETTE, 8, true, true},      {PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
       {PNG_COLOR_TYPE_GRAY_ALPHA, 16, true, false}, {PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
       {PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false}};
-  ScratchDir dir;
+  ScratchFolder dir;
   for (const PngLayout& layout : layouts) {
     SCOPED_TRACE(testing::Message() << "colour type " << layout.colour_type << ", depth " << layout.depth
                                     << (layout.interlaced ? ", interlaced" : "")
@@ -444,10 +444,10 @@ TEST(PngRead, EveryColourTypeAndDepthLoads) {
 }
 
 TEST(PngRead, DamagedChunksFail) {
-  ScratchDir dir;
+  ScratchFolder dir;
   PnmImage want;
   std::string bytes = ReadFileBytes(WritePng(dir, {PNG_COLOR_TYPE_RGB, 8, false, false}, &want));
-  const std::string path = dir.File("damaged.png");
+  const std::string path = dir / "damaged.png";
   const std::size_t idat = bytes.find("IDAT");
   struct Damage {
     const char* what;
@@ -477,9 +477,9 @@ struct TiffLayout {
 
 // A striped, uncompressed TIFF written by libtiff; rows come from fill(x, y, sample).
 template <typename Fill>
-std::string WriteTiff(const ScratchDir& dir, const std::string& name, int w, int h, const TiffLayout& layout, Fill fill,
+std::string WriteTiff(const ScratchFolder& dir, const std::string& name, int w, int h, const TiffLayout& layout, Fill fill,
                       const std::vector<std::uint16_t>* colour_map = nullptr) {
-  const std::string path = dir.File(name);
+  const std::string path = dir / name;
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
@@ -519,7 +519,7 @@ std::string WriteTiff(const ScratchDir& dir, const std::string& name, int w, int
   return path;
 }
 
-std::string WriteBandTiff(const ScratchDir& dir) {
+std::string WriteBandTiff(const ScratchFolder& dir) {
   const PnmImage band = BandImage(37, 23);
   return WriteTiff(dir, "band.tif", 37, 23, {PHOTOMETRIC_RGB, 3, 8},
                    [&](int x, int y, int s) { return band.at(x, y, s); });
@@ -527,7 +527,7 @@ std::string WriteBandTiff(const ScratchDir& dir) {
 
 TEST(TiffRead, TiledSeparatedAndCompressedCopiesEqualTheirSource) {
   REQUIRE_TOOL("tiffcp");
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string source = WriteBandTiff(dir);
   const std::string bilevel = WriteTiff(dir, "bilevel.tif", 37, 23, {PHOTOMETRIC_MINISBLACK, 1, 1},
                                         [](int x, int y, int) { return (x * y + x) % 3 == 0 ? 1u : 0u; });
@@ -541,7 +541,7 @@ TEST(TiffRead, TiledSeparatedAndCompressedCopiesEqualTheirSource) {
       if (original == bilevel && (o.find("lzw:2") != std::string::npos || o.find("separate") != std::string::npos))
         continue;
       SCOPED_TRACE(original + " " + options);
-      const std::string copy = dir.File("copy.tif");
+      const std::string copy = dir / "copy.tif";
       ASSERT_EQ(RunTool("tiffcp " + std::string(options) + " " + Quoted(original) + " " + Quoted(copy)), 0);
       auto got = LoadAll(TiffRead, copy);
       ASSERT_TRUE(got);
@@ -556,7 +556,7 @@ TEST(TiffRead, TiledSeparatedAndCompressedCopiesEqualTheirSource) {
 }
 
 TEST(TiffRead, LayoutsFillColourGreyAndAlphaPictures) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::vector<std::uint16_t> map = [] {
     std::vector<std::uint16_t> m(3 * 256);
     for (int i = 0; i < 256; ++i) {
@@ -689,10 +689,10 @@ std::string HandMadeTiff(int w, int h, const std::string& strip, bool with_sampl
 }
 
 TEST(TiffRead, MissingTagsTakeTheirDefaults) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string strip = "\xA0\x50";  // two rows of 4 pixels: 1010, 0101
   for (bool tags : {true, false}) {
-    const std::string path = dir.File(tags ? "tags.tif" : "defaults.tif");
+    const std::string path = dir / (tags ? "tags.tif" : "defaults.tif");
     WriteFileBytes(path, HandMadeTiff(4, 2, strip, tags));
     const auto header = HeaderOf(TiffRead, path);
     ASSERT_TRUE(header);
@@ -705,7 +705,7 @@ TEST(TiffRead, MissingTagsTakeTheirDefaults) {
 }
 
 TEST(TiffRead, AsksForSomethingToDoAndPrintsNothing) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const std::string path = WriteBandTiff(dir);
   EXPECT_EQ(TiffRead(nullptr, nullptr, path.c_str()), 0);
   std::string damaged = ReadFileBytes(path);
