@@ -107,7 +107,8 @@ RenderCache* RenderCacheCreate(Pool* parent, std::uint32_t capacity) {
   AvlInit(&cache->tree, RenderCacheCompareKeys);
   cache->capacity = capacity ? capacity : kRenderCacheDefaultCapacity;
   cache->slack = cache->capacity >> 3;
-  PoolShelfAttach(pool, &cache->shelf, std::uint64_t(cache->capacity) + cache->slack);
+  PoolShelfAttach(pool, &cache->shelf, 0);
+  FitShelf(cache);
   return cache;
 }
 
