@@ -447,9 +447,11 @@ void CanvasEvent(int code, int sub, void* user) {
         WinPosGetTransform(p->window, kCanvas, edited);
         ShowNumbersCurvePreview(p);
       } else if (sub >= 1 && sub <= 4) {
-        WinPosGetCorner(p->window, kCanvas, edited, sub);
-        if (v->side & SIDE_BOTH) WinPosGetCorner(p->window, kCanvas, &v->end, sub);
-        WinPosSetCorner(p->window, kCanvas, edited, sub);
+        // The canvas names corners 1..4; its corner functions count them from 0.
+        const int corner = sub - 1;
+        WinPosGetCorner(p->window, kCanvas, edited, corner);
+        if (v->side & SIDE_BOTH) WinPosGetCorner(p->window, kCanvas, &v->end, corner);
+        WinPosSetCorner(p->window, kCanvas, edited, corner);
         ShowPreview(p);
       }
       break;

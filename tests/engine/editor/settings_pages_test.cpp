@@ -431,6 +431,120 @@ TEST_F(SettingsDialogTest, QuickChoiceMovesTheMotionAtOnce) {
   EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_OVERLAY, 0, nullptr), SETTINGS_CANCEL);
 }
 
+// ---- the canvas of the source pages --------------------------------------------------------
+
+class PageCanvasTest : public SettingsDialogTest {
+ protected:
+  static constexpr int kCanvas = 104;
+  static WinPosCanvas* CanvasOn(HWND page) { return WinPosCanvasOf(GetDlgItem(page, kCanvas)); }
+  static CanvasPoint Corner(HWND page, int n) { return CanvasOn(page)->quad->quad.corners[n]; }
+  static CanvasPoint Centre(HWND page) { return CanvasOn(page)->quad->quad.centre; }
+  // Presses the mouse on a canvas point, moves it by (dx, dy) pixels and lets go there.
+  static void DragBy(HWND page, CanvasPoint from, int dx, int dy) {
+    const POINT p = WinPosPixel(CanvasOn(page), from);
+    winplat::ui::driver::Drag(GetDlgItem(page, kCanvas), p, {p.x + dx, p.y + dy}, 3);
+  }
+  // A corner of the unit square moved by pixels, in 16.16, on a canvas of the default geometry.
+  static FxPoint Moved(HWND page, FxPoint corner, int dx, int dy) {
+    const WinPosCanvas* c = CanvasOn(page);
+    return {corner.x + static_cast<std::int32_t>(dx / c->unit_x * 65536),
+            corner.y + static_cast<std::int32_t>(dy / c->unit_y * 65536)};
+  }
+  static void ExpectCorners(const FxKeyframe& k, const FxPoint (&want)[4], const char* what) {
+    for (int n = 0; n < 4; ++n) {
+      EXPECT_NEAR(k.vertex[n].x, want[n].x, 2) << what << " corner " << n;
+      EXPECT_NEAR(k.vertex[n].y, want[n].y, 2) << what << " corner " << n;
+    }
+  }
+  static constexpr FxPoint kUnitSquare[4] = {{0, 0}, {65536, 0}, {65536, 65536}, {0, 65536}};
+};
+
+TEST_F(PageCanvasTest, DraggingEachHandleMovesItsOwnCornerAndItStaysThere) {
+  // Each handle goes its own way, so that a corner taken for another shows.
+  const POINT moves[4] = {{10, 6}, {-8, 12}, {14, -4}, {-6, -10}};
+  FxPoint want[4];
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    for (int n = 0; n < 4; ++n) {
+      SCOPED_TRACE(testing::Message() << "handle " << n);
+      const POINT target{WinPosPixel(CanvasOn(page), Corner(page, n)).x + moves[n].x,
+                         WinPosPixel(CanvasOn(page), Corner(page, n)).y + moves[n].y};
+      want[n] = Moved(page, kUnitSquare[n], moves[n].x, moves[n].y);
+      DragBy(page, Corner(page, n), moves[n].x, moves[n].y);
+      const POINT shown = WinPosPixel(CanvasOn(page), Corner(page, n));
+      EXPECT_NEAR(shown.x, target.x, 1) << "the handle stays where it was let go";
+      EXPECT_NEAR(shown.y, target.y, 1);
+    }
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr), SETTINGS_OK);
+  ExpectCorners(FxSettingsSources(context_->current)->source_a.start, want, "START");
+}
+
+TEST_F(PageCanvasTest, DraggingTheQuadMovesAllFourCornersAndStartAndEndeTakesThemToo) {
+  FxPoint want[4];
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    ClickTab(page, 2, 122);  // "Start and Ende"
+    const CanvasPoint corner = Corner(page, 2);
+    for (int n = 0; n < 4; ++n) want[n] = Moved(page, kUnitSquare[n], -24, 12);
+    DragBy(page, Centre(page), -24, 12);
+    EXPECT_NEAR(Corner(page, 2).x, corner.x - 24 / CanvasOn(page)->unit_x, 1e-4) << "the quad stays where it was let go";
+    EXPECT_NEAR(Corner(page, 2).y, corner.y + 12 / CanvasOn(page)->unit_y, 1e-4);
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_VIDEO_B, 0, nullptr), SETTINGS_OK);
+  const FxLayer& b = FxSettingsSources(context_->current)->source_b;
+  ExpectCorners(b.start, want, "START");
+  ExpectCorners(b.end, want, "END");
+}
+
+TEST_F(PageCanvasTest, TheMenusCornerResetPutsBackEveryCornerOfBothSides) {
+  FxLayer& a = FxSettingsSources(context_->current)->source_a;
+  for (FxKeyframe* k : {&a.start, &a.end}) {
+    k->vertex[0] = {6554, 13107};
+    k->vertex[2] = {72090, 58982};
+  }
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    ClickTab(page, 2, 122);
+    script::Menu(935u);  // "Grundzustand" > "Eckpunkte"
+    winplat::ui::driver::RightClick(GetDlgItem(page, kCanvas), {3, 3});
+    Pump();
+    EXPECT_DOUBLE_EQ(Corner(page, 0).x, 0.0) << "the canvas shows the reset left top corner";
+    EXPECT_DOUBLE_EQ(Corner(page, 0).y, 0.0);
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr), SETTINGS_OK);
+  ExpectCorners(a.start, kUnitSquare, "START");
+  ExpectCorners(a.end, kUnitSquare, "END");
+}
+
+TEST_F(PageCanvasTest, TheOverlaysMoveDialogDragsTheGraphicAndItsMaskByTheCentre) {
+  FxOverlay* o = FxSettingsOverlay(context_->current);
+  o->overlay_gfx.kind = LAYER_VIDEO_B;
+  o->overlay_msk.kind = LAYER_VIDEO_A;
+  FxPoint want[4];
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    script::Dialog([&](HWND move) {
+      for (int n = 0; n < 4; ++n) want[n] = Moved(move, kUnitSquare[n], 20, 16);
+      DragBy(move, Centre(move), 20, 16);
+      Click(GetDlgItem(move, IDOK));
+    });
+    Click(GetDlgItem(page, 112));
+    Pump();
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_OVERLAY, 0, nullptr), SETTINGS_OK);
+  ExpectCorners(o->overlay_gfx.start, want, "graphic");
+  ExpectCorners(o->overlay_msk.start, want, "mask");
+}
+
 // ---- files on the pages --------------------------------------------------------------------
 
 class PageFilesTest : public SettingsDialogTest {
