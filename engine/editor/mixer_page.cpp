@@ -339,7 +339,7 @@ INT_PTR Command(MixerPageState* p, WORD id, WORD code) {
   if (code == EN_UPDATE) {
     for (const PercentRow& row : kPercents)
       if (row.field == id) {
-        const int percent = DialogGetInt(p->context, p->window, id);
+        const int percent = PageTypedInt(p->context, p->window, id, 0, 100, p->busy);
         TrackbarSetPos(p->context, p->window, row.trackbar, percent);
         v->*row.member = MixerValueOfPercent(percent);
         ShowPreview(p);

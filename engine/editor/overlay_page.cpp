@@ -326,7 +326,7 @@ INT_PTR Command(OverlayPageState* p, WORD id, WORD code) {
   if (code == EN_UPDATE) {
     for (const PercentRow& row : kPercents)
       if (row.field == id) {
-        const int percent = DialogGetInt(p->context, p->window, id);
+        const int percent = PageTypedInt(p->context, p->window, id, 0, 100, p->busy);
         TrackbarSetPos(p->context, p->window, row.trackbar, percent);
         v->*row.member = OverlayValueOfPercent(percent);
         ShowPreview(p);

@@ -91,7 +91,9 @@ void SourcePageValuesCopy(EditorContext* context, SourcePageValues* to, const So
 // ---- the mixer -----------------------------------------------------------------------------
 
 int MixerPercentOf(std::uint16_t v) { return (v * 100 + 32767) / 65535; }
-std::uint16_t MixerValueOfPercent(int p) { return static_cast<std::uint16_t>((p * 65535 + 50) / 100); }
+std::uint16_t MixerValueOfPercent(int p) {
+  return static_cast<std::uint16_t>((PercentHeld(p) * 65535 + 50) / 100);
+}
 
 void MixerPageValuesInit(MixerPageValues* v) {
   *v = MixerPageValues{};
@@ -229,7 +231,7 @@ std::int64_t RauchRoundDiv(std::int64_t dividend, std::int64_t divisor) {
 
 int RauchPercentOf(std::uint16_t v) { return (v * 100 + 32767) / 65535; }
 std::uint16_t RauchValueOfPercent(int p) {
-  return static_cast<std::uint16_t>(RauchRoundDiv(static_cast<std::int64_t>(p) * 65535, 100));
+  return static_cast<std::uint16_t>(RauchRoundDiv(static_cast<std::int64_t>(PercentHeld(p)) * 65535, 100));
 }
 
 std::int32_t RauchRotationOfPosition(int position) {
@@ -315,7 +317,9 @@ void RauchPageStore(const RauchPageValues* v, FxSettings* s) {
 // ---- the overlay ---------------------------------------------------------------------------
 
 int OverlayPercentOf(std::uint16_t v) { return v * 100 / 65535; }
-std::uint16_t OverlayValueOfPercent(int p) { return static_cast<std::uint16_t>((p * 65535 + 50) / 100); }
+std::uint16_t OverlayValueOfPercent(int p) {
+  return static_cast<std::uint16_t>((PercentHeld(p) * 65535 + 50) / 100);
+}
 
 void OverlayPageValuesInit(OverlayPageValues* v) {
   *v = OverlayPageValues{};

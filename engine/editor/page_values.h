@@ -30,8 +30,13 @@ void PageKeyframeInvertDynamics(PageKeyframe* k);
 void PageKeyframeInvertTimes(PageKeyframe* k);
 void PageKeyframeReverseDynamics(PageKeyframe* k);
 
-// ---- choices shared by the pages -----------------------------------------------------------
+// ---- values shared by the pages ------------------------------------------------------------
 
+// The pages' percents run from 0 to 100; one typed outside counts as the nearer end, so that
+// no value wraps round its 16 bits.
+constexpr int PercentHeld(int p) { return p < 0 ? 0 : p > 100 ? 100 : p; }
+
+// Choices of the pages' boxes.
 constexpr std::uint16_t CHOICE_NONE = 0;
 constexpr std::uint16_t CHOICE_COLOUR = 1;  // a colour (mixer texture) or a colour-range file (overlay)
 constexpr std::uint16_t CHOICE_VIDEO_A = 2;
@@ -90,7 +95,7 @@ void MixerPageValuesInit(MixerPageValues* v);
 void MixerPageLoad(EditorContext* context, MixerPageValues* v, const FxSettings* s);
 void MixerPageStore(const MixerPageValues* v, FxSettings* s);
 void MixerPageValuesCopy(EditorContext* context, MixerPageValues* to, const MixerPageValues* from);
-// A 16-bit value as the page's whole percent, and back.
+// A 16-bit value as the page's whole percent, and back (the percent held to 0..100).
 int MixerPercentOf(std::uint16_t v);
 std::uint16_t MixerValueOfPercent(int p);
 
@@ -117,6 +122,7 @@ void RauchPageLoad(EditorContext* context, RauchPageValues* v, const FxSettings*
 void RauchPageStore(const RauchPageValues* v, FxSettings* s);
 // The rounded quotient the page uses: half the divisor added, or taken away at 0 and below.
 std::int64_t RauchRoundDiv(std::int64_t dividend, std::int64_t divisor);
+// A 16-bit value as the page's whole percent, and back (the percent held to 0..100).
 int RauchPercentOf(std::uint16_t v);
 std::uint16_t RauchValueOfPercent(int p);
 // Rotation from the trackbar (0..200) and from the field's percent; the trackbar position and
@@ -157,6 +163,6 @@ void OverlayPageValuesInit(OverlayPageValues* v);
 void OverlayPageLoad(EditorContext* context, OverlayPageValues* v, const FxSettings* s);
 void OverlayPageStore(const OverlayPageValues* v, FxSettings* s);
 void OverlayPageValuesCopy(EditorContext* context, OverlayPageValues* to, const OverlayPageValues* from);
-// Shown truncated; a percent comes back rounded.
+// Shown truncated; a percent (held to 0..100) comes back rounded.
 int OverlayPercentOf(std::uint16_t v);
 std::uint16_t OverlayValueOfPercent(int p);

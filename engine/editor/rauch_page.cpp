@@ -143,20 +143,24 @@ void ApplyDefaults(RauchPageState* p) {
 }
 
 void FieldEdited(RauchPageState* p, const FieldRow& row) {
-  const int typed = DialogGetInt(p->context, p->window, row.field);
   RauchPageValues* v = p->values;
-  int position = typed;
+  int position = 0;
   switch (row.kind) {
     case Kind::kPercent:
-      v->*row.member = RauchValueOfPercent(typed);
+      position = PageTypedInt(p->context, p->window, row.field, 0, 100, p->busy);
+      v->*row.member = RauchValueOfPercent(position);
       break;
     case Kind::kFrames:
-      v->*row.member = static_cast<std::uint16_t>(typed);
+      position = PageTypedInt(p->context, p->window, row.field, 0, 0xFFFF, p->busy);
+      v->*row.member = static_cast<std::uint16_t>(position);
       break;
-    case Kind::kRotation:
+    case Kind::kRotation: {
+      // The rotation holds itself to +-99 %.
+      const int typed = DialogGetInt(p->context, p->window, row.field);
       v->rotation = RauchRotationOfPercent(typed);
       position = RauchPositionOfPercent(typed);
       break;
+    }
   }
   ++p->busy;
   TrackbarSetPos(p->context, p->window, row.trackbar, position);

@@ -90,6 +90,20 @@ void PageShowEffect(EditorContext* context, HWND window, int id, const FxSetting
 // own edges show; and the overlay's graphic and mask beyond their first forward run.
 void PageStillWithoutDiffusion(FxSettings* settings);
 void PageStillOverlayOnce(FxSettings* settings);
+// A whole number typed into a page's field, held to low..high. A number typed outside is
+// written back as held, with the page's busy counter raised so that the field's handler does
+// not run for it again.
+template <typename Counter>
+int PageTypedInt(EditorContext* context, HWND window, int field, int low, int high, Counter& busy) {
+  const int typed = DialogGetInt(context, window, field);
+  const int held = typed < low ? low : typed > high ? high : typed;
+  if (held != typed) {
+    ++busy;
+    DialogSetInt(context, window, field, held);
+    --busy;
+  }
+  return held;
+}
 
 // What one page does with the messages of its dialog procedure. PageDispatch answers the
 // messages every page treats alike (owner-drawn boxes, the previews' timer, help from a table,

@@ -161,6 +161,14 @@ TEST_F(PageValuesTest, MixerPercentsAndBrightness) {
   EXPECT_EQ(FxSettingsDiffusor(&s)->fade_time.start_time, FX_TIME_END);
 }
 
+TEST(PagePercents, PercentsOutsideTheRangeHoldAtTheirEnds) {
+  for (auto* convert : {MixerValueOfPercent, RauchValueOfPercent, OverlayValueOfPercent}) {
+    for (const auto& [percent, value] : {std::pair{999, 65535}, {150, 65535}, {40000, 65535}, {-5, 0}, {100, 65535}}) {
+      EXPECT_EQ(convert(percent), value) << percent;
+    }
+  }
+}
+
 TEST_F(PageValuesTest, DiffusorRotationBordersAndSwitch) {
   struct Case {
     int position;
@@ -408,6 +416,52 @@ TEST_F(SettingsDialogTest, DiffusorSwitchPutsBackDefaults) {
   EXPECT_EQ(d->bortop, 13107);
   // The page puts back 3276 (5 %) and shows it; the shown field stores its whole percent again.
   EXPECT_EQ(d->soft, 3277);
+}
+
+TEST_F(SettingsDialogTest, TypedValuesOutsideTheirRangeAreHeldAndShownAsHeld) {
+  struct Case {
+    int tab;
+    int field;
+    int trackbar;
+    const char* typed;
+    const char* shown;
+    int position;
+    int (*stored)(FxSettings* s);
+    int want;
+  };
+  const Case cases[] = {
+      {TAB_OVERLAY, 122, 123, "999", "100", 100, [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fademax; }, 65535},
+      {TAB_OVERLAY, 122, 123, "150", "100", 100, [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fademax; }, 65535},
+      {TAB_OVERLAY, 122, 123, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fademax; }, 0},
+      {TAB_OVERLAY, 116, 117, "150", "100", 100, [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fade.start_time; }, 65535},
+      {TAB_OVERLAY, 128, 127, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsOverlay(s)->level; }, 0},
+      {TAB_MIXER, 113, 115, "999", "100", 100, [](FxSettings* s) { return +FxSettingsMixer(s)->level; }, 65535},
+      {TAB_MIXER, 114, 112, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsMixer(s)->soft; }, -32768},
+      {TAB_MIXER, 121, 120, "40000", "100", 100, [](FxSettings* s) { return +FxSettingsMixer(s)->alpha_time.end_time; }, 65535},
+      {TAB_RAUCH, 105, 104, "150", "100", 100, [](FxSettings* s) { return +FxSettingsDiffusor(s)->soft; }, 65535},
+      {TAB_RAUCH, 107, 106, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsDiffusor(s)->random; }, 0},
+      {TAB_RAUCH, 118, 117, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsSources(s)->l0_moreframes; }, 0},
+      {TAB_RAUCH, 120, 108, "70000", "65535", 100, [](FxSettings* s) { return +FxSettingsDiffusor(s)->preframes; }, 65535},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tab " << c.tab << " field " << c.field << " typed " << c.typed);
+    FxSettingsInit(context_->current);
+    FxDiffusor* d = FxSettingsDiffusor(context_->current);
+    d->soft = 6553;
+    d->borleft = d->borright = d->bortop = d->borbottom = 13107;
+    script::Dialog([&](HWND dialog) {
+      HWND page = Page(dialog);
+      ASSERT_NE(page, nullptr);
+      SetField(page, c.field, c.typed);
+      char text[32];
+      GetDlgItemTextA(page, c.field, text, sizeof text);
+      EXPECT_STREQ(text, c.shown);
+      EXPECT_EQ(SendDlgItemMessageA(page, c.trackbar, TBM_GETPOS, 0, 0), c.position);
+      Click(GetDlgItem(dialog, IDOK));
+    });
+    EXPECT_EQ(RunSettingsDialog(context_, nullptr, c.tab, 0, nullptr), SETTINGS_OK);
+    EXPECT_EQ(c.stored(context_->current), c.want);
+  }
 }
 
 TEST_F(SettingsDialogTest, QuickChoiceMovesTheMotionAtOnce) {
