@@ -116,6 +116,7 @@ struct MixerPageState {
   MixerPageValues* values;
   HWND window;
   std::uint32_t busy;
+  std::uint8_t modal;  // run on its own rather than as a tab
 };
 MixerPageState g_page;
 
@@ -335,6 +336,7 @@ void ChoicesChanged(MixerPageState* p) {
 
 INT_PTR Command(MixerPageState* p, WORD id, WORD code) {
   if (p->busy || !p->window) return 0;
+  if (p->modal && PageEndModal(p->window, id)) return 1;
   MixerPageValues* v = p->values;
   if (code == EN_UPDATE) {
     for (const PercentRow& row : kPercents)
@@ -415,7 +417,7 @@ INT_PTR InitPage(HWND window) {
   MixerPageState* p = &g_page;
   p->window = window;
   p->busy = 0;
-  PageMoveToTab(window);
+  PagePlace(p->context, window, p->modal);
   PagePreviewAttach(p->context, window, kPreview);
   SendDlgItemMessageA(window, kSample, WM_COMMAND, WINVIEW_ATTACH, reinterpret_cast<LPARAM>(p->context));
   WinViewSetClickCommands(window, kSample, 0, kSampleDoubleClick);
@@ -445,8 +447,15 @@ INT_PTR MixerPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 HWND MixerPageCreateTab(const DLGTEMPLATE* tmpl, EditorContext* context, HWND parent, MixerPageValues* values) {
-  g_page = MixerPageState{context, values, nullptr, 1};
+  g_page = MixerPageState{context, values, nullptr, 1, 0};
   return PageCreate(tmpl, parent, MixerPageProc);
+}
+
+INT_PTR MixerPageRunModal(EditorContext* context, HWND parent, const MixerPageValues* source,
+                          MixerPageValues* working) {
+  if (working != source) MixerPageValuesCopy(context, working, source);
+  g_page = MixerPageState{context, working, nullptr, 1, 1};
+  return PageRunModal(kMixerPageDialog, parent, MixerPageProc);
 }
 
 void MixerPageReload(MixerPageValues* values) {

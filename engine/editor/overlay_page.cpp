@@ -127,6 +127,7 @@ struct OverlayPageState {
   EditorContext* context;
   OverlayPageValues* values;
   std::uint8_t busy;
+  std::uint8_t modal;  // run on its own rather than as a tab
 };
 OverlayPageState g_page;
 FxSettings g_preview;
@@ -322,6 +323,7 @@ void SetFlag(OverlayPageState* p, int id, std::uint8_t bit) {
 
 INT_PTR Command(OverlayPageState* p, WORD id, WORD code) {
   if (p->busy || !p->window) return 0;
+  if (p->modal && PageEndModal(p->window, id)) return 1;
   OverlayPageValues* v = p->values;
   if (code == EN_UPDATE) {
     for (const PercentRow& row : kPercents)
@@ -424,7 +426,7 @@ void Setup(OverlayPageState* p) {
 INT_PTR InitPage(HWND window) {
   OverlayPageState* p = &g_page;
   p->window = window;
-  PageMoveToTab(window);
+  PagePlace(p->context, window, p->modal);
   PagePreviewAttach(p->context, window, kPreview);
   Setup(p);
   ShowValues(p);
@@ -461,8 +463,15 @@ const FxSettings* OverlayPagePreview(EditorContext* context, HWND window, const 
 }
 
 HWND OverlayPageCreateTab(const DLGTEMPLATE* tmpl, EditorContext* context, HWND parent, OverlayPageValues* values) {
-  g_page = OverlayPageState{nullptr, context, values, 1};
+  g_page = OverlayPageState{nullptr, context, values, 1, 0};
   return PageCreate(tmpl, parent, OverlayPageProc);
+}
+
+INT_PTR OverlayPageRunModal(EditorContext* context, HWND parent, const OverlayPageValues* source,
+                            OverlayPageValues* working) {
+  if (working != source) OverlayPageValuesCopy(context, working, source);
+  g_page = OverlayPageState{nullptr, context, working, 1, 1};
+  return PageRunModal(kOverlayPageDialog, parent, OverlayPageProc);
 }
 
 void OverlayPageReload(OverlayPageValues* values) {

@@ -4,6 +4,7 @@
 // drops, and the template items of the editor's own controls.
 #include "engine/core/render/preview_frame.h"
 #include "engine/editor/editor_commands.h"
+#include "engine/editor/editor_session.h"
 #include "engine/editor/file_requests.h"
 #include "engine/editor/geometry_canvas.h"
 #include "engine/editor/preview_control.h"
@@ -54,15 +55,48 @@ void TabSetSel(EditorContext*, HWND window, int id, int index) {
   SendDlgItemMessageA(window, id, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-HWND PageCreate(const DLGTEMPLATE* tmpl, HWND parent, DLGPROC procedure) {
-  if (!tmpl) return nullptr;
-  HINSTANCE module = winplat::ModuleOfAddress(reinterpret_cast<const void*>(&PageCreate));
-  return CreateDialogIndirectParamA(module, tmpl, parent, procedure, 0);
+namespace {
+
+HINSTANCE PageModule() { return winplat::ModuleOfAddress(reinterpret_cast<const void*>(&PageCreate)); }
+
+}  // namespace
+
+const DLGTEMPLATE* PageTemplate(int number) {
+  HINSTANCE module = PageModule();
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(static_cast<WORD>(number)), RT_DIALOG);
+  HGLOBAL data = found ? LoadResource(module, found) : nullptr;
+  return data ? static_cast<const DLGTEMPLATE*>(LockResource(data)) : nullptr;
 }
 
-void PageMoveToTab(HWND page) {
+HWND PageCreate(const DLGTEMPLATE* tmpl, HWND parent, DLGPROC procedure) {
+  if (!tmpl) return nullptr;
+  return CreateDialogIndirectParamA(PageModule(), tmpl, parent, procedure, 0);
+}
+
+INT_PTR PageRunModal(int number, HWND parent, DLGPROC procedure) {
+  const DLGTEMPLATE* page = PageTemplate(number);
+  if (!page) return -1;
+  // The page's template made a window of its own: the same controls under a caption.
+  DLGTEMPLATE modal = *page;
+  modal.style = kModalStyle;
+  return DialogBoxIndirectParamA(PageModule(), &modal, parent, procedure, 0);
+}
+
+void PagePlace(EditorContext* context, HWND page, bool modal) {
+  // Only the settings dialog keeps a page rectangle in its user data: a page on its own
+  // leaves its parent's alone.
+  if (modal) {
+    DialogInitIcon(context, page);
+    return;
+  }
   const auto* area = reinterpret_cast<const RECT*>(GetWindowLongPtrA(GetParent(page), GWLP_USERDATA));
   if (area) SetWindowPos(page, nullptr, area->left, area->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+int PageEndModal(HWND page, WORD id) {
+  if (id != IDOK && id != IDCANCEL) return 0;
+  CloseDialog(page, id == IDOK ? 1 : 0);
+  return 1;
 }
 
 INT_PTR PageShowHelp(EditorContext* context, HWND window, LPARAM help, const int (*topics)[2], std::size_t rows) {

@@ -92,6 +92,7 @@ struct RauchPageState {
   RauchPageValues* values;
   HWND window;
   std::uint32_t busy;
+  std::uint8_t modal;  // run on its own rather than as a tab
 };
 RauchPageState g_page;
 FxSettings g_preview;
@@ -200,6 +201,7 @@ void TrackbarMoved(RauchPageState* p, HWND bar, WORD code) {
 
 INT_PTR Command(RauchPageState* p, WORD id, WORD code) {
   if (p->busy) return 0;
+  if (p->modal && PageEndModal(p->window, id)) return 1;
   if (code == EN_UPDATE) {
     for (const FieldRow& row : kFields)
       if (row.field == id) FieldEdited(p, row);
@@ -227,7 +229,7 @@ void Setup(RauchPageState* p) {
 INT_PTR InitPage(HWND window) {
   RauchPageState* p = &g_page;
   p->window = window;
-  PageMoveToTab(window);
+  PagePlace(p->context, window, p->modal);
   PagePreviewAttach(p->context, window, kPreview);
   p->busy = 0;
   Setup(p);
@@ -253,8 +255,15 @@ INT_PTR RauchPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 HWND RauchPageCreateTab(const DLGTEMPLATE* tmpl, EditorContext* context, HWND parent, RauchPageValues* values) {
-  g_page = RauchPageState{context, values, nullptr, 1};
+  g_page = RauchPageState{context, values, nullptr, 1, 0};
   return PageCreate(tmpl, parent, RauchPageProc);
+}
+
+INT_PTR RauchPageRunModal(EditorContext* context, HWND parent, const RauchPageValues* source,
+                          RauchPageValues* working) {
+  if (working != source) *working = *source;
+  g_page = RauchPageState{context, working, nullptr, 1, 1};
+  return PageRunModal(kRauchPageDialog, parent, RauchPageProc);
 }
 
 void RauchPageReload(RauchPageValues* values) {

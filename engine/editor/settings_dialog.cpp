@@ -125,13 +125,6 @@ void ClosePage(EffectSettingsDialogState* s) {
   if (IsWindow(page)) DestroyWindow(page);
 }
 
-const DLGTEMPLATE* LoadTemplate(int number) {
-  HMODULE module = winplat::ModuleOfAddress(reinterpret_cast<const void*>(&RunSettingsDialog));
-  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(static_cast<WORD>(number)), RT_DIALOG);
-  HGLOBAL data = found ? LoadResource(module, found) : nullptr;
-  return data ? static_cast<const DLGTEMPLATE*>(LockResource(data)) : nullptr;
-}
-
 // Opens the page of a tab: 1, or 0 when the page cannot be created (no page is shown then
 // and the current tab stays).
 int OpenPage(EffectSettingsDialogState* s, int tab) {
@@ -166,7 +159,7 @@ int Layout(EffectSettingsDialogState* s) {
   TabFill(s->context, w, kTabs, rows);
   RECT page{0, 0, 0, 0};
   for (int i = 0; i < kSettingsTabCount; ++i) {
-    s->templates[i] = LoadTemplate(kSteps[i].dialog);
+    s->templates[i] = PageTemplate(kSteps[i].dialog);
     if (!s->templates[i]) continue;
     page.right = std::max<LONG>(page.right, s->templates[i]->cx);
     page.bottom = std::max<LONG>(page.bottom, s->templates[i]->cy);

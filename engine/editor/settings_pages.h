@@ -70,11 +70,19 @@ int TrackbarGetPos(EditorContext* context, HWND window, int id);
 void TabFill(EditorContext* context, HWND window, int id, const ComboRow* rows);
 int TabGetSel(EditorContext* context, HWND window, int id);
 void TabSetSel(EditorContext* context, HWND window, int id, int index);
+// The template of a dialog of the editor's module, or null.
+const DLGTEMPLATE* PageTemplate(int number);
 // A page as a modeless child of the parent, from a template, in the editor's module (whose
 // window classes its controls use): its window, or null without a template.
 HWND PageCreate(const DLGTEMPLATE* tmpl, HWND parent, DLGPROC procedure);
-// Moves a page created as a tab to the top-left corner of its parent's page rectangle.
-void PageMoveToTab(HWND page);
+// A page of the dialog number run on its own, as a modal dialog with a caption: the value it
+// ended with, or -1 when it could not run.
+INT_PTR PageRunModal(int number, HWND parent, DLGPROC procedure);
+// Places a page as it opens: a tab at the top-left corner of its parent's page rectangle; a
+// modal one, on its own, centred with the editor's icon.
+void PagePlace(EditorContext* context, HWND page, bool modal);
+// Commands 1 (OK) and 2 (Cancel) of a modal page end it with 1 and 0: 1 when the id was one.
+int PageEndModal(HWND page, WORD id);
 // WM_HELP of a dialog whose controls have help topics in rows of (control, topic): the popup
 // of the control's topic; 1 (handled) also for a control without one.
 INT_PTR PageShowHelp(EditorContext* context, HWND window, LPARAM help, const int (*topics)[2], std::size_t rows);
@@ -158,6 +166,15 @@ void SourcePageReload(SourcePageValues* values);
 void MixerPageReload(MixerPageValues* values);
 void RauchPageReload(RauchPageValues* values);
 void OverlayPageReload(OverlayPageValues* values);
+// A page run on its own as a modal dialog on the working record, which first becomes a copy
+// of the source when the two differ: 1 OK (Return), 0 Cancel (Escape or the close box), -1
+// when it could not run.
+INT_PTR MixerPageRunModal(EditorContext* context, HWND parent, const MixerPageValues* source,
+                          MixerPageValues* working);
+INT_PTR RauchPageRunModal(EditorContext* context, HWND parent, const RauchPageValues* source,
+                          RauchPageValues* working);
+INT_PTR OverlayPageRunModal(EditorContext* context, HWND parent, const OverlayPageValues* source,
+                            OverlayPageValues* working);
 
 // Roles of a source page.
 constexpr std::uint8_t ROLE_LAYER = 0;

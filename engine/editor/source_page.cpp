@@ -552,10 +552,7 @@ void Setup(SourcePageState* p) {
 
 INT_PTR InitDialog(SourcePageState* p, HWND window) {
   p->window = window;
-  if (p->modal)
-    DialogInitIcon(p->context, window);
-  else
-    PageMoveToTab(window);
+  PagePlace(p->context, window, p->modal);
   PagePreviewAttach(p->context, window, kPreview);
   SendDlgItemMessageA(window, kCanvas, WM_COMMAND, WINPOS_ATTACH, reinterpret_cast<LPARAM>(p->context));
   WinPosSetClientData(window, kCanvas, p);
@@ -576,10 +573,7 @@ INT_PTR InitDialog(SourcePageState* p, HWND window) {
 
 INT_PTR Command(SourcePageState* p, WORD id, WORD code) {
   if (p->busy) return 0;
-  if (p->modal && (id == IDOK || id == IDCANCEL)) {
-    CloseDialog(p->window, id == IDOK ? 1 : 0);
-    return 1;
-  }
+  if (p->modal && PageEndModal(p->window, id)) return 1;
   if (code == EN_UPDATE) {
     for (const NumberRow& row : kNumbers)
       if (row.field == id) NumberEdited(p, row);

@@ -485,6 +485,111 @@ TEST_F(SettingsDialogTest, QuickChoiceMovesTheMotionAtOnce) {
   EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_OVERLAY, 0, nullptr), SETTINGS_CANCEL);
 }
 
+// ---- the pages on their own ----------------------------------------------------------------
+
+class PageRunModalTest : public SettingsDialogTest {
+ protected:
+  void SetUp() override {
+    SettingsDialogTest::SetUp();
+    Recorder::Register();
+    owner_ = CreateWindowExA(0, "Recorder", "owner", WS_POPUP | WS_VISIBLE, 200, 150, 400, 300, nullptr, nullptr,
+                             nullptr, nullptr);
+    // What a page that took its owner for the settings dialog would read as its place.
+    SetWindowLongPtrA(owner_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&decoy_));
+  }
+  // A page run on its own is a captioned window of its own, centred on its owner.
+  void ExpectOnItsOwn(HWND page, const char* caption) const {
+    EXPECT_EQ(GetWindowLongA(page, GWL_STYLE) & WS_CHILD, 0);
+    char text[64];
+    GetWindowTextA(page, text, sizeof text);
+    EXPECT_STREQ(text, caption);
+    RECT own{}, owner{};
+    GetWindowRect(page, &own);
+    GetWindowRect(owner_, &owner);
+    EXPECT_NEAR((own.left + own.right) / 2, (owner.left + owner.right) / 2, 1);
+    EXPECT_NEAR((own.top + own.bottom) / 2, (owner.top + owner.bottom) / 2, 1);
+  }
+  HWND owner_ = nullptr;
+  RECT decoy_{300, 250, 301, 251};
+};
+
+TEST_F(PageRunModalTest, TheMixerPageEditsACopyAndReturnIsOk) {
+  MixerPageValues source;
+  MixerPageValuesInit(&source);
+  source.mask_choice = CHOICE_FILE;
+  source.sharpness = MixerValueOfPercent(20);
+  ContextStringSet(context_, &source.mask_file, "c:\\pics\\mask.tga");
+  MixerPageValues working;
+  MixerPageValuesInit(&working);
+  script::Dialog([&](HWND page) {
+    ExpectOnItsOwn(page, "GfxMixer");
+    char text[64];
+    GetDlgItemTextA(page, 102, text, sizeof text);
+    EXPECT_STREQ(text, "c:\\pics\\mask.tga");
+    SetField(page, 113, "30");
+    winplat::ui::driver::PressKey(VK_RETURN);
+  });
+  EXPECT_EQ(MixerPageRunModal(context_, owner_, &source, &working), 1);
+  EXPECT_EQ(working.sharpness, MixerValueOfPercent(30));
+  EXPECT_EQ(source.sharpness, MixerValueOfPercent(20)) << "the source is left as it was";
+  ASSERT_NE(working.mask_file, nullptr);
+  EXPECT_NE(working.mask_file, source.mask_file) << "the copy owns its own strings";
+  EXPECT_STREQ(working.mask_file, "c:\\pics\\mask.tga");
+  for (MixerPageValues* v : {&source, &working}) {
+    ContextStringFree(context_, v->mask_file);
+    ContextStringFree(context_, v->texture_file);
+  }
+}
+
+TEST_F(PageRunModalTest, TheRauchPageRunsOnOneRecordAndEscapeIsCancel) {
+  RauchPageValues values{};
+  values.flags = RAUCH_PAGE_ON;
+  values.softness = RauchValueOfPercent(10);
+  values.left = values.right = values.top = values.bottom = 13107;
+  script::Dialog([&](HWND page) {
+    ExpectOnItsOwn(page, "RauchGenerator");
+    SetField(page, 107, "40");
+    winplat::ui::driver::PressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(RauchPageRunModal(context_, owner_, &values, &values), 0);
+  EXPECT_EQ(values.randomness, RauchValueOfPercent(40)) << "the caller's record was the working one";
+  EXPECT_EQ(values.softness, RauchValueOfPercent(10));
+}
+
+TEST_F(PageRunModalTest, TheOverlayPageEndsWithTheCloseBoxAndOkButtonsEndIt) {
+  OverlayPageValues source;
+  OverlayPageValuesInit(&source);
+  source.gfx_choice = CHOICE_VIDEO_B;
+  source.mask_choice = CHOICE_VIDEO_A;
+  OverlayPageValues working;
+  OverlayPageValuesInit(&working);
+  script::Dialog([&](HWND page) {
+    ExpectOnItsOwn(page, "OverlayReq");
+    EXPECT_EQ(ComboGetSelectedData(page, 103), CHOICE_VIDEO_B);
+    SetField(page, 122, "75");
+    PostMessageA(page, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(OverlayPageRunModal(context_, owner_, &source, &working), 0);
+  EXPECT_EQ(working.fade_max, OverlayValueOfPercent(75));
+  EXPECT_EQ(source.fade_max, OVERLAY_FADEMAX_DEFAULT);
+  // The page's move dialog runs from the page on its own as from the tab.
+  script::Dialog([&](HWND page) {
+    script::Dialog([&](HWND move) {
+      SetField(move, 111, "10");
+      Click(GetDlgItem(move, IDOK));
+    });
+    Click(GetDlgItem(page, 112));
+    Pump();
+    SendMessageA(page, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(OverlayPageRunModal(context_, owner_, &source, &working), 1);
+  EXPECT_EQ(working.start.rotation, 6553);
+  for (OverlayPageValues* v : {&source, &working}) {
+    ContextStringFree(context_, v->gfx_file);
+    ContextStringFree(context_, v->mask_file);
+  }
+}
+
 // ---- the canvas of the source pages --------------------------------------------------------
 
 class PageCanvasTest : public SettingsDialogTest {
