@@ -11,6 +11,7 @@
 #include "editor_fixture.h"
 #include "engine/core/catalogue/catalogue.h"
 #include "platform/ui/common_controls.h"
+#include "platform/ui/paint.h"
 #include "platform/win/scratch_dir.h"
 
 namespace {
@@ -483,6 +484,132 @@ TEST_F(SettingsDialogTest, QuickChoiceMovesTheMotionAtOnce) {
     Click(GetDlgItem(dialog, IDCANCEL));
   });
   EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_OVERLAY, 0, nullptr), SETTINGS_CANCEL);
+}
+
+// ---- trackbar drags ------------------------------------------------------------------------
+
+class TrackbarDragTest : public SettingsDialogTest {
+ protected:
+  // Presses a trackbar's thumb and moves it to a fraction of its channel, the button held.
+  static POINT GrabThumb(HWND bar, double fraction) {
+    RECT thumb{}, channel{};
+    SendMessageA(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    SendMessageA(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    const POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+    const POINT to{channel.left + static_cast<LONG>((channel.right - channel.left) * fraction), from.y};
+    winplat::ui::driver::MouseButton(bar, from, WM_LBUTTONDOWN);
+    winplat::ui::driver::MoveMouse(bar, to);
+    return to;
+  }
+  static int Position(HWND bar) { return static_cast<int>(SendMessageA(bar, TBM_GETPOS, 0, 0)); }
+  static const WinViewInstance* Shown(HWND page, int preview) { return WinViewInstanceOf(GetDlgItem(page, preview)); }
+  // The red of the preview's picture near its left edge: the left of input A is dark, input B
+  // is red all over.
+  static int RedAtLeft(HWND page, int preview) {
+    HWND control = GetDlgItem(page, preview);
+    const WinViewInstance* v = WinViewInstanceOf(control);
+    HDC dc = GetDC(control);
+    const COLORREF c = GetPixel(dc, (v->client_width - v->picture_width) / 2 + 2, v->client_height / 2);
+    ReleaseDC(control, dc);
+    return GetRValue(c);
+  }
+};
+
+TEST_F(TrackbarDragTest, TheMixersWindowTrackbarsShowTheMiddleFrameOfTheWindowDragged) {
+  FxSettings* s = context_->current;
+  FxSettingsMixer(s)->mode = MODE_FADE;
+  FxSettingsDiffusor(s)->fade_time = {6553, 58982, 0};  // 10 % .. 90 %
+  int dragged = -1;
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    HWND fade_start = GetDlgItem(page, 123);
+    // The whole cross-fade before the middle shows B there, after it A.
+    for (const auto& [fraction, b_shown] : {std::pair{0.3, true}, {0.7, false}}) {
+      SCOPED_TRACE(testing::Message() << "dragged to " << fraction);
+      const POINT at = GrabThumb(fade_start, fraction);
+      const WinViewInstance* v = Shown(page, 128);
+      ASSERT_EQ(v->content.kind, WINVIEW_EFFECT_STILL) << "a still while the thumb is held";
+      EXPECT_EQ(v->position, v->frame_count / 2);
+      const FxDiffusor* shown = FxSettingsDiffusor(&v->content.effect.settings);
+      EXPECT_EQ(shown->fade_time.start_time, shown->fade_time.end_time) << "the window closed on the dragged time";
+      if (b_shown)
+        EXPECT_GT(RedAtLeft(page, 128), 200);
+      else
+        EXPECT_LT(RedAtLeft(page, 128), 60);
+      winplat::ui::driver::MouseButton(fade_start, at, WM_LBUTTONUP);
+      EXPECT_EQ(v->content.kind, WINVIEW_EFFECT) << "animated again once let go";
+    }
+    dragged = Position(fade_start);
+    char text[16];
+    GetDlgItemTextA(page, 124, text, sizeof text);
+    EXPECT_EQ(text, std::to_string(dragged)) << "the field follows the thumb";
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_MIXER, 0, nullptr), SETTINGS_OK);
+  EXPECT_EQ(FxSettingsDiffusor(s)->fade_time.start_time, MixerValueOfPercent(dragged));
+  EXPECT_EQ(FxSettingsDiffusor(s)->fade_time.end_time, MixerValueOfPercent(90));
+}
+
+TEST_F(TrackbarDragTest, TheOverlaysFadeTrackbarsShowTheFrameAtTheTimeDragged) {
+  FxOverlay* o = FxSettingsOverlay(context_->current);
+  o->overlay_gfx.kind = LAYER_VIDEO_B;
+  o->overlay_msk.kind = LAYER_VIDEO_A;
+  o->overlay_fade = {6553, 58981, 0};
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    for (const int bar_id : {117, 118}) {
+      SCOPED_TRACE(testing::Message() << "trackbar " << bar_id);
+      HWND bar = GetDlgItem(page, bar_id);
+      const POINT at = GrabThumb(bar, 0.3);
+      const WinViewInstance* v = Shown(page, 101);
+      ASSERT_EQ(v->content.kind, WINVIEW_EFFECT_STILL);
+      const std::uint16_t time = OverlayValueOfPercent(Position(bar));
+      EXPECT_EQ(v->position, static_cast<std::uint32_t>(v->frame_count * (time / 65535.0f)));
+      const FxOverlay* shown = FxSettingsOverlay(&v->content.effect.settings);
+      EXPECT_EQ(shown->overlay_fade.start_time, 0) << "the graphic shows unfaded";
+      EXPECT_EQ(shown->overlay_fade.end_time, 65535);
+      winplat::ui::driver::MouseButton(bar, at, WM_LBUTTONUP);
+      EXPECT_EQ(v->content.kind, WINVIEW_EFFECT);
+    }
+    // The coverage shows the middle frame.
+    HWND coverage = GetDlgItem(page, 123);
+    const POINT at = GrabThumb(coverage, 0.8);
+    const WinViewInstance* v = Shown(page, 101);
+    EXPECT_EQ(v->position, v->frame_count / 2);
+    EXPECT_EQ(FxSettingsOverlay(&v->content.effect.settings)->overlay_fademax, OverlayValueOfPercent(Position(coverage)));
+    winplat::ui::driver::MouseButton(coverage, at, WM_LBUTTONUP);
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_OVERLAY, 0, nullptr), SETTINGS_OK);
+  EXPECT_EQ(o->overlay_fade.start_time, o->overlay_fade.end_time) << "both dragged to the same place";
+}
+
+TEST_F(TrackbarDragTest, ASourcePagesTrackbarShowsTheEditedKeyframeStill) {
+  FxLayer& a = FxSettingsSources(context_->current)->source_a;
+  a.end.rotation = 16384;
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    ClickTab(page, 1, 122);  // "End position"
+    HWND rotation = GetDlgItem(page, 105);
+    const POINT at = GrabThumb(rotation, 0.75);
+    const WinViewInstance* v = Shown(page, 103);
+    ASSERT_EQ(v->content.kind, WINVIEW_EFFECT_STILL);
+    EXPECT_EQ(v->position, v->frame_count / 2);
+    // The layer stands still in its END keyframe with the rotation dragged to.
+    const FxLayer& shown = FxSettingsSources(&v->content.effect.settings)->source_b;
+    EXPECT_EQ(shown.start, shown.end);
+    const std::int32_t dragged = static_cast<std::int32_t>((2.0 * Position(rotation) - 100.0) * 65536.0 / 100.0);
+    EXPECT_EQ(shown.end.rotation, dragged);
+    winplat::ui::driver::MouseButton(rotation, at, WM_LBUTTONUP);
+    EXPECT_EQ(v->content.kind, WINVIEW_EFFECT);
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr), SETTINGS_OK);
+  EXPECT_NE(a.end.rotation, 16384);
+  EXPECT_EQ(a.start.rotation, 0) << "only the edited side";
 }
 
 // ---- the pages on their own ----------------------------------------------------------------
