@@ -328,9 +328,7 @@ INT_PTR Command(OverlayPageState* p, WORD id, WORD code) {
   if (code == EN_UPDATE) {
     for (const PercentRow& row : kPercents)
       if (row.field == id) {
-        const int percent = PageTypedInt(p->context, p->window, id, 0, 100, p->busy);
-        TrackbarSetPos(p->context, p->window, row.trackbar, percent);
-        v->*row.member = OverlayValueOfPercent(percent);
+        v->*row.member = OverlayValueOfPercent(PagePercentTyped(p->context, p->window, id, row.trackbar, p->busy));
         ShowPreview(p);
       }
     if (id == kLoops) {
@@ -396,14 +394,11 @@ INT_PTR Command(OverlayPageState* p, WORD id, WORD code) {
   }
 }
 
-void TrackbarMoved(OverlayPageState* p, HWND bar, WORD code) {
+void TrackbarMoved(OverlayPageState* p, int id, WORD code) {
   for (const PercentRow& row : kPercents) {
-    if (GetDlgItem(p->window, row.trackbar) != bar) continue;
-    const int percent = TrackbarGetPos(p->context, p->window, row.trackbar);
-    ++p->busy;
-    DialogSetInt(p->context, p->window, row.field, percent);
-    --p->busy;
-    const std::uint16_t value = OverlayValueOfPercent(percent);
+    if (row.trackbar != id) continue;
+    const std::uint16_t value =
+        OverlayValueOfPercent(PageTrackbarMoved(p->context, p->window, row.trackbar, row.field, p->busy));
     p->values->*row.member = value;
     if (code == TB_THUMBTRACK) ShowStill(p, row, value);
     if (code == TB_ENDTRACK) {
@@ -425,7 +420,6 @@ void Setup(OverlayPageState* p) {
 
 INT_PTR InitPage(HWND window) {
   OverlayPageState* p = &g_page;
-  p->window = window;
   PagePlace(p->context, window, p->modal);
   PagePreviewAttach(p->context, window, kPreview);
   Setup(p);
@@ -433,14 +427,13 @@ INT_PTR InitPage(HWND window) {
   p->busy = 0;
   ShowPercents(p);
   EnableControls(p);
-  DragAcceptFiles(window, TRUE);
   return 1;
 }
 
 const PageHandlers kHandlers{
     .init = InitPage,
     .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
-    .scroll = [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
+    .scroll = [](int id, WORD code) { TrackbarMoved(&g_page, id, code); },
     .drop = DropFiles,
     .help_topics = kHelp,
     .help_rows = std::size(kHelp),

@@ -140,8 +140,12 @@ void PageStillOverlayOnce(FxSettings* settings) {
 INT_PTR PageDispatch(const PageHandlers& page, EditorContext* context, HWND window, UINT message, WPARAM wparam,
                      LPARAM lparam) {
   switch (message) {
-    case WM_INITDIALOG:
-      return page.init(window);
+    case WM_INITDIALOG: {
+      *page.window = window;
+      const INT_PTR focus = page.init(window);
+      if (page.drop) DragAcceptFiles(window, TRUE);
+      return focus;
+    }
     case WM_MEASUREITEM:
     case WM_DRAWITEM:
       return PageOwnerDraw(context, page.owner_drawn, page.owner_drawn_count, window, message, wparam, lparam);
@@ -155,7 +159,7 @@ INT_PTR PageDispatch(const PageHandlers& page, EditorContext* context, HWND wind
       return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:
-      page.scroll(reinterpret_cast<HWND>(lparam), LOWORD(wparam));
+      page.scroll(GetDlgCtrlID(reinterpret_cast<HWND>(lparam)), LOWORD(wparam));
       return 1;
     case WM_DROPFILES:
       if (!page.drop) return 0;

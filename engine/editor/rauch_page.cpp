@@ -170,17 +170,17 @@ void FieldEdited(RauchPageState* p, const FieldRow& row) {
   ShowPreview(p);
 }
 
-void TrackbarMoved(RauchPageState* p, HWND bar, WORD code) {
+void TrackbarMoved(RauchPageState* p, int id, WORD code) {
   RauchPageValues* v = p->values;
   bool found = false;
   for (const BorderRow& row : kBorders)
-    if (GetDlgItem(p->window, row.trackbar) == bar) {
+    if (row.trackbar == id) {
       const int position = TrackbarGetPos(p->context, p->window, row.trackbar);
       v->*row.member = RauchValueOfPercent(row.inverted ? 100 - position : position);
       found = true;
     }
   for (const FieldRow& row : kFields)
-    if (GetDlgItem(p->window, row.trackbar) == bar) {
+    if (row.trackbar == id) {
       const int position = TrackbarGetPos(p->context, p->window, row.trackbar);
       int shown = position;
       if (row.kind == Kind::kRotation) {
@@ -189,9 +189,7 @@ void TrackbarMoved(RauchPageState* p, HWND bar, WORD code) {
       } else {
         v->*row.member = row.kind == Kind::kPercent ? RauchValueOfPercent(position) : static_cast<std::uint16_t>(position);
       }
-      ++p->busy;
-      DialogSetInt(p->context, p->window, row.field, shown);
-      --p->busy;
+      PageSetIntQuietly(p->context, p->window, row.field, shown, p->busy);
       found = true;
     }
   if (!found) return;
@@ -228,7 +226,6 @@ void Setup(RauchPageState* p) {
 
 INT_PTR InitPage(HWND window) {
   RauchPageState* p = &g_page;
-  p->window = window;
   PagePlace(p->context, window, p->modal);
   PagePreviewAttach(p->context, window, kPreview);
   p->busy = 0;
@@ -242,7 +239,7 @@ INT_PTR InitPage(HWND window) {
 const PageHandlers kHandlers{
     .init = InitPage,
     .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
-    .scroll = [](HWND bar, WORD code) { TrackbarMoved(&g_page, bar, code); },
+    .scroll = [](int id, WORD code) { TrackbarMoved(&g_page, id, code); },
     .help_topics = kHelp,
     .help_rows = std::size(kHelp),
     .window = &g_page.window,

@@ -98,29 +98,48 @@ void PageShowEffect(EditorContext* context, HWND window, int id, const FxSetting
 // own edges show; and the overlay's graphic and mask beyond their first forward run.
 void PageStillWithoutDiffusion(FxSettings* settings);
 void PageStillOverlayOnce(FxSettings* settings);
-// A whole number typed into a page's field, held to low..high. A number typed outside is
-// written back as held, with the page's busy counter raised so that the field's handler does
-// not run for it again.
+
+// Number fields beside trackbars. A page's busy counter is raised while it writes a field
+// itself, so that the field's own handler does not run for what the page wrote.
+template <typename Counter>
+void PageSetIntQuietly(EditorContext* context, HWND window, int field, int value, Counter& busy) {
+  ++busy;
+  DialogSetInt(context, window, field, value);
+  --busy;
+}
+// A whole number typed into a field, held to low..high; a number typed outside is written
+// back as held.
 template <typename Counter>
 int PageTypedInt(EditorContext* context, HWND window, int field, int low, int high, Counter& busy) {
   const int typed = DialogGetInt(context, window, field);
   const int held = typed < low ? low : typed > high ? high : typed;
-  if (held != typed) {
-    ++busy;
-    DialogSetInt(context, window, field, held);
-    --busy;
-  }
+  if (held != typed) PageSetIntQuietly(context, window, field, held, busy);
   return held;
+}
+// A whole percent typed into a field: held to 0..100, and the field's trackbar follows it.
+template <typename Counter>
+int PagePercentTyped(EditorContext* context, HWND window, int field, int trackbar, Counter& busy) {
+  const int percent = PageTypedInt(context, window, field, 0, 100, busy);
+  TrackbarSetPos(context, window, trackbar, percent);
+  return percent;
+}
+// A trackbar moved: its position, which its field shows.
+template <typename Counter>
+int PageTrackbarMoved(EditorContext* context, HWND window, int trackbar, int field, Counter& busy) {
+  const int position = TrackbarGetPos(context, window, trackbar);
+  PageSetIntQuietly(context, window, field, position, busy);
+  return position;
 }
 
 // What one page does with the messages of its dialog procedure. PageDispatch answers the
-// messages every page treats alike (owner-drawn boxes, the previews' timer, help from a table,
-// the page's window forgotten when it is destroyed) and hands the others to these; a null
-// entry leaves its message to the default handling.
+// messages every page treats alike (the page's window kept from its creation until it is
+// destroyed, dropped files accepted by a page that takes them, owner-drawn boxes, the
+// previews' timer, help from a table) and hands the others to these; a null entry leaves its
+// message to the default handling.
 struct PageHandlers {
   INT_PTR (*init)(HWND window) = nullptr;
   INT_PTR (*command)(WORD id, WORD code) = nullptr;
-  void (*scroll)(HWND bar, WORD code) = nullptr;  // WM_HSCROLL and WM_VSCROLL of its trackbars
+  void (*scroll)(int trackbar, WORD code) = nullptr;  // WM_HSCROLL and WM_VSCROLL of its trackbars, by id
   void (*notify)(const NMHDR* header) = nullptr;
   void (*drop)(HWND window, HDROP drop) = nullptr;
   void (*close)(HWND window) = nullptr;

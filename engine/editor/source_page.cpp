@@ -551,7 +551,6 @@ void Setup(SourcePageState* p) {
 }
 
 INT_PTR InitDialog(SourcePageState* p, HWND window) {
-  p->window = window;
   PagePlace(p->context, window, p->modal);
   PagePreviewAttach(p->context, window, kPreview);
   SendDlgItemMessageA(window, kCanvas, WM_COMMAND, WINPOS_ATTACH, reinterpret_cast<LPARAM>(p->context));
@@ -567,7 +566,6 @@ INT_PTR InitDialog(SourcePageState* p, HWND window) {
   ShowGeometry(p);
   p->still = 0;
   ShowPreview(p);
-  DragAcceptFiles(window, TRUE);
   return 1;
 }
 
@@ -597,15 +595,15 @@ INT_PTR Help(SourcePageState* p, const HELPINFO* info) {
   return 1;
 }
 
-void TrackbarMovedBar(HWND bar, WORD code) {
+void TrackbarMovedById(int id, WORD code) {
   for (const NumberRow& row : kNumbers)
-    if (bar == GetDlgItem(g_page.window, row.trackbar)) TrackbarMoved(&g_page, row, code);
+    if (row.trackbar == id) TrackbarMoved(&g_page, row, code);
 }
 
 const PageHandlers kHandlers{
     .init = [](HWND window) { return InitDialog(&g_page, window); },
     .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
-    .scroll = TrackbarMovedBar,
+    .scroll = TrackbarMovedById,
     .notify =
         [](const NMHDR* header) {
           if (header->idFrom == kSideTab && header->code == TCN_SELCHANGE) SideChanged(&g_page);
