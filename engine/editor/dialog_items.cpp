@@ -1,5 +1,6 @@
 // Modal dialogs, help, dialog items, centring and enabling.
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -115,7 +116,8 @@ double DialogGetDouble(EditorContext*, HWND window, int id) {
   if (*p == '+') ++p;
   double value = 0.0;
   if (std::from_chars(p, text + std::strlen(text), value).ec != std::errc()) return 0.0;
-  return value;
+  // "nan" and "inf" read as numbers but are none a field can take: no clamp holds a NaN.
+  return std::isfinite(value) ? value : 0.0;
 }
 
 int DialogApplyLabels(EditorContext*, HWND window, const LabelRow* table) {

@@ -112,9 +112,10 @@ void CommonStart(DialogCommon* d, HWND window, const LabelRow* labels, const cha
   if (title) SetWindowTextA(window, title);
 }
 
-// A percent field read back as a float held within 0..100.
+// A percent field read back as a float held within 0..100 (held first: a float cannot take
+// every double).
 float PercentField(const DialogCommon* d, int id) {
-  return std::clamp(static_cast<float>(DialogGetDouble(d->context, d->window, id)), 0.0f, 100.0f);
+  return static_cast<float>(std::clamp(DialogGetDouble(d->context, d->window, id), 0.0, 100.0));
 }
 
 // The trackbar follows a percent field, and the fraction comes back.

@@ -2,6 +2,7 @@
 // keyframe, with an animated preview, the geometry canvas, number fields with trackbars and
 // the motion curves of six channels. The same procedure runs the Video-A and Video-B tabs and
 // the modal move dialog of the mixer's and the overlay's layers.
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -336,10 +337,15 @@ void ApplySwing(const SwingRecord* r, PageKeyframe* k) {
   k->dynamics[g_channel].steaming = r->steaming;
 }
 
+// The corner dialog takes any number, so a corner is held to what 16.16 in 32 bits holds.
+std::int32_t CornerOfDouble(double v) {
+  return static_cast<std::int32_t>(std::clamp(v * 65536.0, -2147483648.0, 2147483647.0));
+}
+
 void ApplyCorners(const KoorsRequest* r, PageKeyframe* k) {
   for (int n = 0; n < 4; ++n) {
-    k->corners[n][0] = static_cast<std::int32_t>(r->corners[n][0] * 65536.0);
-    k->corners[n][1] = static_cast<std::int32_t>(r->corners[n][1] * 65536.0);
+    k->corners[n][0] = CornerOfDouble(r->corners[n][0]);
+    k->corners[n][1] = CornerOfDouble(r->corners[n][1]);
   }
 }
 

@@ -401,6 +401,26 @@ TEST_F(SettingsDialogTest, RotationFieldClampsAndTheTrackbarFollows) {
   EXPECT_EQ(b.start.scale_x, -32768);
 }
 
+TEST_F(SettingsDialogTest, WordsThatAreNoNumberCountAsZeroInTheNumberFields) {
+  FxLayer& a = FxSettingsSources(context_->current)->source_a;
+  a.start.rotation = 1000;
+  a.start.move_x = 1000;
+  a.start.scale_y = 1000;
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    SetField(page, 111, "nan");
+    EXPECT_EQ(SendDlgItemMessageA(page, 105, TBM_GETPOS, 0, 0), 50);
+    SetField(page, 114, "-inf");
+    SetField(page, 121, "infinity");
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr);
+  EXPECT_EQ(a.start.rotation, 0);
+  EXPECT_EQ(a.start.move_x, 0);
+  EXPECT_EQ(a.start.scale_y, 0);
+}
+
 TEST_F(SettingsDialogTest, DiffusorSwitchPutsBackDefaults) {
   script::Dialog([&](HWND dialog) {
     HWND page = Page(dialog);
@@ -809,6 +829,28 @@ TEST_F(PageCanvasTest, TheMenusCornerResetPutsBackEveryCornerOfBothSides) {
   ExpectCorners(a.end, kUnitSquare, "END");
 }
 
+TEST_F(PageCanvasTest, CornersTypedBeyondTheKeyframesRangeHoldAtItsEnds) {
+  FxLayer& a = FxSettingsSources(context_->current)->source_a;
+  script::Dialog([&](HWND dialog) {
+    HWND page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    script::Menu(947u);  // "Edit..."
+    script::Dialog([&](HWND koors) {
+      SetField(koors, 101, "1e7");    // left top x, in percent
+      SetField(koors, 121, "-1e12");  // left bottom y
+      Click(GetDlgItem(koors, IDOK));
+    });
+    winplat::ui::driver::RightClick(GetDlgItem(page, kCanvas), {3, 3});
+    Pump();
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr), SETTINGS_OK);
+  EXPECT_EQ(a.start.vertex[0].x, INT32_MAX);
+  EXPECT_EQ(a.start.vertex[0].y, 0);
+  EXPECT_EQ(a.start.vertex[3].y, INT32_MIN);
+  EXPECT_EQ(a.start.vertex[2].x, 65536);
+}
+
 TEST_F(PageCanvasTest, TheOverlaysMoveDialogDragsTheGraphicAndItsMaskByTheCentre) {
   FxOverlay* o = FxSettingsOverlay(context_->current);
   o->overlay_gfx.kind = LAYER_VIDEO_B;
@@ -1032,6 +1074,18 @@ TEST_F(GeometryDialogTest, GfxOptionsClampsBordersAndTiles) {
   EXPECT_EQ(r.tiles_x, 1);
   EXPECT_EQ(r.tiles_y, 100);
   EXPECT_FALSE(events.empty());
+}
+
+TEST_F(GeometryDialogTest, TimingTakesAWordThatIsNoNumberAsZero) {
+  TimingRecord t{nullptr, nullptr, 0.2f, 0.6f};
+  script::Dialog([&](HWND dialog) {
+    SetDlgItemTextA(dialog, 101, "nan");
+    SetDlgItemTextA(dialog, 104, "1e300");
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunTimingDialog(context_, nullptr, "Rotation / linear", &t, &t, nullptr), 1);
+  EXPECT_FLOAT_EQ(t.start, 0.0f);
+  EXPECT_FLOAT_EQ(t.end, 1.0f) << "a number too large for the field is held at 100 %";
 }
 
 TEST_F(GeometryDialogTest, TimingCancelRestoresAndSwingOffersDampingForEase) {
