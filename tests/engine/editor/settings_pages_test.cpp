@@ -450,19 +450,23 @@ TEST_F(SettingsDialogTest, TypedValuesOutsideTheirRangeAreHeldAndShownAsHeld) {
     int (*stored)(FxSettings* s);
     int want;
   };
+  const auto fade_max = [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fademax; };
   const Case cases[] = {
-      {TAB_OVERLAY, 122, 123, "999", "100", 100, [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fademax; }, 65535},
-      {TAB_OVERLAY, 122, 123, "150", "100", 100, [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fademax; }, 65535},
-      {TAB_OVERLAY, 122, 123, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fademax; }, 0},
-      {TAB_OVERLAY, 116, 117, "150", "100", 100, [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fade.start_time; }, 65535},
+      {TAB_OVERLAY, 122, 123, "999", "100", 100, fade_max, 65535},
+      {TAB_OVERLAY, 122, 123, "150", "100", 100, fade_max, 65535},
+      {TAB_OVERLAY, 122, 123, "-5", "0", 0, fade_max, 0},
+      {TAB_OVERLAY, 116, 117, "150", "100", 100,
+       [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fade.start_time; }, 65535},
       {TAB_OVERLAY, 128, 127, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsOverlay(s)->level; }, 0},
       {TAB_MIXER, 113, 115, "999", "100", 100, [](FxSettings* s) { return +FxSettingsMixer(s)->level; }, 65535},
       {TAB_MIXER, 114, 112, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsMixer(s)->soft; }, -32768},
-      {TAB_MIXER, 121, 120, "40000", "100", 100, [](FxSettings* s) { return +FxSettingsMixer(s)->alpha_time.end_time; }, 65535},
+      {TAB_MIXER, 121, 120, "40000", "100", 100,
+       [](FxSettings* s) { return +FxSettingsMixer(s)->alpha_time.end_time; }, 65535},
       {TAB_RAUCH, 105, 104, "150", "100", 100, [](FxSettings* s) { return +FxSettingsDiffusor(s)->soft; }, 65535},
       {TAB_RAUCH, 107, 106, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsDiffusor(s)->random; }, 0},
       {TAB_RAUCH, 118, 117, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsSources(s)->l0_moreframes; }, 0},
-      {TAB_RAUCH, 120, 108, "70000", "65535", 100, [](FxSettings* s) { return +FxSettingsDiffusor(s)->preframes; }, 65535},
+      {TAB_RAUCH, 120, 108, "70000", "65535", 100,
+       [](FxSettings* s) { return +FxSettingsDiffusor(s)->preframes; }, 65535},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "tab " << c.tab << " field " << c.field << " typed " << c.typed);
@@ -598,7 +602,8 @@ TEST_F(TrackbarDragTest, TheOverlaysFadeTrackbarsShowTheFrameAtTheTimeDragged) {
     const POINT at = GrabThumb(coverage, 0.8);
     const WinViewInstance* v = Shown(page, 101);
     EXPECT_EQ(v->position, v->frame_count / 2);
-    EXPECT_EQ(FxSettingsOverlay(&v->content.effect.settings)->overlay_fademax, OverlayValueOfPercent(Position(coverage)));
+    EXPECT_EQ(FxSettingsOverlay(&v->content.effect.settings)->overlay_fademax,
+              OverlayValueOfPercent(Position(coverage)));
     winplat::ui::driver::MouseButton(coverage, at, WM_LBUTTONUP);
     Click(GetDlgItem(dialog, IDOK));
   });
@@ -797,7 +802,8 @@ TEST_F(PageCanvasTest, DraggingTheQuadMovesAllFourCornersAndStartAndEndeTakesThe
     const CanvasPoint corner = Corner(page, 2);
     for (int n = 0; n < 4; ++n) want[n] = Moved(page, kUnitSquare[n], -24, 12);
     DragBy(page, Centre(page), -24, 12);
-    EXPECT_NEAR(Corner(page, 2).x, corner.x - 24 / CanvasOn(page)->unit_x, 1e-4) << "the quad stays where it was let go";
+    EXPECT_NEAR(Corner(page, 2).x, corner.x - 24 / CanvasOn(page)->unit_x, 1e-4)
+        << "the quad stays where it was let go";
     EXPECT_NEAR(Corner(page, 2).y, corner.y + 12 / CanvasOn(page)->unit_y, 1e-4);
     Click(GetDlgItem(dialog, IDOK));
   });
