@@ -385,40 +385,37 @@ TEST_F(SettingsDialogTest, MoveDialogOfAnAlphaMaskKeepsItsKind) {
   EXPECT_EQ(m->alpha_msk.start.rotation, 6553);
 }
 
-TEST_F(SettingsDialogTest, RotationFieldClampsAndTheTrackbarFollows) {
+// Typed numbers are held to their ranges while the field keeps what was typed; words that
+// read as no finite number count as 0.
+TEST_F(SettingsDialogTest, NumberFieldsHoldTheirRangesAndTheTrackbarsFollow) {
+  struct Case {
+    int field;
+    const char* typed;
+    int trackbar;
+    int position;
+    std::int32_t FxKeyframe::*member;
+    std::int32_t stored;
+  };
+  const Case cases[] = {
+      {111, "5000", 105, 100, &FxKeyframe::rotation, 2621440},  // 40 turns
+      {119, "-50", 118, 0, &FxKeyframe::scale_x, -32768},
+      {116, "nan", 115, 50, &FxKeyframe::move_y, 0},
+      {114, "-inf", 113, 50, &FxKeyframe::move_x, 0},
+      {121, "infinity", 120, 0, &FxKeyframe::scale_y, 0},
+  };
+  FxLayer& b = FxSettingsSources(context_->current)->source_b;
+  b.start.move_x = b.start.move_y = 1000;
   script::Dialog([&](HWND dialog) {
     HWND page = Page(dialog);
     ASSERT_NE(page, nullptr);
-    SetField(page, 111, "5000");
-    EXPECT_EQ(SendDlgItemMessageA(page, 105, TBM_GETPOS, 0, 0), 100);
-    SetField(page, 119, "-50");
-    EXPECT_EQ(SendDlgItemMessageA(page, 118, TBM_GETPOS, 0, 0), 0);
+    for (const Case& c : cases) {
+      SetField(page, c.field, c.typed);
+      EXPECT_EQ(SendDlgItemMessageA(page, c.trackbar, TBM_GETPOS, 0, 0), c.position) << c.typed;
+    }
     Click(GetDlgItem(dialog, IDOK));
   });
   RunSettingsDialog(context_, nullptr, TAB_VIDEO_B, 0, nullptr);
-  const FxLayer& b = FxSettingsSources(context_->current)->source_b;
-  EXPECT_EQ(b.start.rotation, 2621440);
-  EXPECT_EQ(b.start.scale_x, -32768);
-}
-
-TEST_F(SettingsDialogTest, WordsThatAreNoNumberCountAsZeroInTheNumberFields) {
-  FxLayer& a = FxSettingsSources(context_->current)->source_a;
-  a.start.rotation = 1000;
-  a.start.move_x = 1000;
-  a.start.scale_y = 1000;
-  script::Dialog([&](HWND dialog) {
-    HWND page = Page(dialog);
-    ASSERT_NE(page, nullptr);
-    SetField(page, 111, "nan");
-    EXPECT_EQ(SendDlgItemMessageA(page, 105, TBM_GETPOS, 0, 0), 50);
-    SetField(page, 114, "-inf");
-    SetField(page, 121, "infinity");
-    Click(GetDlgItem(dialog, IDOK));
-  });
-  RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr);
-  EXPECT_EQ(a.start.rotation, 0);
-  EXPECT_EQ(a.start.move_x, 0);
-  EXPECT_EQ(a.start.scale_y, 0);
+  for (const Case& c : cases) EXPECT_EQ(b.start.*c.member, c.stored) << c.typed;
 }
 
 TEST_F(SettingsDialogTest, DiffusorSwitchPutsBackDefaults) {
