@@ -108,8 +108,8 @@ std::optional<std::string> EdgeAgainstLayers(const std::string& file, const std:
 // itself.
 std::string Resolve(const fs::path& root, const std::string& file, const std::string& name) {
   const fs::path beside = fs::path(file).parent_path() / name;
-  if (name.find('/') == std::string::npos || fs::exists(root / beside)) return beside.lexically_normal().generic_string();
-  return name;
+  const bool is_beside = name.find('/') == std::string::npos || fs::exists(root / beside);
+  return is_beside ? beside.lexically_normal().generic_string() : name;
 }
 
 struct Include {

@@ -1,8 +1,8 @@
 // Fast paths: stage chains whose whole work at a frame comes down to one plain operation on
 // inputs A and B, which a caller holding A and B as packed frames can then run as one fused
-// pass (FastPathRun) instead of through the stages' pictures. A table says, entry by entry, when a chain
-// reduces to its operation; the stage chain stays the reference, and a fast path gives the
-// very bytes the chain gives.
+// pass (FastPathRun) instead of through the stages' pictures. A table says, entry by entry,
+// when a chain reduces to its operation; the stage chain stays the reference, and a fast path
+// gives the very bytes the chain gives.
 #pragma once
 
 #include <cstdint>
