@@ -1,11 +1,13 @@
-// The layers look one way: every quoted include of the shipped sources and of the tools is
-// judged against the table of what each folder may include.
+// The layers look one way: every include of a project header in the shipped sources and the
+// tools is judged against the table of what each folder may include. Project headers are the
+// quoted includes, and the bracketed ones that name a folder of the tree.
 //
 // The shipped layers (platform, engine, transition, style) are governed whole. The tools are
 // hosts over all of them and may include any of it, but nothing of the tests, benchmarks or
 // fuzzers. Tests, benchmarks and fuzzers are not governed: they reach inside the modules they
 // drive on purpose, and nothing includes them but themselves.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,6 +123,8 @@ struct Include {
 
 std::vector<Include> IncludesUnder(const fs::path& root, const std::string& folder) {
   static const std::regex quoted(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  static const std::regex bracketed(
+      R"re(^\s*#\s*include\s*<((platform|engine|transition|style|tools|tests|bench|fuzz)/[^>]+)>)re");
   static const std::vector<std::string> kSourceKinds = {".h", ".hpp", ".cpp", ".cc", ".c", ".inc", ".l", ".y"};
   std::vector<Include> found;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
@@ -131,7 +136,11 @@ std::vector<Include> IncludesUnder(const fs::path& root, const std::string& fold
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
       std::smatch match;
-      if (std::regex_search(text, match, quoted)) found.push_back({file, line, Resolve(root, file, match[1].str())});
+      if (std::regex_search(text, match, quoted)) {
+        found.push_back({file, line, Resolve(root, file, match[1].str())});
+      } else if (std::regex_search(text, match, bracketed)) {
+        found.push_back({file, line, match[1].str()});
+      }
     }
   }
   return found;
@@ -169,6 +178,26 @@ TEST(Layering, TheRulesJudgeEdgesByTheFoldersOnBothEnds) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(!EdgeAgainstLayers(c.file, c.header).has_value(), c.allowed) << c.file << " -> " << c.header;
+  }
+}
+
+TEST(Layering, TheReaderTakesProjectIncludesAndNamesThemFromTheRoot) {
+  const fs::path root = fs::temp_directory_path() / ("orv-layering-" + std::to_string(::getpid()));
+  fs::create_directories(root / "platform/area");
+  std::ofstream(root / "platform/area/x.cpp") << "#include \"platform/area/x.h\"\n"
+                                                 "#  include <engine/core/y.h>\n"
+                                                 "#include <vector>\n"
+                                                 "#include \"generated.hpp\"\n"
+                                                 "// #include \"engine/z.h\"\n";
+  const std::vector<Include> found = IncludesUnder(root, "platform");
+  fs::remove_all(root);
+  ASSERT_EQ(found.size(), 3u);
+  const std::pair<int, std::string> want[] = {
+      {1, "platform/area/x.h"}, {2, "engine/core/y.h"}, {4, "platform/area/generated.hpp"}};
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i].file, "platform/area/x.cpp");
+    EXPECT_EQ(found[i].line, want[i].first);
+    EXPECT_EQ(found[i].header, want[i].second);
   }
 }
 
