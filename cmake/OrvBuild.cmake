@@ -20,12 +20,41 @@ if(ORV_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Include roots. Every header is named by its path from the project root
+# ("platform/win/files.h"), so the root as an include folder lets a file include any header
+# of the tree. The layers that sit apart from the engine compile against a view of the root
+# instead, a folder of symbolic links that holds only what they may include: the platform
+# sees platform/; the transition and the style modules see platform/, their own folder and
+# the engine's exported interface. The engine, the tools, the tests, the benchmarks and the
+# fuzzers see the whole root; the layering test (tests/layering) judges every include of the
+# tree against the finer rules.
+function(orv_include_view name)
+  set(view ${CMAKE_BINARY_DIR}/include_views/${name})
+  foreach(entry IN LISTS ARGN)
+    get_filename_component(parent ${view}/${entry} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${view}/${entry})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${entry} ${view}/${entry} SYMBOLIC)
+    endif()
+  endforeach()
+  set(ORV_VIEW_${name} ${view} PARENT_SCOPE)
+endfunction()
+orv_include_view(platform platform)
+orv_include_view(transition platform transition engine/interface/orv_exports.h)
+orv_include_view(style platform style engine/interface/orv_exports.h)
+
 # orv_module(<target> <STATIC|SHARED|OBJECT> sources...): one folder's library with the
-# project's warnings; the folder's parent directories are its include roots.
+# project's warnings and the include root of its layer, which its users inherit.
 function(orv_module target kind)
   add_library(${target} ${kind} ${ARGN})
   target_compile_options(${target} PRIVATE ${ORV_WARNINGS})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX MATCH "^[^/]+" layer "${folder}")
+  if(DEFINED ORV_VIEW_${layer})
+    target_include_directories(${target} PUBLIC ${ORV_VIEW_${layer}})
+  else()
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  endif()
 endfunction()
 
 # The public conformance suites live beside the checkout; tests that need them skip when

@@ -67,8 +67,8 @@ char* InfoText(EditorContext* context) {
   text += TextFormat("\n(1):\n======\nDer Preview spielt %d Bilder bei %d Bildern pro Sekunde ab.",
                      static_cast<int>(context->preview_frames), static_cast<int>(context->preview_rate));
   text += TextFormat("\n\nEs werden %D kBytes f\xFCr Preview und %D kBytes f\xFCr Grafiken reserviert.",
-                     static_cast<int>(MemoryBudget(MEMORY_BUDGET_PREVIEW) / 1024),
-                     static_cast<int>(MemoryBudget(MEMORY_BUDGET_GRAPHICS) / 1024));
+                     static_cast<int>(EnginePreviewBudget() / 1024),
+                     static_cast<int>(EngineGraphicsBudget() / 1024));
   FxNode* root = context->store ? context->store->root : nullptr;
   text += TextFormat("\n\nEs sind %D Gruppen und %D Effekte geladen.", root ? FxNodeCountGroups(root) : 0,
                      root ? FxNodeCountEffects(root) : 0);

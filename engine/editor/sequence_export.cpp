@@ -341,7 +341,7 @@ int ExportSizeFits(std::int32_t width, std::int32_t height) {
   if (width < 1 || height < 1 || width > kPictureMaxSide || height > kPictureMaxSide) return 0;
   // Three pictures of four planes, as the run and its stages hold them.
   const std::uint64_t bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 * 3;
-  return bytes <= MemoryBudget(MEMORY_BUDGET_GRAPHICS) ? 1 : 0;
+  return bytes <= EngineGraphicsBudget() ? 1 : 0;
 }
 
 namespace {

@@ -17,8 +17,6 @@ namespace {
 constexpr std::int32_t kInterfaceVersion = 2;
 
 HINSTANCE g_instance = nullptr;
-std::uint32_t g_graphics_budget = 0;
-std::uint32_t g_preview_budget = 0;
 HostValues g_host_values;
 
 BOOL ProcessAttach(HINSTANCE instance) {
@@ -27,8 +25,7 @@ BOOL ProcessAttach(HINSTANCE instance) {
   g_instance = instance;
   // The editor's dialogs use the tree view and the other common controls.
   InitCommonControls();
-  g_graphics_budget = MemoryBudget(MEMORY_BUDGET_GRAPHICS);
-  g_preview_budget = MemoryBudget(MEMORY_BUDGET_PREVIEW);
+  EngineBudgetsStore(MemoryBudget(MEMORY_BUDGET_GRAPHICS), MemoryBudget(MEMORY_BUDGET_PREVIEW));
   HostValuesRead(&g_host_values);
   MovieDriversInstall();
   return EngineInit();
@@ -61,8 +58,6 @@ void EngineExit() {
 }
 
 HINSTANCE EngineModuleInstance() { return g_instance; }
-std::uint32_t EngineGraphicsBudget() { return g_graphics_budget; }
-std::uint32_t EnginePreviewBudget() { return g_preview_budget; }
 
 std::int32_t Orv_Version() { return kInterfaceVersion; }
 HostValues* EngineHostValues() { return &g_host_values; }

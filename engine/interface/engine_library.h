@@ -1,5 +1,6 @@
 // The engine library's process-wide life: what its attach makes (the engine lock, the memory
-// budgets, the host values, the engine-wide caches) and its detach frees.
+// budgets it stores for the caches, the host values, the engine-wide caches) and its detach
+// frees.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +19,6 @@ void EngineExit();
 
 // The library's own module, for its resources.
 HINSTANCE EngineModuleInstance();
-// The memory budgets taken at attach, in bytes.
-std::uint32_t EngineGraphicsBudget();
-std::uint32_t EnginePreviewBudget();
 // The host values read at attach and again at every rebuild of the render interface's
 // renderer; read and written under the engine lock.
 HostValues* EngineHostValues();

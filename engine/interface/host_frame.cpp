@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/core/foundation/band_workers.h"
-#include "engine/core/kernels/cross_fade.h"
-#include "engine/core/kernels/edge_fix.h"
-#include "engine/core/kernels/mask_blend.h"
 #include "engine/core/kernels/pixel_convert.h"
 #include "engine/core/kernels/plane_fill.h"
 #include "engine/core/kernels/plane_ops.h"
@@ -85,46 +81,8 @@ bool Overlap(const HostFrame& x, const HostFrame& y) {
   return a.begin < b.end && b.begin < a.end;
 }
 
-std::uint8_t* RowOf(const HostFrame& frame, std::uint32_t y) {
-  return frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch;
-}
-
 bool HasColourPlanes(const Picture& picture) {
   return picture.planes[PLANE_INDEX_RED] && picture.planes[PLANE_INDEX_GREEN] && picture.planes[PLANE_INDEX_BLUE];
-}
-
-// Rows of a band of a whole-frame pass: together at least 64K pixels, so that a band pays for
-// the hand-over to a worker.
-std::int32_t BandRows(std::int32_t width) { return std::max<std::int32_t>(1, (1 << 16) / std::max(width, 1)); }
-
-bool MaskSuits(const Picture* mask, std::int32_t width, std::int32_t height) {
-  return mask && mask->width == width && mask->height == height && mask->planes[PLANE_INDEX_ALPHA];
-}
-
-// Row y of a fast path's output, w pixels from the input rows ra and rb (the input's own row y,
-// or the row its edge fix copies there).
-void PassRow(const FastPathPlan& plan, std::uint8_t* o, const std::uint8_t* ra, const std::uint8_t* rb,
-             std::int32_t y, std::int32_t w) {
-  if (plan.kind == FAST_PATH_MASK_WIPE) {
-    // B is laid down and A blended over it.
-    BgraBlendOntoOpaqueRow(o, rb, ra, PictureAt(plan.mask, PLANE_INDEX_ALPHA, 0, y), plan.ramp, w);
-  } else if (plan.weight == 0 || plan.weight == 65535) {
-    BgraCopyOpaqueRow(o, plan.weight == 0 ? ra : rb, w);
-  } else {
-    BgraCrossFadeOpaqueRow(o, ra, rb, w, plan.weight);
-  }
-}
-
-// The pixel at (x, y) of that output from the input pixels pa and pb in place of its own: how
-// a pixel comes out depends on where in its row it lies.
-void PassPixel(const FastPathPlan& plan, std::uint8_t* o, const std::uint8_t* pa, const std::uint8_t* pb,
-               std::int32_t x, std::int32_t y, std::int32_t w) {
-  if (plan.kind == FAST_PATH_MASK_WIPE)
-    BgraBlendOntoOpaquePixel(o, pb, pa, PictureAt(plan.mask, PLANE_INDEX_ALPHA, 0, y), plan.ramp, x, w);
-  else if (plan.weight == 0 || plan.weight == 65535)
-    BgraCopyOpaqueRow(o, plan.weight == 0 ? pa : pb, 1);
-  else
-    BgraCrossFadeOpaquePixel(o, pa, pb, x, w, plan.weight);
 }
 
 }  // namespace
@@ -149,7 +107,7 @@ int HostFrameToPicture(const HostFrame& frame, std::uint32_t fields, Picture* pi
   if (covered < picture->width || rows < dst.view.height || (dst.halved && picture->height % 2))
     PictureFillPlanes(picture, PLANES_COLOUR, 0);
 
-  BandsFor(rows, BandRows(width), [&](std::int32_t y, std::int32_t end) {
+  BandsFor(rows, BandRowsOfWidth(width), [&](std::int32_t y, std::int32_t end) {
     const std::uint8_t* first = src.first + static_cast<std::ptrdiff_t>(y) * src.pitch;
     const std::int32_t n = end - y;
     switch (frame.format) {
@@ -180,7 +138,7 @@ int PictureToHostFrame(const Picture& picture, const HostFrame& frame, std::uint
   const PictureRows src = ViewOf(picture, frame.height, fields);
   const std::int32_t width = std::min(picture.width, static_cast<std::int32_t>(frame.width));
   const std::int32_t rows = std::min(src.view.height, dst.rows);
-  BandsFor(rows, BandRows(width), [&](std::int32_t y, std::int32_t end) {
+  BandsFor(rows, BandRowsOfWidth(width), [&](std::int32_t y, std::int32_t end) {
     std::uint8_t* first = dst.first + static_cast<std::ptrdiff_t>(y) * dst.pitch;
     const std::int32_t n = end - y;
     switch (frame.format) {
@@ -203,29 +161,6 @@ bool HostFramesSuitFastPath(const HostFrame& a, const HostFrame& b, const HostFr
 }
 
 int HostFramesFastPath(const FastPathPlan& plan, const HostFrame& a, const HostFrame& b, const HostFrame& out) {
-  const auto w = static_cast<std::int32_t>(out.width), h = static_cast<std::int32_t>(out.height);
-  if (plan.kind != FAST_PATH_CROSS_FADE && plan.kind != FAST_PATH_MASK_WIPE) return 0;
-  if (plan.kind == FAST_PATH_MASK_WIPE && !MaskSuits(plan.mask, w, h)) return 0;
-  // The inputs' edge fix, as EdgeFixPicture does it: the outer rows of the inputs are copies
-  // of the rows inside them, and in every row the outer columns take the pixels inside them.
-  const std::int32_t m = plan.input_margin;
-  const bool left = m > 0 && m < w, right = m > 0 && m <= w - 1;
-  const std::int32_t upper = m > 0 && m < h ? m : 0, lower = m > 0 && m <= h - 1 ? h - 1 - m : h - 1;
-  BandsFor(h, BandRows(w), [&](std::int32_t begin, std::int32_t end) {
-    for (std::int32_t y = begin; y < end; ++y) {
-      const std::int32_t from = std::clamp(y, upper, lower);
-      std::uint8_t* o = RowOf(out, static_cast<std::uint32_t>(y));
-      const std::uint8_t* ra = RowOf(a, static_cast<std::uint32_t>(from));
-      const std::uint8_t* rb = RowOf(b, static_cast<std::uint32_t>(from));
-      PassRow(plan, o, ra, rb, y, w);
-      if (left)
-        for (std::int32_t x = 0; x < m; ++x) PassPixel(plan, o + 4 * x, ra + 4 * m, rb + 4 * m, x, y, w);
-      if (right)
-        for (std::int32_t x = w - m; x < w; ++x)
-          PassPixel(plan, o + 4 * x, ra + 4 * (w - 1 - m), rb + 4 * (w - 1 - m), x, y, w);
-    }
-  });
-  const std::int32_t* f = plan.output_edge_fix;
-  EdgeFixRows32(out.pixels, out.pitch, w, h, f[0], f[1], f[2], f[3]);
-  return 1;
+  return FastPathRun(plan, {a.pixels, a.pitch, b.pixels, b.pitch, out.pixels, out.pitch,
+                            static_cast<std::int32_t>(out.width), static_cast<std::int32_t>(out.height)});
 }

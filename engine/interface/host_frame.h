@@ -37,6 +37,6 @@ int PictureToHostFrame(const Picture& picture, const HostFrame& frame, std::uint
 // whole 32-bit frames (BGRA or BGRX in, BGRA out) of one size, no field selected, and an
 // output that shares no byte with either input.
 bool HostFramesSuitFastPath(const HostFrame& a, const HostFrame& b, const HostFrame& out, std::uint32_t fields);
-// Runs the plan's pass over frames that suit it: 1, or 0 (nothing written) for a plan it does
-// not know or whose mask is not at the frames' size.
+// Runs the plan's fused pass (FastPathRun) over frames that suit it: 1, or 0 (nothing written)
+// for a plan it does not know or whose mask is not at the frames' size.
 int HostFramesFastPath(const FastPathPlan& plan, const HostFrame& a, const HostFrame& b, const HostFrame& out);

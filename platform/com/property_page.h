@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/com/unknown.h"
-#include "platform/ui/ui_types.h"
+#include "platform/win/win_types.h"
 
 struct MSG;
 

@@ -10,7 +10,6 @@
 #include "platform/com/categories.h"
 #include "platform/com/guid.h"
 #include "platform/com/server.h"
-#include "platform/dxt/surface_factory.h"
 #include "platform/win/error.h"
 #include "platform/win/modules.h"
 #include "platform/win/registry.h"
@@ -47,15 +46,31 @@ Servers& TheServers() {
   return *servers;
 }
 
-// Classes the component layer serves itself, ahead of the registry.
+// Classes the process serves itself, ahead of the registry: the component layer's own, and
+// those the layers built on it add while their libraries load.
 struct BuiltinClass {
-  const CLSID* clsid;
-  HRESULT (*class_object)(REFIID iid, void** out);
+  CLSID clsid;
+  winplat::ClassObjectFn class_object;
 };
-const BuiltinClass kBuiltinClasses[] = {
-    {&CLSID_StdComponentCategoriesMgr, winplat::CategoriesManagerClassObject},
-    {&CLSID_DXSurfaceModifier, winplat::SurfaceModifierClassObject},
+struct BuiltinClasses {
+  std::mutex lock;
+  std::vector<BuiltinClass> table{{CLSID_StdComponentCategoriesMgr, winplat::CategoriesManagerClassObject}};
 };
+
+// Never destroyed: modules may still create objects from their own finalisers.
+BuiltinClasses& TheBuiltinClasses() {
+  static BuiltinClasses* classes = new BuiltinClasses;
+  return *classes;
+}
+
+winplat::ClassObjectFn BuiltinClassObject(REFCLSID clsid) {
+  BuiltinClasses& classes = TheBuiltinClasses();
+  std::lock_guard<std::mutex> hold(classes.lock);
+  for (const BuiltinClass& builtin : classes.table) {
+    if (IsEqualCLSID(builtin.clsid, clsid)) return builtin.class_object;
+  }
+  return nullptr;
+}
 
 bool MayCreate() { return t_state.inits > 0 || g_multithreaded_threads.load() > 0; }
 
@@ -137,9 +152,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID, REFIID iid, LPVO
   *out = nullptr;
   if (!MayCreate()) return CO_E_NOTINITIALIZED;
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
-  for (const BuiltinClass& builtin : kBuiltinClasses) {
-    if (IsEqualCLSID(*builtin.clsid, clsid)) return builtin.class_object(iid, out);
-  }
+  if (const winplat::ClassObjectFn builtin = BuiltinClassObject(clsid)) return builtin(iid, out);
   std::string path;
   if (const HRESULT hr = ServerPath(clsid, &path); FAILED(hr)) return hr;
   std::shared_lock<std::shared_mutex> gate(TheServers().unload_gate);
@@ -159,6 +172,20 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID 
   if (FAILED(hr)) *out = nullptr;
   return hr;
 }
+
+namespace winplat {
+
+bool ServeBuiltinClass(REFCLSID clsid, ClassObjectFn class_object) {
+  BuiltinClasses& classes = TheBuiltinClasses();
+  std::lock_guard<std::mutex> hold(classes.lock);
+  for (const BuiltinClass& builtin : classes.table) {
+    if (IsEqualCLSID(builtin.clsid, clsid)) return false;
+  }
+  classes.table.push_back({clsid, class_object});
+  return true;
+}
+
+}  // namespace winplat
 
 void CoFreeUnusedLibraries() {
   Servers& servers = TheServers();

@@ -41,3 +41,15 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID server_info, REFI
 HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* out);
 // Unloads every server module loaded for a class whose DllCanUnloadNow answers S_OK.
 void CoFreeUnusedLibraries();
+
+namespace winplat {
+
+using ClassObjectFn = HRESULT (*)(REFIID iid, void** out);
+
+// Serves clsid from class_object ahead of the registry, for the process's life: how the layers
+// built on this one offer the classes they implement themselves. They call it while their
+// library loads, before any thread creates objects. False, with nothing changed, when the
+// class is served already.
+bool ServeBuiltinClass(REFCLSID clsid, ClassObjectFn class_object);
+
+}  // namespace winplat

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/com/com_ptr.h"
+#include "platform/com/runtime.h"
 #include "platform/com/server.h"
 #include "platform/dxt/sample_formats.h"
 #include "platform/dxt/surface_object.h"
@@ -245,9 +246,16 @@ HRESULT CreateSurfaceFactory(IDXSurfaceFactory** out) {
   return S_OK;
 }
 
+namespace {
+
 HRESULT SurfaceModifierClassObject(REFIID iid, void** out) {
   static ModifierFactory factory;
   return factory.QueryInterface(iid, out);
 }
+
+// Hosts make the modifier by its class id; this layer serves it itself, as the platform does.
+[[maybe_unused]] const bool g_modifier_served = ServeBuiltinClass(CLSID_DXSurfaceModifier, SurfaceModifierClassObject);
+
+}  // namespace
 
 }  // namespace winplat

@@ -39,7 +39,5 @@ struct IDXSurfaceModifier : IUnknown {
 namespace winplat {
 
 HRESULT CreateSurfaceFactory(IDXSurfaceFactory** out);
-// The surface modifier's class object, a built-in class of the component layer.
-HRESULT SurfaceModifierClassObject(REFIID iid, void** out);
 
 }  // namespace winplat

@@ -1,7 +1,8 @@
 // The picture library: pictures read from files, made in memory, measured, drawn into one
 // another, shrunk to thumbnails and read pixel by pixel, in the shape of the platform's flat
-// imaging interface. Files are read by the engine's still readers (JPEG, BMP, TIFF, PNG, GIF,
-// PPM/PGM, SGI, Targa); their pictures are opaque, since the readers deliver colour only.
+// imaging interface. The library that implements it (engine/picture) reads files with the
+// engine's still readers (JPEG, BMP, TIFF, PNG, GIF, PPM/PGM, SGI, Targa); their pictures are
+// opaque, since the readers deliver colour only.
 //
 // Callers start the library before use and shut it down afterwards, as on the platform; every
 // call but disposing and deleting answers GdiplusNotInitialized while no start-up is active.

@@ -10,12 +10,10 @@
 #include "platform/win/modules.h"
 #include "platform/win/win_types.h"
 
-struct HWND__;
 struct HDC__;
 struct HGDIOBJ__;
 struct HICON__;
 struct HMENU__;
-using HWND = HWND__*;
 using HDC = HDC__*;
 using HGDIOBJ = HGDIOBJ__*;
 using HBRUSH = HGDIOBJ;
@@ -36,19 +34,3 @@ constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>(c >> 8); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
 
-struct POINT {
-  LONG x;
-  LONG y;
-};
-
-struct SIZE {
-  LONG cx;
-  LONG cy;
-};
-
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};

@@ -40,6 +40,28 @@ using DWORD_PTR = std::uintptr_t;
 #define FALSE 0
 #endif
 
+// A window's handle, and the geometry records that the window, component and drawing
+// interfaces share.
+struct HWND__;
+using HWND = HWND__*;
+
+struct POINT {
+  LONG x;
+  LONG y;
+};
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
 // 100-nanosecond intervals since 1601-01-01, split in two 32-bit halves.

@@ -21,6 +21,13 @@ void BandWorkersSet(int count);
 using BandFn = void (*)(void* context, std::int32_t begin, std::int32_t end);
 void BandsRun(std::int32_t count, std::int32_t min_band, BandFn body, void* context);
 
+// The least rows of a band of a whole-frame pass over rows of width pixels: together at least
+// 64K pixels, so that a band pays for the hand-over to a worker.
+inline std::int32_t BandRowsOfWidth(std::int32_t width) {
+  const std::int32_t rows = (1 << 16) / (width > 1 ? width : 1);
+  return rows > 1 ? rows : 1;
+}
+
 template <class Body>
 void BandsFor(std::int32_t count, std::int32_t min_band, const Body& body) {
   BandsRun(

@@ -36,12 +36,6 @@ void* EngineCalloc(std::size_t count, std::size_t size) {
 
 void* EngineRealloc(void* block, std::size_t bytes) { return SysReallocZeroed(block, bytes); }
 
-void* EngineZAlloc(void*, unsigned items, unsigned size) {
-  return EngineCalloc(items, size);
-}
-
-void EngineZFree(void*, void* block) { EngineFree(block); }
-
 int FoundationInit() { return 1; }
 
 void FoundationExit() {}

@@ -1,5 +1,7 @@
 // Thin wrappers over the process heap, and the allocation hooks that the image and
-// compression libraries take their memory through (always zero-filled).
+// compression libraries take their memory through (always zero-filled) where they accept
+// hooks: libpng does, and hands them on to the zlib streams it opens; libjpeg and libtiff,
+// as the system builds them, allocate on their own.
 #pragma once
 
 #include <cstddef>
@@ -22,10 +24,6 @@ void* EngineMalloc(std::size_t bytes);
 void EngineFree(void* block);
 void* EngineCalloc(std::size_t count, std::size_t size);
 void* EngineRealloc(void* block, std::size_t bytes);
-
-// Adapters of the hooks in the shapes zlib and libpng accept (opaque/user pointer first).
-void* EngineZAlloc(void* opaque, unsigned items, unsigned size);
-void EngineZFree(void* opaque, void* block);
 
 int FoundationInit();
 void FoundationExit();

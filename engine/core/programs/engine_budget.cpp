@@ -1,6 +1,7 @@
 #include "engine/core/programs/engine_budget.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/win/sysinfo.h"
 
@@ -10,6 +11,10 @@ constexpr std::uint64_t kMegabyte = 1048576;
 constexpr std::uint64_t kReserved = 128 * kMegabyte;
 constexpr std::uint64_t kLeast = 16 * kMegabyte;
 constexpr std::uint64_t kMost = 80 * kMegabyte;
+
+// 0: none stored (a budget is never below 16 MB).
+std::atomic<std::uint32_t> g_graphics_budget{0};
+std::atomic<std::uint32_t> g_preview_budget{0};
 
 }  // namespace
 
@@ -24,4 +29,19 @@ std::uint32_t MemoryBudget(int which) {
   status.dwLength = sizeof status;
   const std::uint64_t installed = GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
   return MemoryBudgetFor(which, installed);
+}
+
+void EngineBudgetsStore(std::uint32_t graphics, std::uint32_t preview) {
+  g_graphics_budget.store(graphics);
+  g_preview_budget.store(preview);
+}
+
+std::uint32_t EngineGraphicsBudget() {
+  const std::uint32_t stored = g_graphics_budget.load();
+  return stored ? stored : MemoryBudget(MEMORY_BUDGET_GRAPHICS);
+}
+
+std::uint32_t EnginePreviewBudget() {
+  const std::uint32_t stored = g_preview_budget.load();
+  return stored ? stored : MemoryBudget(MEMORY_BUDGET_PREVIEW);
 }

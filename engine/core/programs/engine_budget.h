@@ -11,3 +11,11 @@ constexpr int MEMORY_BUDGET_PREVIEW = 1;   // the editor's preview cache
 std::uint32_t MemoryBudgetFor(int which, std::uint64_t installed_bytes);
 // The same for this machine.
 std::uint32_t MemoryBudget(int which);
+
+// The budgets the engine runs with: stored when the engine library attaches, and read from
+// then on by the caches, the sequence export and the editor's information. While none are
+// stored (the stand-alone editor, tests that run the core alone, or after storing 0), they
+// are this machine's.
+void EngineBudgetsStore(std::uint32_t graphics, std::uint32_t preview);
+std::uint32_t EngineGraphicsBudget();
+std::uint32_t EnginePreviewBudget();

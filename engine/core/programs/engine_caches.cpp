@@ -13,7 +13,7 @@ RenderCache* g_engine_cache = nullptr;
 RenderCache* EngineCache() { return g_engine_cache; }
 
 int EngineCachesCreate() {
-  if (!g_engine_cache) g_engine_cache = RenderCacheCreate(nullptr, MemoryBudget(MEMORY_BUDGET_GRAPHICS));
+  if (!g_engine_cache) g_engine_cache = RenderCacheCreate(nullptr, EngineGraphicsBudget());
   const int catalogue = CatalogueInit();
   return g_engine_cache != nullptr && catalogue != 0;
 }

@@ -6,7 +6,7 @@ struct RenderCache;
 
 // The engine-wide render cache, or null when there is none.
 RenderCache* EngineCache();
-// Makes the engine-wide render cache, sized by the graphics memory budget, and then the
+// Makes the engine-wide render cache, sized by the stored graphics budget, and then the
 // catalogue whether or not the cache was made; non-zero when both exist.
 int EngineCachesCreate();
 // Frees the engine-wide render cache with everything in it, then the catalogue.

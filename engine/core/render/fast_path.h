@@ -1,8 +1,8 @@
 // Fast paths: stage chains whose whole work at a frame comes down to one plain operation on
 // inputs A and B, which a caller holding A and B as packed frames can then run as one fused
-// pass instead of through the stages' pictures. A table says, entry by entry, when a chain
-// reduces to its operation; the stage chain stays the reference, and a fast path gives the
-// very bytes the chain gives.
+// pass (FastPathRun) instead of through the stages' pictures. A table says, entry by entry,
+// when a chain reduces to its operation; the stage chain stays the reference, and a fast path
+// gives the very bytes the chain gives.
 #pragma once
 
 #include <cstdint>
@@ -45,3 +45,20 @@ FastPathKind FastPathFind(const StageChain* chain, const FxSettings* settings, s
 int FastPathPrepare(StageChain* chain, const RenderRequest* request, std::uint32_t flags, FastPathPlan* plan);
 // Gives back what FastPathPrepare made, once the pass has run.
 void FastPathFinish(StageChain* chain, FastPathPlan* plan);
+
+// Packed frames of one size for the fused pass: A and B in BGRA or BGRX, the output in BGRA,
+// rows pitch bytes apart (negative for bottom-up). The output shares no byte with A or B.
+struct FastPathFrames {
+  const std::uint8_t* a;
+  std::int32_t a_pitch;
+  const std::uint8_t* b;
+  std::int32_t b_pitch;
+  std::uint8_t* out;
+  std::int32_t out_pitch;
+  std::int32_t width;
+  std::int32_t height;
+};
+
+// Runs the plan's fused pass over the frames: 1, or 0 (nothing written) for a plan it does not
+// know or whose mask is not at the frames' size.
+int FastPathRun(const FastPathPlan& plan, const FastPathFrames& frames);

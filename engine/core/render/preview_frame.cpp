@@ -61,10 +61,12 @@ std::int32_t PreviewFrameExecute(OpContext* ctx, const std::uint8_t* args) {
 
 int PreviewCacheCreate() {
   if (g_preview_program) return 1;
-  if (!g_preview_cache) g_preview_cache = RenderCacheCreate(nullptr, MemoryBudget(MEMORY_BUDGET_PREVIEW));
+  if (!g_preview_cache) g_preview_cache = RenderCacheCreate(nullptr, EnginePreviewBudget());
   if (g_preview_cache) g_preview_program = ProgramCreate(nullptr, g_preview_cache);
   return g_preview_program != nullptr;
 }
+
+RenderCache* PreviewCache() { return g_preview_cache; }
 
 void PreviewCacheDestroy() {
   // The program lives in a child Pool of the cache's and goes with it.

@@ -30,9 +30,11 @@ Picture* PreviewRenderFrame(StageChain* chain, const RenderRequest* request, std
 void PreviewReleaseFrame(Picture* picture);
 std::int32_t PreviewFrameExecute(OpContext* ctx, const std::uint8_t* args);
 
-// The preview cache (sized by the preview memory budget) and its program, for the life of
+// The preview cache (sized by the stored preview budget) and its program, for the life of
 // one editor session: non-zero when the program exists.
 int PreviewCacheCreate();
 void PreviewCacheDestroy();
+// The preview cache, or null when there is none.
+RenderCache* PreviewCache();
 // Drops every cached preview frame that nobody holds.
 void PreviewCacheFlush();

@@ -16,6 +16,8 @@
 
 #include "editor_fixture.h"
 #include "engine/core/catalogue/catalogue.h"
+#include "engine/core/programs/engine_budget.h"
+#include "engine/editor/file_requests.h"
 #include "platform/ui/common_controls.h"
 #include "platform/ui/controls.h"
 #include "tools/orv-render/sample_effects.h"
@@ -278,6 +280,22 @@ TEST_F(ExportTest, DialogDefaultsChecksAndTheRun) {
   EXPECT_FALSE(fs::exists(folder_ + "/tmp/out_050.jpg"));
   EXPECT_STREQ(ExportRequestOfProcess()->target, "c:\\tmp\\out");
   EXPECT_DOUBLE_EQ(ExportRequestOfProcess()->rate, 25.0);
+}
+
+TEST(EditorBudgets, TheExportAndTheInformationReadTheStoredBudgets) {
+  constexpr std::uint32_t kMegabyte = 1048576;
+  EngineBudgetsStore(16 * kMegabyte, 17 * kMegabyte);
+  // Three pictures of four planes: 1182 x 1182 of them fit in 16 MB, 1183 x 1183 do not.
+  EXPECT_EQ(ExportSizeFits(1182, 1182), 1);
+  EXPECT_EQ(ExportSizeFits(1183, 1183), 0);
+  EditorContext* context = EditorContextCreate();
+  ASSERT_NE(context, nullptr);
+  const std::string text = InfoText(context);
+  EXPECT_NE(text.find("Es werden 17.408 kBytes f\xFCr Preview und 16.384 kBytes f\xFCr Grafiken reserviert."),
+            std::string::npos)
+      << text;
+  EditorContextFree(context);
+  EngineBudgetsStore(0, 0);
 }
 
 }  // namespace

@@ -420,4 +420,15 @@ TEST(EngineCaches, LiveFromCreateToDestroyAndTrimDropsUnheldEntries) {
   EngineCachesDestroy();
 }
 
+TEST(EngineCaches, AreSizedByTheStoredGraphicsBudget) {
+  constexpr std::uint32_t MB = 1048576;
+  EXPECT_EQ(EngineGraphicsBudget(), MemoryBudget(MEMORY_BUDGET_GRAPHICS)) << "none stored: this machine's";
+  EngineBudgetsStore(20 * MB, 17 * MB);
+  ASSERT_NE(EngineCachesCreate(), 0);
+  EXPECT_EQ(EngineCache()->capacity, 20 * MB);
+  EngineCachesDestroy();
+  EngineBudgetsStore(0, 0);
+  EXPECT_EQ(EngineGraphicsBudget(), MemoryBudget(MEMORY_BUDGET_GRAPHICS));
+}
+
 }  // namespace

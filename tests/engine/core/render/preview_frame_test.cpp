@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/programs/engine_budget.h"
+#include "engine/core/programs/render_cache.h"
 #include "engine/core/render/render_fixture.h"
 
 namespace {
@@ -116,6 +118,15 @@ TEST_F(PreviewFrames, FailuresAreNotCached) {
   EXPECT_EQ(Frame_(r), nullptr);
   // Created again for the fixture's tear-down.
   ASSERT_NE(PreviewCacheCreate(), 0);
+}
+
+TEST(PreviewCache, IsSizedByTheStoredPreviewBudget) {
+  constexpr std::uint32_t kMegabyte = 1048576;
+  EngineBudgetsStore(20 * kMegabyte, 17 * kMegabyte);
+  ASSERT_NE(PreviewCacheCreate(), 0);
+  EXPECT_EQ(PreviewCache()->capacity, 17 * kMegabyte);
+  PreviewCacheDestroy();
+  EngineBudgetsStore(0, 0);
 }
 
 }  // namespace
