@@ -1,6 +1,8 @@
 #include "platform/des/timeline_validate.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 #include "platform/des/property_setter_object.h"
 #include "platform/des/property_values.h"
@@ -11,6 +13,11 @@
 namespace winplat::des {
 
 namespace {
+
+// A node by its position from its group: "group 0 / track 1 / clip 2".
+std::string Where(const std::string& parent, const Node& node, size_t index) {
+  return (parent.empty() ? "" : parent + " / ") + XtlElementName(node.kind) + ' ' + std::to_string(index);
+}
 
 class Validator {
  public:
@@ -23,10 +30,6 @@ class Validator {
 
  private:
   void Report(const std::string& where, std::string what) { problems.push_back({where, std::move(what)}); }
-
-  static std::string Where(const std::string& parent, const Node& node, size_t index) {
-    return (parent.empty() ? "" : parent + " / ") + XtlElementName(node.kind) + ' ' + std::to_string(index);
-  }
 
   void UniquePriorities(const std::string& where, const std::vector<ComPtr<Node>>& list, const char* what) {
     std::set<LONG> seen;
@@ -99,6 +102,52 @@ class Validator {
   }
 };
 
+class Coverage {
+ public:
+  std::vector<Problem> problems;
+
+  void Groups(const std::vector<ComPtr<Node>>& groups) {
+    // The end of the timeline: the latest stop of any clip.
+    REFERENCE_TIME end = 0;
+    std::vector<std::vector<Span>> shown(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) Visit(*groups[i].Get(), Where("", *groups[i].Get(), i), &shown[i], &end);
+    for (size_t i = 0; i < groups.size(); ++i) {
+      if (groups[i]->media_type.majortype == MEDIATYPE_Video) Holes(Where("", *groups[i].Get(), i), shown[i], end);
+    }
+  }
+
+ private:
+  using Span = std::pair<REFERENCE_TIME, REFERENCE_TIME>;
+
+  void Report(const std::string& where, std::string what) { problems.push_back({where, std::move(what)}); }
+
+  // The spans of the clips at and below node into *shown, the latest stop into *end.
+  void Visit(const Node& node, const std::string& where, std::vector<Span>* shown, REFERENCE_TIME* end) {
+    if (node.kind == TIMELINE_MAJOR_TYPE_SOURCE && node.stop > node.start) {
+      shown->emplace_back(node.start, node.stop);
+      *end = std::max(*end, node.stop);
+    }
+    if (node.kind == TIMELINE_MAJOR_TYPE_TRANSITION && node.stop == node.start)
+      Report(where, "takes no time (it starts and stops at " + XtlTime(node.start) + " s)");
+    for (const auto* list : {&node.layers, &node.sources, &node.transitions}) {
+      for (size_t i = 0; i < list->size(); ++i)
+        Visit(*(*list)[i].Get(), Where(where, *(*list)[i].Get(), i), shown, end);
+    }
+  }
+
+  void Holes(const std::string& where, std::vector<Span> shown, REFERENCE_TIME end) {
+    std::sort(shown.begin(), shown.end());
+    REFERENCE_TIME until = 0;
+    for (const Span& span : shown) {
+      if (span.first > until)
+        Report(where, "shows nothing from " + XtlTime(until) + " s to " + XtlTime(span.first) + " s");
+      until = std::max(until, span.second);
+    }
+    if (end - until > kSoundRunOn)
+      Report(where, "shows nothing from " + XtlTime(until) + " s to the end at " + XtlTime(end) + " s");
+  }
+};
+
 }  // namespace
 
 std::vector<Problem> ValidateTimeline(const Timeline& timeline) {
@@ -111,6 +160,18 @@ std::vector<Problem> ValidateTimeline(IAMTimeline* timeline) {
   const Timeline* own = TimelineOf(timeline);
   if (!own) return {{"timeline", "is not a timeline of this library"}};
   return ValidateTimeline(*own);
+}
+
+std::vector<Problem> CoverageProblems(const Timeline& timeline) {
+  Coverage coverage;
+  coverage.Groups(timeline.groups);
+  return coverage.problems;
+}
+
+std::vector<Problem> CoverageProblems(IAMTimeline* timeline) {
+  const Timeline* own = TimelineOf(timeline);
+  if (!own) return {{"timeline", "is not a timeline of this library"}};
+  return CoverageProblems(*own);
 }
 
 }  // namespace winplat::des
