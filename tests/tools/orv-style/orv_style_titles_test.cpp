@@ -75,4 +75,20 @@ TEST(OrvStyleTitles, OnlyThePartsAskedForAndShown) {
   EXPECT_EQ(check.status, 0) << check.output;
 }
 
+// A production that ends on a video with its own sound, whose sound runs on a moment past the
+// last picture: the credits follow the pictures, and orv-style, which checks what it wrote,
+// finds no moment without pictures.
+TEST(OrvStyleTitles, CreditsFollowThePicturesOfTheProduction) {
+  ScratchFolder folder;
+  std::ofstream(folder / "sync.txt") << "song theme.wav 20 120\nvideo quay.avi 30 3 sync\n";
+  const ToolRun run = RunTool(ORV_STYLE_TOOL,
+                              {"--style", "A", "--fixture", folder / "sync.txt", "--out", folder / "style.xtl", "--title",
+                               "Quay", "--credits", "Ada"},
+                              {std::string("ORV_DRIVES=C=/;S=") + ORV_STYLE_MODULE_DIR});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("shows nothing"), std::string::npos) << run.output;
+  const ToolRun check = RunTool(ORV_XTL_CHECK, {folder / "style.xtl"});
+  EXPECT_EQ(check.status, 0) << check.output;
+}
+
 }  // namespace
