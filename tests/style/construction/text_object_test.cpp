@@ -317,6 +317,37 @@ TEST(TextKeyframes, TypewriterAndColourReverse) {
             "0.000000 = 16 32 48 160 176 192;1.500000 ~ 16 32 48 160 176 192;3.000000 ~ 160 176 192 16 32 48;");
 }
 
+// A long text is typed in steps of several characters, so that its rows together hold at most
+// 4 Mi units of text however long it is; a text whose rows fit types one character a step as
+// ever. Each row comes at the time its last character would have, and the last row is the
+// whole text.
+TEST(TextKeyframes, LongTextsAreTypedInSteps) {
+  const struct {
+    std::size_t length;
+    std::size_t step;
+  } cases[] = {{2000, 1}, {2895, 1}, {2896, 2}, {20000, 48}, {100000, 1220}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    TextStyle look = Timed(7.0f, 1.5f, 1.5f, 1.5f, kAnimTypewriter);
+    look.text.clear();
+    for (std::size_t i = 0; look.text.size() < c.length; ++i) look.text += static_cast<char16_t>(u'a' + i % 26);
+    const std::vector<ParamTable> tables = TextKeyframeTables(look);
+    ASSERT_EQ(tables.size(), 1u);
+    const std::vector<ParamRow>& rows = tables[0].rows;
+    ASSERT_EQ(rows.size(), 1 + (c.length + c.step - 1) / c.step);
+    std::size_t units = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      // "{" and "}" around the shown characters.
+      const std::size_t shown = rows[r].texts.at(0).size() - 2;
+      units += shown;
+      EXPECT_EQ(shown, std::min(r * c.step, c.length)) << r;
+      EXPECT_FLOAT_EQ(rows[r].time, static_cast<float>(shown) * 4.0f / static_cast<float>(c.length + 1)) << r;
+    }
+    EXPECT_LE(units, std::size_t{4} << 20);
+    EXPECT_EQ(rows.back().texts.at(0), u"{" + look.text + u"}");
+  }
+}
+
 // The clips and effects of the one video track of the last render, as "name kind media place"
 // and "class place" lines.
 class TextRenderTest : public TextObjectTest {
