@@ -85,8 +85,12 @@ class Validator {
     if (node.kind == TIMELINE_MAJOR_TYPE_SOURCE) {
       if (node.media_start < 0) Report(where, "its media window starts before 0");
       if (node.media_stop < node.media_start) Report(where, "its media window stops before it starts");
+      // The clip's length, which overflows only for a clip longer than any effect can be (or
+      // one that stops before it starts, which holds no effect either).
+      REFERENCE_TIME length = 0;
+      const bool overflows = __builtin_sub_overflow(node.stop, node.start, &length);
       for (size_t i = 0; i < node.effects.size(); ++i) {
-        if (node.effects[i]->stop > node.stop - node.start)
+        if (overflows ? node.stop < node.start : node.effects[i]->stop > length)
           Report(Where(where, *node.effects[i].Get(), i), "lies outside its clip");
       }
     }

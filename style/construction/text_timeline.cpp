@@ -16,6 +16,7 @@
 #include "style/timeline/param_table.h"
 #include "style/timeline/string_util.h"
 #include "style/timeline/style_registry_key.h"
+#include "style/timeline/units.h"
 
 namespace {
 
@@ -105,10 +106,11 @@ void Kelvane_AText::AddLeader(TextStyle& look, destl::Track& track) {
   if (!(paramType & kTextParamTitle) || look.leader.empty()) return;
   const std::u16string path = FrameRateVariant(LookFilePath(look.leader));
   if (!WidePathExists(path)) return;
-  // The file that is placed is the one measured; a leader that cannot be measured is left
-  // out rather than placed with a length it does not have.
+  // The file that is placed is the one measured; a leader that cannot be measured, or that
+  // claims to last longer than a day, is left out rather than placed with a length it does
+  // not have.
   const float length = VideoLengthOf(path);
-  if (length <= 0.0f) return;
+  if (!(length > 0.0f && length <= kLongestFileSeconds)) return;
   look.leaderLength = length;
   destl::SrcClip clip(path.c_str(), 0.0f, length, 0.0f, length);
   clip.SetKind(destl::kClipVideo);

@@ -256,6 +256,21 @@ TEST(CoverageTest, HolesInThePicturesAndTransitionsWithoutTime) {
   }
 }
 
+// Times near the ends of their range: a clip from -900 000 000 000 s to as much after 0 lasts
+// longer than a time can say, and its effect lies inside it.
+TEST(XtlReadTest, TheValidatorMeasuresClipsOfAnyLength) {
+  const std::string text = Wrapped(
+      "    <clip start=\"-900000000000\" stop=\"900000000000\" mstart=\"0\" mstop=\"1\" src=\"a\">\n"
+      "     <effect start=\"0\" stop=\"1\" priority=\"0\"/>\n"
+      "    </clip>\n");
+  ComPtr<IAMTimeline> timeline;
+  std::string problem;
+  ASSERT_TRUE(des::ReadXtl(text, &timeline, &problem)) << problem;
+  std::vector<std::string> found;
+  for (const des::Problem& p : des::ValidateTimeline(timeline.Get())) found.push_back(p.where + ": " + p.what);
+  EXPECT_EQ(found, std::vector<std::string>{"group 0 / composition 0 / track 1 / clip 0: starts before 0"});
+}
+
 class XtlCheckToolTest : public ::testing::Test {
  protected:
   void TearDown() override {

@@ -3,6 +3,7 @@
 // background, text, front and sound on the text timeline, frame-rate variants included.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -470,6 +471,13 @@ TEST_F(TextRenderTest, CreditsAndUnmeasurableLeadersPlaceNoLeader) {
   EXPECT_EQ(Layout(), "Color 1 0-7 0-7 FF000000\n{AA478771} 0-7\n");
   WriteStyle("S40713_Kelvane_A_Title.xml", "<leader value='broken.avi'/>");
   ASSERT_EQ(object_->SetParamType(kTextParamTitle), S_OK);
+  ASSERT_EQ(Render(), S_OK);
+  EXPECT_EQ(Layout(), "Color 1 0-4.5 0-4.5 FF000000\n{AA478771} 0-4.5\n");
+  // A leader that claims to last 25 hours (a frame an hour) is no leader either.
+  const std::string day = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=black:s=32x24:r=1/3600 -t 90000 -c:v mpeg4 '" +
+                          style_dir_ + "/day.avi'";
+  ASSERT_EQ(std::system(day.c_str()), 0) << day;
+  WriteStyle("S40713_Kelvane_A_Title.xml", "<leader value='day.avi'/>");
   ASSERT_EQ(Render(), S_OK);
   EXPECT_EQ(Layout(), "Color 1 0-4.5 0-4.5 FF000000\n{AA478771} 0-4.5\n");
   WriteStyle("S40713_Kelvane_A_Title.xml", "<leader value='intro.avi'/>");
