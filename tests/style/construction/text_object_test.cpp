@@ -513,6 +513,26 @@ TEST_F(TextRenderTest, FrameRateVariantsAtTheEdges) {
   }
 }
 
+// Control characters that the text effect's escapes do not name, in the host's text and in a
+// style file's text parameter, are dropped where the text is laid, so that the timeline can be
+// saved; those the escapes name keep their escapes, in the typewriter's rows too.
+TEST_F(TextRenderTest, ControlCharactersWithoutAnEscapeAreDropped) {
+  WriteStyle("S40713_Kelvane_A_Title.xml",
+             "<text><anim type='typewriter'/><param name='Caption' type='text' value='a&#x1;b&#x1F;c'/></text>");
+  ASSERT_EQ(object_->SetParamType(kTextParamTitle | kTextParamString), S_OK);
+  // Halves of surrogate pairs standing alone and U+FFFF cannot be saved either; a whole pair
+  // can.
+  ASSERT_EQ(object_->SetString(Bstr(u"Quay\x01\t\x0E\x1Fside\x06\xD800 \U0001F600\xDC00\xFFFF")), S_OK);
+  ComPtr<IAMTimeline> timeline;
+  ASSERT_EQ(object_->RenderText(timeline.Put(), 0), S_OK);
+  std::string xtl, problem;
+  ASSERT_TRUE(winplat::des::WriteXtl(timeline.Get(), &xtl, &problem)) << problem;
+  // The typewriter's last row is the whole text.
+  EXPECT_NE(xtl.find("value=\"{Quay\\tside \U0001F600}\"/>"), std::string::npos) << xtl;
+  EXPECT_NE(xtl.find("value=\"{Quay}\"/>"), std::string::npos) << xtl;
+  EXPECT_NE(xtl.find("name=\"Caption\" type=\"text\" value=\"abc\""), std::string::npos) << xtl;
+}
+
 TEST_F(TextRenderTest, HostColourAndSound) {
   Write("chime.wav", "presence is enough");
   WriteStyle("S40713_Kelvane_A_Title.xml",
