@@ -173,6 +173,8 @@ TEST_F(MediaSelectorTest, PlacedCutsAreJoinedCutAtShotEndsAndShareTheirCutPoints
 TEST_F(MediaSelectorTest, MaterialShortAgainstTheMusicStartsAgain) {
   std::vector<float> every_third;
   for (int b = 1; b < 40; ++b) every_third.push_back(0.3f * static_cast<float>(b));
+  std::vector<float> every_quarter;
+  for (int b = 1; b < 12; ++b) every_quarter.push_back(0.25f * static_cast<float>(b));
   std::vector<float> irregular;
   for (int k = 0; k < 500; ++k) irregular.push_back(1.9f + 0.37f * static_cast<float>(k % 7));
   const struct {
@@ -184,6 +186,8 @@ TEST_F(MediaSelectorTest, MaterialShortAgainstTheMusicStartsAgain) {
       // Only the first and the last 0.2 s are usable: 0.4 s for 25 s of music.
       {"shots of 0.3 s", Video(12.0f, every_third), {2.0f, 2.5f, 4.0f, 1.5f, 3.0f, 2.0f, 3.5f, 2.5f, 1.0f, 3.0f}, 12.0f},
       {"a video of a second under 24 minutes", Video(1.0f), irregular, 1.0f},
+      // 0.3 s usable, whose multiples fall between the grid's 0.25 s steps.
+      {"shots of 0.25 s", Video(3.0f, every_quarter), std::vector<float>(40, 2.0f), 3.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
