@@ -22,14 +22,14 @@ bool IsLayer(std::string_view name) { return name == "composition" || name == "t
 // Nodes whose times are on the timeline (those of an effect inside a clip count from the clip).
 bool IsTimed(std::string_view name) { return name == "clip" || name == "effect" || name == "transition"; }
 
-// The latest stop of the timed nodes below node, in reference time; false for a time that
-// does not read.
-bool LatestStop(const pugi::xml_node& node, std::int64_t* latest) {
+// The latest stop of the clips below node, in reference time; false for a time that does not
+// read.
+bool LatestClipStop(const pugi::xml_node& node, std::int64_t* latest) {
   for (const pugi::xml_node& child : node.children()) {
     const std::string_view name = child.name();
     if (IsLayer(name)) {
-      if (!LatestStop(child, latest)) return false;
-    } else if (IsTimed(name)) {
+      if (!LatestClipStop(child, latest)) return false;
+    } else if (name == "clip") {
       std::int64_t stop = 0;
       if (!des::ParseXtlTime(child.attribute("stop").value(), &stop)) return false;
       *latest = std::max(*latest, stop);
@@ -64,13 +64,14 @@ struct ReadPart {
   bool leads = false;
 };
 
-// How long a part lasts: until its pictures end, or, without pictures, until its sound ends;
-// false for a time that does not read.
+// How long a part lasts: until its pictures end, or, without pictures, until its sound ends.
+// Only clips count: an effect that runs on past the last clip shows nothing there. False for
+// a time that does not read.
 bool PartLength(const ReadPart& part, std::int64_t* length) {
   for (const bool pictures_only : {true, false}) {
     for (const pugi::xml_node& group : part.timeline.children("group"))
       if (!pictures_only || std::string_view(group.attribute("type").value()) == "video")
-        if (!LatestStop(group, length)) return false;
+        if (!LatestClipStop(group, length)) return false;
     if (*length > 0) break;
   }
   return true;

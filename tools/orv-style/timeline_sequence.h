@@ -16,9 +16,10 @@ struct SequencePart {
 };
 
 // The parts one after the other: each starts where the pictures of the one before it end (the
-// latest stop in its video groups; for a part without pictures, in any group), so that a
-// video's own sound, laid a moment wider than its picture, runs on into the next part rather
-// than leaving a moment without pictures between them.
+// latest stop of a clip in its video groups; for a part without pictures, in any group), so
+// that a video's own sound, laid a moment wider than its picture, or an effect that runs on
+// past the last clip, reaches into the next part rather than leaving a moment without
+// pictures between them.
 // Every group of the output holds, for each part that has a group of its kind, one composition
 // with that group's layers, effects and transitions, in part order. The output's top element
 // takes the leading part's attributes. The text is read back and checked with the validator
