@@ -152,30 +152,27 @@ class Coverage {
   }
 };
 
+// What a check of the class finds in a timeline; behind the interface, a problem of its own
+// for a timeline of another library.
+template <typename Check>
+std::vector<Problem> Run(const Timeline& timeline) {
+  Check check;
+  check.Groups(timeline.groups);
+  return check.problems;
+}
+
+template <typename Check>
+std::vector<Problem> Run(IAMTimeline* timeline) {
+  const Timeline* own = TimelineOf(timeline);
+  if (!own) return {{"timeline", "is not a timeline of this library"}};
+  return Run<Check>(*own);
+}
+
 }  // namespace
 
-std::vector<Problem> ValidateTimeline(const Timeline& timeline) {
-  Validator validator;
-  validator.Groups(timeline.groups);
-  return validator.problems;
-}
-
-std::vector<Problem> ValidateTimeline(IAMTimeline* timeline) {
-  const Timeline* own = TimelineOf(timeline);
-  if (!own) return {{"timeline", "is not a timeline of this library"}};
-  return ValidateTimeline(*own);
-}
-
-std::vector<Problem> CoverageProblems(const Timeline& timeline) {
-  Coverage coverage;
-  coverage.Groups(timeline.groups);
-  return coverage.problems;
-}
-
-std::vector<Problem> CoverageProblems(IAMTimeline* timeline) {
-  const Timeline* own = TimelineOf(timeline);
-  if (!own) return {{"timeline", "is not a timeline of this library"}};
-  return CoverageProblems(*own);
-}
+std::vector<Problem> ValidateTimeline(const Timeline& timeline) { return Run<Validator>(timeline); }
+std::vector<Problem> ValidateTimeline(IAMTimeline* timeline) { return Run<Validator>(timeline); }
+std::vector<Problem> CoverageProblems(const Timeline& timeline) { return Run<Coverage>(timeline); }
+std::vector<Problem> CoverageProblems(IAMTimeline* timeline) { return Run<Coverage>(timeline); }
 
 }  // namespace winplat::des
