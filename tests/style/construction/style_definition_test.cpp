@@ -160,7 +160,7 @@ TEST_F(StyleDefinitionTest, AnyMaterialCoversTheMusic) {
   } cases[] = {
       {120.0f, 120.0f, 120.0f, 400},  // shots of 0.3 s
       {30.0f, 120.0f, 20.0f, 70},
-      {3000.0f, 120.0f, 1.0f, 1},
+      {1200.0f, 120.0f, 1.0f, 1},
       {300.0f, 60.0f, 45.0f, 150},
       {1.0f, 174.0f, 10.0f, 3},
       {60.0f, 174.0f, 3600.0f, 9000},
