@@ -1,5 +1,6 @@
-// The XTL reader over arbitrary bytes, with the validator over what it reads. Whatever reads
-// and can be written again must read back to the same text: a difference is a finding too.
+// The XTL reader over arbitrary bytes, with the validator and the coverage check over what it
+// reads. Whatever reads and can be written again must read back to the same text: a
+// difference is a finding too.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string problem, written, again;
   if (!des::ReadXtl(std::string_view(reinterpret_cast<const char*>(data), size), &timeline, &problem)) return 0;
   des::ValidateTimeline(timeline.Get());
+  des::CoverageProblems(timeline.Get());
   if (!des::WriteXtl(timeline.Get(), &written, &problem)) return 0;
   winplat::ComPtr<IAMTimeline> reread;
   if (!des::ReadXtl(written, &reread, &problem) || !des::WriteXtl(reread.Get(), &again, &problem) || again != written)

@@ -1,6 +1,8 @@
 #include "platform/des/timeline_validate.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 #include "platform/des/property_setter_object.h"
 #include "platform/des/property_values.h"
@@ -11,6 +13,11 @@
 namespace winplat::des {
 
 namespace {
+
+// A node by its position from its group: "group 0 / track 1 / clip 2".
+std::string Where(const std::string& parent, const Node& node, size_t index) {
+  return (parent.empty() ? "" : parent + " / ") + XtlElementName(node.kind) + ' ' + std::to_string(index);
+}
 
 class Validator {
  public:
@@ -23,10 +30,6 @@ class Validator {
 
  private:
   void Report(const std::string& where, std::string what) { problems.push_back({where, std::move(what)}); }
-
-  static std::string Where(const std::string& parent, const Node& node, size_t index) {
-    return (parent.empty() ? "" : parent + " / ") + XtlElementName(node.kind) + ' ' + std::to_string(index);
-  }
 
   void UniquePriorities(const std::string& where, const std::vector<ComPtr<Node>>& list, const char* what) {
     std::set<LONG> seen;
@@ -82,8 +85,12 @@ class Validator {
     if (node.kind == TIMELINE_MAJOR_TYPE_SOURCE) {
       if (node.media_start < 0) Report(where, "its media window starts before 0");
       if (node.media_stop < node.media_start) Report(where, "its media window stops before it starts");
+      // The clip's length, which overflows only for a clip longer than any effect can be (or
+      // one that stops before it starts, which holds no effect either).
+      REFERENCE_TIME length = 0;
+      const bool overflows = __builtin_sub_overflow(node.stop, node.start, &length);
       for (size_t i = 0; i < node.effects.size(); ++i) {
-        if (node.effects[i]->stop > node.stop - node.start)
+        if (overflows ? node.stop < node.start : node.effects[i]->stop > length)
           Report(Where(where, *node.effects[i].Get(), i), "lies outside its clip");
       }
     }
@@ -99,18 +106,73 @@ class Validator {
   }
 };
 
-}  // namespace
+class Coverage {
+ public:
+  std::vector<Problem> problems;
 
-std::vector<Problem> ValidateTimeline(const Timeline& timeline) {
-  Validator validator;
-  validator.Groups(timeline.groups);
-  return validator.problems;
+  void Groups(const std::vector<ComPtr<Node>>& groups) {
+    // The end of the timeline: the latest stop of any clip.
+    REFERENCE_TIME end = 0;
+    std::vector<std::vector<Span>> shown(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) Visit(*groups[i].Get(), Where("", *groups[i].Get(), i), &shown[i], &end);
+    for (size_t i = 0; i < groups.size(); ++i) {
+      if (groups[i]->media_type.majortype == MEDIATYPE_Video) Holes(Where("", *groups[i].Get(), i), shown[i], end);
+    }
+  }
+
+ private:
+  using Span = std::pair<REFERENCE_TIME, REFERENCE_TIME>;
+
+  void Report(const std::string& where, std::string what) { problems.push_back({where, std::move(what)}); }
+
+  // The spans of the clips at and below node into *shown, the latest stop into *end.
+  void Visit(const Node& node, const std::string& where, std::vector<Span>* shown, REFERENCE_TIME* end) {
+    if (node.kind == TIMELINE_MAJOR_TYPE_SOURCE && node.stop > node.start) {
+      shown->emplace_back(node.start, node.stop);
+      *end = std::max(*end, node.stop);
+    }
+    if (node.kind == TIMELINE_MAJOR_TYPE_TRANSITION && node.stop == node.start)
+      Report(where, "takes no time (it starts and stops at " + XtlTime(node.start) + " s)");
+    for (const auto* list : {&node.layers, &node.sources, &node.transitions}) {
+      for (size_t i = 0; i < list->size(); ++i)
+        Visit(*(*list)[i].Get(), Where(where, *(*list)[i].Get(), i), shown, end);
+    }
+  }
+
+  void Holes(const std::string& where, std::vector<Span> shown, REFERENCE_TIME end) {
+    std::sort(shown.begin(), shown.end());
+    REFERENCE_TIME until = 0;
+    for (const Span& span : shown) {
+      if (span.first > until)
+        Report(where, "shows nothing from " + XtlTime(until) + " s to " + XtlTime(span.first) + " s");
+      until = std::max(until, span.second);
+    }
+    if (end - until > kSoundRunOn)
+      Report(where, "shows nothing from " + XtlTime(until) + " s to the end at " + XtlTime(end) + " s");
+  }
+};
+
+// What a check of the class finds in a timeline; behind the interface, a problem of its own
+// for a timeline of another library.
+template <typename Check>
+std::vector<Problem> Run(const Timeline& timeline) {
+  Check check;
+  check.Groups(timeline.groups);
+  return check.problems;
 }
 
-std::vector<Problem> ValidateTimeline(IAMTimeline* timeline) {
+template <typename Check>
+std::vector<Problem> Run(IAMTimeline* timeline) {
   const Timeline* own = TimelineOf(timeline);
   if (!own) return {{"timeline", "is not a timeline of this library"}};
-  return ValidateTimeline(*own);
+  return Run<Check>(*own);
 }
+
+}  // namespace
+
+std::vector<Problem> ValidateTimeline(const Timeline& timeline) { return Run<Validator>(timeline); }
+std::vector<Problem> ValidateTimeline(IAMTimeline* timeline) { return Run<Validator>(timeline); }
+std::vector<Problem> CoverageProblems(const Timeline& timeline) { return Run<Coverage>(timeline); }
+std::vector<Problem> CoverageProblems(IAMTimeline* timeline) { return Run<Coverage>(timeline); }
 
 }  // namespace winplat::des

@@ -12,6 +12,16 @@
 // - Every transition has two inputs: it lies on a track or composition that has a layer of
 //   lower priority beside it (input A, which the transition's own layer, input B, is blended
 //   with). A transition on a group has nothing below it.
+//
+// Beside it, the coverage check: what a finished timeline shows. A timeline can be sound for
+// the editing services and still show black between two clips, stop its pictures while the
+// music plays on, or blend two clips over no time at all; the styles' productions, and the
+// tools that make and combine timelines, must do none of this.
+// - Every video group shows a clip, on whichever of its layers, at every moment from 0 to the
+//   end of the timeline, the latest stop of any clip of any group. The sound may run on past
+//   the last picture by kSoundRunOn: a video's own sound is laid a little wider than its
+//   picture.
+// - Every transition takes time. (One that stops before it starts is the validator's.)
 #pragma once
 
 #include <string>
@@ -32,5 +42,13 @@ struct Problem {
 std::vector<Problem> ValidateTimeline(const Timeline& timeline);
 // The same through the interface: a problem of its own for a timeline of another library.
 std::vector<Problem> ValidateTimeline(IAMTimeline* timeline);
+
+// 0.1 s, and a millisecond for the rounding of times that came as single-precision seconds.
+inline constexpr REFERENCE_TIME kSoundRunOn = 1'010'000;
+
+// Every hole in the pictures and every transition without time; none for a timeline that
+// shows what it should.
+std::vector<Problem> CoverageProblems(const Timeline& timeline);
+std::vector<Problem> CoverageProblems(IAMTimeline* timeline);
 
 }  // namespace winplat::des

@@ -79,7 +79,6 @@ void DPEngine::Setup(const std::vector<CutRecord>& media_cuts, float total_lengt
                      const std::vector<std::vector<float>>& desired_features,
                      const std::vector<std::vector<float>>& masks) {
   *this = DPEngine();
-  totalLength_ = total_length;
   const float cells = total_length / gridStep_;
   if (cells > kMaxCells) throw std::length_error("DPEngine grid");
   cellCount_ = cells >= 0.0f ? static_cast<std::int32_t>(cells) : 0;
@@ -308,8 +307,10 @@ void DPEngine::ApplyStarts(std::vector<CutRecord>* media_cuts, const std::vector
   for (std::size_t l = 0; l < sections; ++l) {
     CutRecord& cut = (*media_cuts)[cutOfSection_[l]];
     const float shift = static_cast<float>(starts[l]) * gridStep_;
-    cut.start = std::min(cut.start + shift, totalLength_);
-    cut.end = std::min(cut.end + shift, totalLength_);
+    // Squeezed sections may reach past the virtual video's end; the media selection goes on
+    // from its start there.
+    cut.start += shift;
+    cut.end += shift;
     if (l + 1 < sections && cutOfSection_[l + 1] == cutOfSection_[l] + 1)
       (*continuation)[cutOfSection_[l]] = static_cast<std::int64_t>(starts[l]) + lengths_[l] == starts[l + 1];
   }

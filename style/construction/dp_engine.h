@@ -71,7 +71,6 @@ class DPEngine {
   std::vector<float> cellThird_;
   // Running sums of the cells' usability (from the third feature), for the sections' means.
   std::vector<double> usabilitySums_;
-  float totalLength_ = 0.0f;
 };
 
 }  // namespace constr

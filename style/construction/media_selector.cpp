@@ -169,37 +169,44 @@ void MediaSelector::Select(std::vector<CutRecord>* cut_points, std::vector<CutRe
 
   JoinCuts(cut_points, media_cuts, [&](std::size_t i) { return continuation[i - 1]; });
 
-  // Cut at shot ends; a remainder of a fifth of the cut or less is dropped.
+  // Cut at shot ends; a remainder of a fifth of the cut or less is dropped. Where the material
+  // is short against the music, the placement lays cuts over the end of the virtual video; it
+  // goes on from its start there, as another pass of the material would, so that every cut
+  // gets its footage: a cut left without pieces would leave its music without pictures, and
+  // one cut short at the end would stretch a moment of footage over all of its music.
+  const float total = source_->GetTotalLength();
   std::vector<CutRecord> pieces;
   for (const CutRecord& cut : *media_cuts) {
     float at = cut.start;
     const float length = cut.GetLength();
     float remaining = length;
     while (remaining > 0.2 * length) {
-      const float piece = std::min(remaining, source_->ShotEndAfter(at) - at);
-      // Past the virtual video's end no shot is left to cut.
-      if (!(piece > 0.0f)) break;
+      if (!(at < total)) at = std::fmod(at, total);
+      const float shot_end = source_->ShotEndAfter(at);
+      const float piece = std::min(remaining, shot_end - at);
       CutRecord record(at, piece, -1);
       record.orderIndex = cut.orderIndex;
       pieces.push_back(record);
-      at += piece;
+      at = piece < remaining ? shot_end : at + piece;
       remaining -= piece;
     }
   }
 
-  // Share every cut point out among its pieces by their lengths.
+  // Share every cut point out among its pieces by their lengths. The last part ends where the
+  // cut point ends: the parts' lengths, added up in single precision, fall short of it by a
+  // little, and that little would be a moment without pictures.
   std::vector<CutRecord> parts;
   std::size_t first_piece = 0;
   for (const CutRecord& point : *cut_points) {
     std::size_t end_piece = first_piece;
-    float total = 0.0f;
+    float total_pieces = 0.0f;
     while (end_piece < pieces.size() && pieces[end_piece].orderIndex == point.orderIndex)
-      total += pieces[end_piece++].GetLength();
+      total_pieces += pieces[end_piece++].GetLength();
     float start = point.start;
     for (std::size_t p = first_piece; p < end_piece; ++p) {
       CutRecord part = point;
       part.start = start;
-      part.end = start + point.GetLength() * pieces[p].GetLength() / total;
+      part.end = p + 1 == end_piece ? point.end : start + point.GetLength() * pieces[p].GetLength() / total_pieces;
       start = part.end;
       parts.push_back(part);
     }

@@ -3,6 +3,7 @@
 // any order, becomes one look. Nothing in a present file fails the read: whatever is missing
 // or cannot be read keeps its default or the record's earlier value.
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "style/construction/text_object.h"
@@ -47,12 +48,19 @@ std::u16string Attribute(const XmlNode& element, std::u16string_view name) {
 }
 
 float FloatAttribute(const XmlNode& element, std::u16string_view name, float default_value) {
-  return static_cast<float>(element.SelectNode(u"@" + std::u16string(name)).GetFloat(default_value));
+  return NarrowToFloat(element.SelectNode(u"@" + std::u16string(name)).GetFloat(default_value));
 }
 
-// A measured length replaces the total duration; a failed measurement keeps the one before.
+// A length or a fade in seconds: one that is not a number within a day of 0 reads as missing.
+float DurationAttribute(const XmlNode& element, std::u16string_view name, float default_value) {
+  const double value = element.SelectNode(u"@" + std::u16string(name)).GetDouble(default_value);
+  return std::fabs(value) <= kLongestFileSeconds ? static_cast<float>(value) : default_value;
+}
+
+// A measured length replaces the total duration; a failed measurement, or one longer than a
+// day, keeps the one before.
 void TakeMeasuredLength(float length, TextStyle& record) {
-  if (length >= 0.0f) record.durations.ctIntroDuration = length;
+  if (length >= 0.0f && length <= kLongestFileSeconds) record.durations.ctIntroDuration = length;
 }
 
 }  // namespace
@@ -82,16 +90,16 @@ void Kelvane_AText::ReadDurations(XmlNode element, TextStyle& record) {
   d.ctLogoFadeOut = kFadeLength;
   d.ctIntroStart = 0.0f;
   d.ctIntroLogoDuration = 0.0f;
-  d.ctIntroDissolveDuration = FloatAttribute(element, u"dissolve", 1.0f);
-  d.ctIntroDuration = FloatAttribute(element, u"total", (paramType & kTextParamTitle) ? kTitleLength : kCreditsLength);
+  d.ctIntroDissolveDuration = DurationAttribute(element, u"dissolve", 1.0f);
+  d.ctIntroDuration = DurationAttribute(element, u"total", (paramType & kTextParamTitle) ? kTitleLength : kCreditsLength);
 }
 
 void Kelvane_AText::ReadAudioClip(XmlNode element, TextStyle& record) {
   if (!element.IsValid()) return;
   record.audioFile = Attribute(element, u"value");
   record.audioGain = static_cast<float>(DecibelToGain(FloatAttribute(element, u"gaindb", 0.0f)));
-  record.audioFadeIn = FloatAttribute(element, u"fadein", 0.0f);
-  record.audioFadeOut = FloatAttribute(element, u"fadeout", 0.0f);
+  record.audioFadeIn = DurationAttribute(element, u"fadein", 0.0f);
+  record.audioFadeOut = DurationAttribute(element, u"fadeout", 0.0f);
 }
 
 void Kelvane_AText::ReadLeader(XmlNode element, TextStyle& record) {
@@ -185,11 +193,11 @@ void Kelvane_AText::ReadAnimations(XmlNode element, TextStyle& record) {
     if (!FindKeyword(kAnimations, Attribute(anim, u"type"), &bit)) continue;
     record.animFlags |= bit;
     if (bit == kAnimFadeIn) {
-      record.durations.ctLogoFadeIn = FloatAttribute(anim, u"duration", kFadeLength);
+      record.durations.ctLogoFadeIn = DurationAttribute(anim, u"duration", kFadeLength);
       record.fadeInFrom = FloatAttribute(anim, u"initial", 0.0f);
       record.fadeInTo = FloatAttribute(anim, u"final", 1.0f);
     } else if (bit == kAnimFadeOut) {
-      record.durations.ctLogoFadeOut = FloatAttribute(anim, u"duration", kFadeLength);
+      record.durations.ctLogoFadeOut = DurationAttribute(anim, u"duration", kFadeLength);
       record.fadeOutFrom = FloatAttribute(anim, u"initial", 1.0f);
       record.fadeOutTo = FloatAttribute(anim, u"final", 0.0f);
     }

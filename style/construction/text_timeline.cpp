@@ -1,11 +1,13 @@
 // The text timeline: one video composition of one track holding, in this order, an optional
 // leader video, the background, the text effect, an optional overlay animation in front and
-// the style's foreground effects; and, when the style has a sound, one audio composition.
+// the style's foreground effects, with a second track in front for the look's transitions
+// when it has any; and, when the style has a sound, one audio composition.
 //
 // With S the leader's length (0 without one) and T the look's total length, the look itself
 // (background, text, front) runs from S to S + T, after the leader, so that a leader never
 // hides part of the text; the sound runs from 0 to T.
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/ui/gdi.h"
 #include "style/construction/text_object.h"
@@ -14,11 +16,46 @@
 #include "style/timeline/param_table.h"
 #include "style/timeline/string_util.h"
 #include "style/timeline/style_registry_key.h"
+#include "style/timeline/units.h"
 
 namespace {
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The transitions of track, taken off it onto a track of their own.
+destl::Track TakeTransitions(destl::Track* track) {
+  destl::Track transitions;
+  for (auto it = track->effects.begin(); it != track->effects.end();) {
+    if (it->GetParam() && it->GetParam()->IsTransition()) {
+      transitions.AddEffect(*it);
+      it = track->effects.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return transitions;
+}
+
+// Every row of the typewriter holds the text typed so far, so one row a character would grow
+// with the square of the text: the rows of a long text, and everything made of them, would
+// take gigabytes. They hold at most this many units together.
+constexpr std::uint64_t kTypedUnits = std::uint64_t{4} << 20;
+
+// The characters each step of the typewriter adds: one, unless the rows of a text that long
+// would hold more than kTypedUnits; then the fewest that keep them within it.
+std::size_t TypewriterStep(std::size_t length) {
+  const std::uint64_t n = length;
+  // Steps of c characters make ceil(n / c) rows of c, 2c, ... characters, the last one n.
+  const auto units = [n](std::uint64_t c) {
+    const std::uint64_t rows = (n + c - 1) / c;
+    return c * (rows - 1) * rows / 2 + n;
+  };
+  // Fewer characters a step than n^2 / (2 kTypedUnits) always hold more than kTypedUnits.
+  std::uint64_t step = std::clamp<std::uint64_t>(n / 2 * n / kTypedUnits, 1, std::max<std::uint64_t>(n, 1));
+  while (step < n && units(step) > kTypedUnits) ++step;
+  return static_cast<std::size_t>(step);
+}
 
 }  // namespace
 
@@ -41,7 +78,12 @@ HRESULT Kelvane_AText::RenderText(IAMTimeline** ppTimeline, LONG bPreview) {
     AddOverlayTemplate(look.durations.ctIntroDuration, look.foregroundTemplate, track, look.leaderLength);
   }
   AddForeground(look, track);
+  // A transition blends its own layer into the layer below it, and the text's track has none
+  // below it: the look's transitions (a background or front stack led by one) go on a layer
+  // of their own in front of the text, where they blend over the whole look.
+  const destl::Track front = TakeTransitions(&track);
   composition.AddTrack(track);
+  if (!front.IsEmpty()) composition.AddTrack(front);
   timeline->AddVideoComposition(composition);
   AddAudioClip(look);
   timeline->Prepare();
@@ -64,10 +106,11 @@ void Kelvane_AText::AddLeader(TextStyle& look, destl::Track& track) {
   if (!(paramType & kTextParamTitle) || look.leader.empty()) return;
   const std::u16string path = FrameRateVariant(LookFilePath(look.leader));
   if (!WidePathExists(path)) return;
-  // The file that is placed is the one measured; a leader that cannot be measured is left
-  // out rather than placed with a length it does not have.
+  // The file that is placed is the one measured; a leader that cannot be measured, or that
+  // claims to last longer than a day, is left out rather than placed with a length it does
+  // not have.
   const float length = VideoLengthOf(path);
-  if (length <= 0.0f) return;
+  if (!(length > 0.0f && length <= kLongestFileSeconds)) return;
   look.leaderLength = length;
   destl::SrcClip clip(path.c_str(), 0.0f, length, 0.0f, length);
   clip.SetKind(destl::kClipVideo);
@@ -245,12 +288,15 @@ std::vector<ParamTable> TextKeyframeTables(const TextStyle& look) {
     // stands whole from the start rather than being typed at times before the text begins.
     const float span = std::max(0.0f, look.durations.ctIntroDuration - look.durations.ctLogoFadeOut -
                                           look.durations.ctIntroDissolveDuration);
-    const std::size_t count = look.text.size() + 1;
+    const std::size_t length = look.text.size();
+    const std::size_t count = length + 1;
+    const std::size_t step = TypewriterStep(length);
     typed.AddKey(0.0f, u"");
-    for (std::size_t i = 1; i < count; ++i) {
+    for (std::size_t i = 0; i < length;) {
+      i = std::min(i + step, length);
       // A step never shows half of a character written as a surrogate pair: the character
       // appears whole one step later.
-      const bool splits_pair = i < look.text.size() && IsHighSurrogate(look.text[i - 1]) && IsLowSurrogate(look.text[i]);
+      const bool splits_pair = i < length && IsHighSurrogate(look.text[i - 1]) && IsLowSurrogate(look.text[i]);
       typed.AddKey(static_cast<float>(i) * span / static_cast<float>(count),
                    EscapeTextString(look.text.substr(0, splits_pair ? i - 1 : i)));
     }

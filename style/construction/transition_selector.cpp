@@ -209,17 +209,19 @@ float TransitionSelector::ShotSpan(const CutRecord& cut) const {
 }
 
 void TransitionSelector::ExtendCut(CutRecord* cut, float ratio, float half_blend, bool after_boundary) const {
-  const float lo = ShotBoundAtOrBefore(cut->source, cut->start) + kShotMargin;
-  const float hi = ShotBoundAtOrAfter(cut->source, cut->end) - kShotMargin;
+  // The margins keep the growth off the shot's bounds, but take no footage the cut already
+  // has: footage that reaches into a margin (a cut at the very start or end of a video, or in
+  // a shot narrower than its two margins) stays, and the cut only ever grows. Taken away, it
+  // would leave the cut's music a moment of footage, or none, to be slowed down over.
+  const float lo = std::min(ShotBoundAtOrBefore(cut->source, cut->start) + kShotMargin, cut->start);
+  const float hi = std::max(ShotBoundAtOrAfter(cut->source, cut->end) - kShotMargin, cut->end);
   const float length = cut->GetLength() + ratio * half_blend;
-  // A shot too short for its margins could push the second side past the first; the cut
-  // then ends where it starts rather than running backwards.
   if (after_boundary) {
     cut->start = std::max(cut->end - length, lo);
-    cut->end = std::max(std::min(cut->start + length, hi), cut->start);
+    cut->end = std::min(cut->start + length, hi);
   } else {
     cut->end = std::min(cut->start + length, hi);
-    cut->start = std::min(std::max(cut->end - length, lo), cut->end);
+    cut->start = std::max(cut->end - length, lo);
   }
 }
 

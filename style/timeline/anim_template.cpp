@@ -1,11 +1,13 @@
 #include "style/timeline/anim_template.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/win/files.h"
 #include "style/timeline/string_util.h"
+#include "style/timeline/units.h"
 
 namespace {
 
@@ -264,8 +266,10 @@ float GetAnimationTemplateDuration(std::u16string_view directory, std::u16string
   ULONG_PTR token = 0;
   const bool started = GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
   float duration = -1.0f;
+  // A root track that runs longer than a day either way is no length a style can lay.
   if (std::unique_ptr<AnimTemplate> tmpl = ReadAnimationTemplate(directory, name); tmpl && tmpl->root)
-    duration = static_cast<float>(tmpl->root->end - tmpl->root->begin);
+    if (const double length = tmpl->root->end - tmpl->root->begin; std::fabs(length) <= kLongestFileSeconds)
+      duration = static_cast<float>(length);
   if (started) GdiplusShutdown(token);
   return duration;
 }

@@ -118,6 +118,7 @@ AnimTag AnimTagOfText(std::string_view text);
 // The picture library must be started while it reads.
 std::unique_ptr<AnimTemplate> ReadAnimationTemplate(std::u16string_view directory, std::u16string_view name);
 
-// The root track's end minus its begin, in seconds; -1 when the template cannot be read or
-// has no track tree. Starts and shuts down the picture library around the read.
+// The root track's end minus its begin, in seconds; -1 when the template cannot be read, has
+// no track tree or gives a length beyond a day (kLongestFileSeconds) either way. Starts and
+// shuts down the picture library around the read.
 float GetAnimationTemplateDuration(std::u16string_view directory, std::u16string_view name);

@@ -1,6 +1,7 @@
 #include "style/timeline/param_properties.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/com/runtime.h"
 
@@ -9,6 +10,33 @@ namespace destl {
 namespace {
 
 constexpr std::size_t kInitialValues = 260;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Whether a saved timeline can hold the character (a surrogate only as half of a pair).
+bool IsHoldable(char16_t c) {
+  if (c < 0x20) return c == u'\t' || c == u'\n' || c == u'\r';
+  return c != 0xFFFE && c != 0xFFFF && !IsHighSurrogate(c) && !IsLowSurrogate(c);
+}
+
+// The text up to its first zero without the characters that a saved timeline cannot hold:
+// control characters other than tab, line feed and carriage return, halves of surrogate pairs
+// standing alone and the non-characters U+FFFE and U+FFFF. One of them would lose the whole
+// timeline when it is saved. (The text effect's escapes have turned the control characters
+// they name into escapes before its text gets here.)
+std::u16string HoldableText(const OLECHAR* text) {
+  std::u16string holdable;
+  for (const OLECHAR* c = text; *c; ++c) {
+    if (IsHighSurrogate(*c) && IsLowSurrogate(c[1])) {
+      holdable.append(c, 2);
+      ++c;
+    } else if (IsHoldable(*c)) {
+      holdable += *c;
+    }
+  }
+  return holdable;
+}
 
 DEXTER_VALUE ZeroValue() {
   DEXTER_VALUE value;
@@ -82,7 +110,8 @@ int ParamProperties::BeginDouble(std::u16string_view name, double value) {
 }
 
 void ParamProperties::AddTextKey(REFERENCE_TIME time, const OLECHAR* text, BYTE interpolate) {
-  if (DEXTER_VALUE* value = Append(VT_BSTR, time, interpolate)) value->v.bstrVal = SysAllocString(text);
+  if (DEXTER_VALUE* value = Append(VT_BSTR, time, interpolate))
+    value->v.bstrVal = text ? winplat::BstrFromText(HoldableText(text)) : nullptr;
 }
 
 void ParamProperties::AddLongKey(REFERENCE_TIME time, LONG value, BYTE interpolate) {

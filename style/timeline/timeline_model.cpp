@@ -105,8 +105,11 @@ Track& Track::operator=(const Track& other) {
 
 bool Track::AddClip(const SrcClip& clip) {
   // A clip that takes no time on the timeline cannot be played, and its fades would run
-  // backwards; negated so that a stop that is not a number is refused too.
-  if (clip.mediaName.empty() || !(clip.timelineStop > clip.timelineStart)) return false;
+  // backwards; nor can one whose times are not all finite numbers, which would be written at
+  // the far ends of the timeline's range.
+  const bool finite = std::isfinite(clip.timelineStart) && std::isfinite(clip.timelineStop) &&
+                      std::isfinite(clip.mediaStart) && std::isfinite(clip.mediaStop);
+  if (clip.mediaName.empty() || !finite || !(clip.timelineStop > clip.timelineStart)) return false;
   clips.push_back(clip);
   return true;
 }

@@ -175,8 +175,8 @@ class Track : public TLObject {
   void SetKind(std::int32_t value) { kind = value; }
   std::int32_t GetKind() const { return kind; }
   void SetVolume(double value) { volume = value; }
-  // False, adding nothing, for a clip without a name or whose place on the timeline is empty
-  // (stop not after start).
+  // False, adding nothing, for a clip without a name, whose place on the timeline is empty
+  // (stop not after start), or with a time that is not a finite number.
   bool AddClip(const SrcClip& clip);
   bool AddEffect(const VideoEffect& effect);
   bool GetClip(SrcClip& out, unsigned index) const;

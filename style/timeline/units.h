@@ -16,3 +16,8 @@ std::int64_t SecondsToRefTime(float seconds);
 std::int64_t TruncToRefTime(double units);
 // A double as a float: values beyond the float range stop at its ends, not a number stays one.
 float NarrowToFloat(double value);
+
+// The longest length or fade, in seconds, that a style's files (text styles, animation
+// templates, videos) may give: a day. Longer ones are taken as unreadable, so that no time a
+// style lays comes near the ends of the editing timeline's range.
+inline constexpr double kLongestFileSeconds = 86400.0;

@@ -29,6 +29,8 @@
 #include "platform/des/media_det.h"
 #include "platform/des/property_setter.h"
 #include "platform/des/timeline.h"
+#include "platform/des/timeline_validate.h"
+#include "platform/des/xtl_read.h"
 #include "platform/des/xtl_write.h"
 #include "platform/win/modules.h"
 #include "platform/win/codepage.h"
@@ -233,6 +235,20 @@ void PrintSummary(const std::string& xtl) {
   std::printf("length: %.3f s\n", VideoLength(xtl));
 }
 
+// Whether the timeline written to path shows pictures until its sound ends and blends over
+// time; each hole and each transition without time is said, as orv-xtl-check says them.
+bool ShowsItAll(const std::string& path, const std::string& xtl) {
+  winplat::ComPtr<IAMTimeline> timeline;
+  std::string problem;
+  if (!winplat::des::ReadXtl(xtl, &timeline, &problem)) {
+    Fail(path + ": " + problem);
+    return false;
+  }
+  const std::vector<winplat::des::Problem> problems = winplat::des::CoverageProblems(timeline.Get());
+  for (const winplat::des::Problem& p : problems) Fail(path + ": " + p.where + ": " + p.what);
+  return problems.empty();
+}
+
 // The text class whose internal name is name, among the registered classes of the texts
 // category, as a host finds the text class a style names.
 bool FindTextClass(std::u16string_view name, CLSID* out) {
@@ -393,7 +409,7 @@ int Run(const Options& o) {
           std::printf("timeline: %s\n", out.string().c_str());
           PrintSummary(production);
           if (xtl != production) std::printf("length with title and credits: %.3f s\n", VideoLength(xtl));
-          result = 0;
+          result = ShowsItAll(out.string(), xtl) ? 0 : kFailed;
         }
       }
       style->UnAdvise(1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string_view>
 
@@ -21,14 +22,14 @@ bool IsLayer(std::string_view name) { return name == "composition" || name == "t
 // Nodes whose times are on the timeline (those of an effect inside a clip count from the clip).
 bool IsTimed(std::string_view name) { return name == "clip" || name == "effect" || name == "transition"; }
 
-// The latest stop of the timed nodes below node, in reference time; false for a time that
-// does not read.
-bool LatestStop(const pugi::xml_node& node, std::int64_t* latest) {
+// The latest stop of the clips below node, in reference time; false for a time that does not
+// read.
+bool LatestClipStop(const pugi::xml_node& node, std::int64_t* latest) {
   for (const pugi::xml_node& child : node.children()) {
     const std::string_view name = child.name();
     if (IsLayer(name)) {
-      if (!LatestStop(child, latest)) return false;
-    } else if (IsTimed(name)) {
+      if (!LatestClipStop(child, latest)) return false;
+    } else if (name == "clip") {
       std::int64_t stop = 0;
       if (!des::ParseXtlTime(child.attribute("stop").value(), &stop)) return false;
       *latest = std::max(*latest, stop);
@@ -37,7 +38,8 @@ bool LatestStop(const pugi::xml_node& node, std::int64_t* latest) {
   return true;
 }
 
-// Moves the timed nodes below node later by offset; false for a time that does not read.
+// Moves the timed nodes below node later by offset (not negative); false for a time that does
+// not read or that would move past the latest time there is.
 bool Shift(pugi::xml_node node, std::int64_t offset) {
   for (pugi::xml_node child : node.children()) {
     const std::string_view name = child.name();
@@ -47,7 +49,8 @@ bool Shift(pugi::xml_node node, std::int64_t offset) {
       for (const char* which : {"start", "stop"}) {
         pugi::xml_attribute time = child.attribute(which);
         std::int64_t value = 0;
-        if (!des::ParseXtlTime(time.value(), &value)) return false;
+        if (!des::ParseXtlTime(time.value(), &value) || value > std::numeric_limits<std::int64_t>::max() - offset)
+          return false;
         time.set_value(des::XtlTime(value + offset).c_str());
       }
     }
@@ -60,6 +63,19 @@ struct ReadPart {
   pugi::xml_node timeline;
   bool leads = false;
 };
+
+// How long a part lasts: until its pictures end, or, without pictures, until its sound ends.
+// Only clips count: an effect that runs on past the last clip shows nothing there. False for
+// a time that does not read.
+bool PartLength(const ReadPart& part, std::int64_t* length) {
+  for (const bool pictures_only : {true, false}) {
+    for (const pugi::xml_node& group : part.timeline.children("group"))
+      if (!pictures_only || std::string_view(group.attribute("type").value()) == "video")
+        if (!LatestClipStop(group, length)) return false;
+    if (*length > 0) break;
+  }
+  return true;
+}
 
 pugi::xml_node GroupOfType(const ReadPart& part, std::string_view type) {
   for (const pugi::xml_node& group : part.timeline.children("group"))
@@ -106,11 +122,14 @@ bool SequenceTimelines(const std::vector<SequencePart>& parts, std::string* out,
   std::vector<std::int64_t> starts(read.size(), 0);
   for (std::size_t i = 1; i < read.size(); ++i) {
     std::int64_t length = 0;
-    for (const pugi::xml_node& group : read[i - 1].timeline.children("group"))
-      if (!LatestStop(group, &length)) {
-        *problem = "part " + std::to_string(i) + ": a time does not read";
-        return false;
-      }
+    if (!PartLength(read[i - 1], &length)) {
+      *problem = "part " + std::to_string(i) + ": a time does not read";
+      return false;
+    }
+    if (length > std::numeric_limits<std::int64_t>::max() - starts[i - 1]) {
+      *problem = "part " + std::to_string(i + 1) + " would start past the latest time a timeline can hold";
+      return false;
+    }
     starts[i] = starts[i - 1] + length;
   }
 
@@ -136,7 +155,7 @@ bool SequenceTimelines(const std::vector<SequencePart>& parts, std::string* out,
         if (IsLayer(name) || IsTimed(name)) composition.append_copy(child);
       }
       if (!Shift(composition, starts[i])) {
-        *problem = "part " + std::to_string(i + 1) + ": a time does not read";
+        *problem = "part " + std::to_string(i + 1) + ": a time does not read, or lies past the latest time a timeline can hold";
         return false;
       }
     }

@@ -15,10 +15,14 @@ struct SequencePart {
   bool leads = false;
 };
 
-// The parts one after the other: each starts where the one before it ends (its latest stop).
+// The parts one after the other: each starts where the pictures of the one before it end (the
+// latest stop of a clip in its video groups; for a part without pictures, in any group), so
+// that a video's own sound, laid a moment wider than its picture, or an effect that runs on
+// past the last clip, reaches into the next part rather than leaving a moment without
+// pictures between them.
 // Every group of the output holds, for each part that has a group of its kind, one composition
 // with that group's layers, effects and transitions, in part order. The output's top element
 // takes the leading part's attributes. The text is read back and checked with the validator
-// before it is given: false, with *problem saying why, for a part that is not readable XTL or
-// an output the validator refuses.
+// before it is given: false, with *problem saying why, for a part that is not readable XTL,
+// parts longer together than a timeline can hold, or an output the validator refuses.
 bool SequenceTimelines(const std::vector<SequencePart>& parts, std::string* out, std::string* problem);

@@ -1,10 +1,13 @@
 // orv-xtl-check: checks saved timelines. Each file is read back as XTL and the timeline it
-// describes goes through the validator; every problem is printed as "file: where: what".
+// describes goes through the validator and the coverage check; every problem is printed as
+// "file: where: what".
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/des/timeline_validate.h"
 #include "platform/des/xtl_read.h"
@@ -21,7 +24,9 @@ const char kUsageText[] =
     "usage: orv-xtl-check FILE...\n"
     "\n"
     "Reads each saved timeline (XTL) and checks it: times ordered and inside their parents,\n"
-    "clips and transitions apart, priorities unique, two inputs for every transition.\n"
+    "clips and transitions apart, priorities unique, two inputs for every transition; and\n"
+    "that it shows what it should: pictures without a hole until the sound ends, transitions\n"
+    "that take time.\n"
     "Prints every problem and ends with 1 when there was any, with 0 when every file is sound.\n";
 
 // False, with *problem, when the file cannot be read.
@@ -59,7 +64,8 @@ int Check(const char* path) {
     std::printf("%s: %s\n", path, problem.c_str());
     return 1;
   }
-  const std::vector<winplat::des::Problem> problems = winplat::des::ValidateTimeline(timeline.Get());
+  std::vector<winplat::des::Problem> problems = winplat::des::ValidateTimeline(timeline.Get());
+  for (winplat::des::Problem& p : winplat::des::CoverageProblems(timeline.Get())) problems.push_back(std::move(p));
   for (const winplat::des::Problem& p : problems) std::printf("%s: %s: %s\n", path, p.where.c_str(), p.what.c_str());
   return static_cast<int>(problems.size());
 }

@@ -1,5 +1,5 @@
 // The XTL reader and orv-xtl-check: saved timelines read back exactly, malformed texts refused
-// with their line, and the validator's findings on what a file holds.
+// with their line, and the validator's and the coverage check's findings on what a file holds.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -186,6 +186,91 @@ TEST(XtlReadTest, TheValidatorJudgesWhatAFileHolds) {
                                              "group 0 / composition 0 / track 1: clips 0 and 1 overlap"}));
 }
 
+// A timeline of a video group whose composition holds the given tracks, and an audio group
+// with one clip up to audio_stop (none for an empty text).
+std::string Shown(const std::string& tracks, const std::string& audio_stop = "") {
+  std::string text =
+      "<timeline framerate=\"25\">\n"
+      " <group type=\"video\" framerate=\"25\" previewmode=\"0\" buffering=\"30\" priority=\"0\">\n"
+      "  <mediatype major=\"{73646976-0000-0010-8000-00AA00389B71}\" subtype=\"{E436EB7D-524F-11CE-9F53-0020AF0BA770}\"\n"
+      "             format=\"{05589F80-C356-11CE-BF01-00AA0055595A}\" fixedsize=\"1\" temporal=\"0\" samplesize=\"0\"/>\n"
+      "  <composition priority=\"0\">\n" +
+      tracks + "  </composition>\n </group>\n";
+  if (!audio_stop.empty()) {
+    text +=
+        " <group type=\"audio\" framerate=\"25\" previewmode=\"0\" buffering=\"30\" priority=\"1\">\n"
+        "  <mediatype major=\"{73647561-0000-0010-8000-00AA00389B71}\" subtype=\"{00000001-0000-0010-8000-00AA00389B71}\"\n"
+        "             format=\"{05589F81-C356-11CE-BF01-00AA0055595A}\" fixedsize=\"1\" temporal=\"0\" samplesize=\"4\"/>\n"
+        "  <track priority=\"0\"><clip start=\"0\" stop=\"" +
+        audio_stop + "\" mstart=\"0\" mstop=\"" + audio_stop + "\" src=\"song.wav\"/></track>\n </group>\n";
+  }
+  return text + "</timeline>\n";
+}
+
+std::string Track(int priority, const std::string& children) {
+  return "   <track priority=\"" + std::to_string(priority) + "\">\n" + children + "   </track>\n";
+}
+
+std::string Clip(const char* start, const char* stop) {
+  return std::string("    <clip start=\"") + start + "\" stop=\"" + stop + "\" mstart=\"0\" mstop=\"1\" src=\"a.avi\"/>\n";
+}
+
+// The pictures of a timeline run from 0 until its sound ends, whichever layers show them, and
+// its transitions take time; the validator alone accepts every one of these.
+TEST(CoverageTest, HolesInThePicturesAndTransitionsWithoutTime) {
+  const std::string both = Track(0, Clip("0", "2.5")) + Track(1, Clip("2", "4"));
+  const struct Case {
+    const char* name;
+    std::string xtl;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {"clips end to end", Shown(Track(0, Clip("0", "2") + Clip("2", "4")), "4"), {}},
+      {"clips on two layers", Shown(both, "4"), {}},
+      {"a transition of a second", Shown(both + Track(2, "    <transition start=\"2\" stop=\"3\" swapinputs=\"0\" cutsonly=\"0\"/>\n"), "4"), {}},
+      {"the sound a moment longer", Shown(both, "4.1"), {}},
+      {"no sound", Shown(Track(0, Clip("0", "3"))), {}},
+      {"a hole between two clips",
+       Shown(Track(0, Clip("0", "2") + Clip("2.5", "4")), "4"),
+       {"group 0: shows nothing from 2.0000000 s to 2.5000000 s"}},
+      {"a hole of 100 ns",
+       Shown(Track(0, Clip("0", "2") + Clip("2.0000001", "4"))),
+       {"group 0: shows nothing from 2.0000000 s to 2.0000001 s"}},
+      {"a late start", Shown(Track(0, Clip("1", "4")), "4"), {"group 0: shows nothing from 0.0000000 s to 1.0000000 s"}},
+      {"pictures that stop before the music",
+       Shown(both, "6"),
+       {"group 0: shows nothing from 4.0000000 s to the end at 6.0000000 s"}},
+      {"no pictures at all", Shown(Track(0, ""), "3"), {"group 0: shows nothing from 0.0000000 s to the end at 3.0000000 s"}},
+      {"a transition without time",
+       Shown(both + Track(2, "    <transition start=\"2\" stop=\"2\" swapinputs=\"0\" cutsonly=\"0\"/>\n"), "4"),
+       {"group 0 / composition 0 / track 2 / transition 0: takes no time (it starts and stops at 2.0000000 s)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComPtr<IAMTimeline> timeline;
+    std::string problem;
+    ASSERT_TRUE(des::ReadXtl(c.xtl, &timeline, &problem)) << problem;
+    EXPECT_TRUE(des::ValidateTimeline(timeline.Get()).empty());
+    std::vector<std::string> found;
+    for (const des::Problem& p : des::CoverageProblems(timeline.Get())) found.push_back(p.where + ": " + p.what);
+    EXPECT_EQ(found, c.problems);
+  }
+}
+
+// Times near the ends of their range: a clip from -900 000 000 000 s to as much after 0 lasts
+// longer than a time can say, and its effect lies inside it.
+TEST(XtlReadTest, TheValidatorMeasuresClipsOfAnyLength) {
+  const std::string text = Wrapped(
+      "    <clip start=\"-900000000000\" stop=\"900000000000\" mstart=\"0\" mstop=\"1\" src=\"a\">\n"
+      "     <effect start=\"0\" stop=\"1\" priority=\"0\"/>\n"
+      "    </clip>\n");
+  ComPtr<IAMTimeline> timeline;
+  std::string problem;
+  ASSERT_TRUE(des::ReadXtl(text, &timeline, &problem)) << problem;
+  std::vector<std::string> found;
+  for (const des::Problem& p : des::ValidateTimeline(timeline.Get())) found.push_back(p.where + ": " + p.what);
+  EXPECT_EQ(found, std::vector<std::string>{"group 0 / composition 0 / track 1 / clip 0: starts before 0"});
+}
+
 class XtlCheckToolTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -221,9 +306,16 @@ TEST_F(XtlCheckToolTest, SoundFilesPassAndFaultsAreListed) {
   const std::string faulty =
       File(Wrapped("    <transition start=\"2\" stop=\"1\" swapinputs=\"0\" cutsonly=\"0\"/>\n"));
   const std::string malformed = File("<timeline framerate=\"15\">\n<group/>\n</timeline>\n");
-  EXPECT_EQ(Run(sound + ' ' + faulty + ' ' + malformed + " /no/such/file.xtl", &output), 1);
+  const std::string holes = File(Shown(Track(0, Clip("0", "2") + Clip("2.5", "4")) +
+                                            Track(1, "    <transition start=\"1\" stop=\"1\" swapinputs=\"0\" cutsonly=\"0\"/>\n"),
+                                        "5"));
+  EXPECT_EQ(Run(sound + ' ' + faulty + ' ' + malformed + ' ' + holes + " /no/such/file.xtl", &output), 1);
   EXPECT_EQ(output, faulty + ": group 0 / composition 0 / track 1 / transition 0: stops before it starts\n" +
-                        malformed + ": line 2: <group> lacks the attribute type\n" +
+                        malformed + ": line 2: <group> lacks the attribute type\n" + holes +
+                        ": group 0 / composition 0 / track 1 / transition 0: takes no time (it starts and stops at "
+                        "1.0000000 s)\n" +
+                        holes + ": group 0: shows nothing from 2.0000000 s to 2.5000000 s\n" + holes +
+                        ": group 0: shows nothing from 4.0000000 s to the end at 5.0000000 s\n" +
                         "/no/such/file.xtl: is not a regular file\n");
   EXPECT_EQ(Run("", &output), 2);
 }

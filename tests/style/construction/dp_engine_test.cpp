@@ -127,8 +127,8 @@ TEST_F(DPEngineTest, MoreMusicThanVideoSqueezesTheSectionsWithEqualOverlaps) {
       {"as much music as video: one after the other", Cuts(10.0f, {2.0f, 3.0f, 5.0f}), {0, 8, 20}, {true, true}, 10.0f},
       {"10 cells too many over 3 boundaries: 4 each", Cuts(10.0f, {5.0f, 3.0f, 2.0f, 2.5f}), {0, 16, 24, 28},
        {false, false, false}, 9.5f},
-      {"overlaps never start a section before 0", Cuts(2.0f, {0.5f, 4.0f}), {0, 0}, {false}, 2.0f},
-      {"one section longer than the video", Cuts(3.0f, {5.0f}), {0}, {}, 3.0f},
+      {"overlaps never start a section before 0", Cuts(2.0f, {0.5f, 4.0f}), {0, 0}, {false}, 4.0f},
+      {"one section longer than the video", Cuts(3.0f, {5.0f}), {0}, {}, 5.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,7 +141,11 @@ TEST_F(DPEngineTest, MoreMusicThanVideoSqueezesTheSectionsWithEqualOverlaps) {
     std::vector<bool> continuation;
     engine.ApplyStarts(&cuts, starts, &continuation);
     EXPECT_EQ(continuation, c.continuation);
-    for (const CutRecord& cut : cuts) EXPECT_LE(cut.end, c.placement.total) << "ends stay within the virtual video";
+    // Every cut keeps its length, moved to its start, even where that reaches past the end.
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      EXPECT_EQ(cuts[i].start, static_cast<float>(starts[i]) * 0.25f);
+      EXPECT_EQ(cuts[i].GetLength(), c.placement.cuts[i].GetLength());
+    }
     EXPECT_EQ(cuts.back().end, c.last_end);
   }
   EXPECT_EQ(temp_.Names().size(), 0u);

@@ -32,10 +32,11 @@ class MediaSelectorTest : public LiveObjectsTest {
  protected:
   MediaSelectorTest() { winplat::CrtSrand(3); }
 
-  // Media cuts of the cut points' lengths, as the pipeline makes them before the selection.
-  static std::vector<CutRecord> MediaCutsOf(const std::vector<CutRecord>& points) {
+  // Media cuts of the cut points' lengths times mediaScale_, as the pipeline makes them before
+  // the selection.
+  std::vector<CutRecord> MediaCutsOf(const std::vector<CutRecord>& points) const {
     std::vector<CutRecord> media;
-    for (const CutRecord& point : points) media.emplace_back(0.0f, point.GetLength(), -1);
+    for (const CutRecord& point : points) media.emplace_back(0.0f, point.GetLength() * mediaScale_, -1);
     return media;
   }
 
@@ -73,7 +74,7 @@ class MediaSelectorTest : public LiveObjectsTest {
       EXPECT_EQ(point.picture, cut.picture);
       EXPECT_GT(point.GetLength(), 0.0f);
       if (k > 0) {
-        EXPECT_NEAR(point.start, s.points[k - 1].end, 1e-3f) << "cut " << k;
+        EXPECT_EQ(point.start, s.points[k - 1].end) << "cut " << k;
       }
       if (cut.source < 0) {
         ASSERT_LE(static_cast<std::size_t>(-cut.source), stock.size());
@@ -99,6 +100,7 @@ class MediaSelectorTest : public LiveObjectsTest {
   }
 
   ScratchTempDir temp_;
+  float mediaScale_ = 1.0f;
 };
 
 TEST_F(MediaSelectorTest, PictureCutsWeighThePicturesAgainstTheVideos) {
@@ -161,6 +163,46 @@ TEST_F(MediaSelectorTest, PlacedCutsAreJoinedCutAtShotEndsAndShareTheirCutPoints
       EXPECT_FLOAT_EQ(s.media[k].start, std::get<1>(c.expected_media[k]));
       EXPECT_FLOAT_EQ(s.media[k].end, std::get<2>(c.expected_media[k]));
     }
+  }
+}
+
+// Material short against the music: the placement squeezes the cuts past the end of the
+// virtual video, and the material starts again there, as another pass of it would. Every cut
+// shows footage for all of its music, at most a fifth less than it asked for, and the cut
+// points follow one another exactly from the start of the music to its end.
+TEST_F(MediaSelectorTest, MaterialShortAgainstTheMusicStartsAgain) {
+  std::vector<float> every_third;
+  for (int b = 1; b < 40; ++b) every_third.push_back(0.3f * static_cast<float>(b));
+  std::vector<float> every_quarter;
+  for (int b = 1; b < 12; ++b) every_quarter.push_back(0.25f * static_cast<float>(b));
+  std::vector<float> irregular;
+  for (int k = 0; k < 500; ++k) irregular.push_back(1.9f + 0.37f * static_cast<float>(k % 7));
+  const struct {
+    const char* what;
+    VisualSource video;
+    std::vector<float> lengths;
+    float media_seconds;
+  } cases[] = {
+      // Only the first and the last 0.2 s are usable: 0.4 s for 25 s of music.
+      {"shots of 0.3 s", Video(12.0f, every_third), {2.0f, 2.5f, 4.0f, 1.5f, 3.0f, 2.0f, 3.5f, 2.5f, 1.0f, 3.0f}, 12.0f},
+      {"a video of a second under 24 minutes", Video(1.0f), irregular, 1.0f},
+      // 0.3 s usable, whose multiples fall between the grid's 0.25 s steps.
+      {"shots of 0.25 s", Video(3.0f, every_quarter), std::vector<float>(40, 2.0f), 3.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fixture;
+    fixture.sources.push_back(c.video);
+    const std::vector<CutRecord> points = ConsecutiveCuts(c.lengths);
+    // Quiet music: the cuts ask for less footage than they last.
+    mediaScale_ = 0.8f;
+    const Selection s = Select(fixture, points, c.media_seconds, 2.0f);
+    ExpectSound(s, fixture);
+    ASSERT_FALSE(s.points.empty());
+    EXPECT_EQ(s.points.front().start, 0.0f);
+    EXPECT_EQ(s.points.back().end, points.back().end);
+    for (std::size_t k = 0; k < s.media.size(); ++k)
+      EXPECT_GE(s.media[k].GetLength(), 0.8f * mediaScale_ * s.points[k].GetLength() - 1e-4f) << "cut " << k;
   }
 }
 

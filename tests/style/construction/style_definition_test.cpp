@@ -2,6 +2,7 @@
 // objects, and the timelines they make from two productions, pinned per style and seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,6 +131,65 @@ TEST_F(StyleDefinitionTest, EffectsOfTheMakes) {
                                  "<linear time=\"[0-9.]+\" value=\"0.1\"/>\\s*<linear time=\"[0-9.]+\" value=\"0.9\"/>");
       EXPECT_TRUE(std::regex_search(text, intensity));
     }
+  }
+}
+
+// The slowest a clip may play its footage: the slowest a style lays a video's own sound.
+constexpr float kSlowestRate = 50.0f;
+
+// The rate at which the slowest video clip of the model plays its footage.
+float SlowestRate(const destl::TimeLine& model) {
+  float slowest = 0.0f;
+  for (const destl::Composition& composition : model.videoCompositions)
+    for (const destl::Track& track : composition.tracks)
+      for (const destl::SrcClip& clip : track.clips)
+        if (clip.kind == destl::kClipVideo)
+          slowest = std::max(slowest, (clip.timelineStop - clip.timelineStart) / (clip.mediaStop - clip.mediaStart));
+  return slowest;
+}
+
+// Whatever the material (shots too short to cut twice, one tiny video under long music, many
+// shots under a short song), each style's pictures run from the start of the music to its end
+// without a hole, every blend takes time (the coverage check of BuildXtl), and no clip plays
+// its footage slower than the slowest rate. With nothing usable (shots of 0.1 s) the
+// construction fails.
+TEST_F(StyleDefinitionTest, AnyMaterialCoversTheMusic) {
+  const struct {
+    float song, bpm, video;
+    int shots;
+  } cases[] = {
+      {120.0f, 120.0f, 120.0f, 400},  // shots of 0.3 s
+      {30.0f, 120.0f, 20.0f, 70},
+      {1200.0f, 120.0f, 1.0f, 1},
+      {300.0f, 60.0f, 45.0f, 150},
+      {1.0f, 174.0f, 10.0f, 3},
+      {60.0f, 174.0f, 3600.0f, 9000},
+  };
+  for (const StyleCase& s : kStyles) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(s.name) + ": a song of " + std::to_string(c.song) + " s at " + std::to_string(c.bpm) +
+                   " bpm over a video of " + std::to_string(c.video) + " s in " + std::to_string(c.shots) + " shots");
+      testhost::Fixture f;
+      f.songs.push_back(testhost::MakeSong("song.wav", c.song, c.bpm));
+      f.sources.push_back(testhost::MakeVideo("video.avi", c.video, c.shots, 100, 0));
+      f.refMusicDuration = f.MusicDuration();
+      f.refVideoDuration = f.VideoLength();
+      testhost::TestHost host(f);
+      ComPtr<IPLStyle> style = s.make();
+      ASSERT_EQ(style->Initialize(), S_OK);
+      ASSERT_EQ(style->ConstructPelaro(host.AppInfo(), nullptr), S_OK);
+      BuildXtl(style.Get(), host);
+      EXPECT_LE(SlowestRate(*Generic(style)->Model()), kSlowestRate);
+    }
+    testhost::Fixture nothing;
+    nothing.songs.push_back(testhost::MakeSong("song.wav", 120.0f, 120.0f));
+    nothing.sources.push_back(testhost::MakeVideo("video.avi", 3600.0f, 36000, 100, 0));
+    nothing.refMusicDuration = nothing.MusicDuration();
+    nothing.refVideoDuration = nothing.VideoLength();
+    testhost::TestHost host(nothing);
+    ComPtr<IPLStyle> style = s.make();
+    ASSERT_EQ(style->Initialize(), S_OK);
+    EXPECT_EQ(style->ConstructPelaro(host.AppInfo(), nullptr), E_UNEXPECTED) << s.name;
   }
 }
 

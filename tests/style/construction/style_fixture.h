@@ -67,12 +67,14 @@ class StyleTest : public DesTest {
   }
 
   // Writes the style's model as a final (or preview) timeline: its XTL text, checked by the
-  // validator.
+  // validator and the coverage check.
   std::string BuildXtl(IPLStyle* style, testhost::TestHost& host, LONG preview = 0) {
     winplat::ComPtr<IAMTimeline> built;
     EXPECT_EQ(style->ProcessPelaroTimeLine(host.AppInfo(), built.Put(), &preview), S_OK);
     if (!built) return {};
     for (const winplat::des::Problem& p : winplat::des::ValidateTimeline(built.Get()))
+      ADD_FAILURE() << p.where << ": " << p.what;
+    for (const winplat::des::Problem& p : winplat::des::CoverageProblems(built.Get()))
       ADD_FAILURE() << p.where << ": " << p.what;
     std::string text, problem;
     EXPECT_TRUE(winplat::des::WriteXtl(built.Get(), &text, &problem)) << problem;

@@ -3,6 +3,7 @@
 // background, text, front and sound on the text timeline, frame-rate variants included.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -317,6 +318,37 @@ TEST(TextKeyframes, TypewriterAndColourReverse) {
             "0.000000 = 16 32 48 160 176 192;1.500000 ~ 16 32 48 160 176 192;3.000000 ~ 160 176 192 16 32 48;");
 }
 
+// A long text is typed in steps of several characters, so that its rows together hold at most
+// 4 Mi units of text however long it is; a text whose rows fit types one character a step as
+// ever. Each row comes at the time its last character would have, and the last row is the
+// whole text.
+TEST(TextKeyframes, LongTextsAreTypedInSteps) {
+  const struct {
+    std::size_t length;
+    std::size_t step;
+  } cases[] = {{2000, 1}, {2895, 1}, {2896, 2}, {20000, 48}, {100000, 1220}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    TextStyle look = Timed(7.0f, 1.5f, 1.5f, 1.5f, kAnimTypewriter);
+    look.text.clear();
+    for (std::size_t i = 0; look.text.size() < c.length; ++i) look.text += static_cast<char16_t>(u'a' + i % 26);
+    const std::vector<ParamTable> tables = TextKeyframeTables(look);
+    ASSERT_EQ(tables.size(), 1u);
+    const std::vector<ParamRow>& rows = tables[0].rows;
+    ASSERT_EQ(rows.size(), 1 + (c.length + c.step - 1) / c.step);
+    std::size_t units = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      // "{" and "}" around the shown characters.
+      const std::size_t shown = rows[r].texts.at(0).size() - 2;
+      units += shown;
+      EXPECT_EQ(shown, std::min(r * c.step, c.length)) << r;
+      EXPECT_FLOAT_EQ(rows[r].time, static_cast<float>(shown) * 4.0f / static_cast<float>(c.length + 1)) << r;
+    }
+    EXPECT_LE(units, std::size_t{4} << 20);
+    EXPECT_EQ(rows.back().texts.at(0), u"{" + look.text + u"}");
+  }
+}
+
 // The clips and effects of the one video track of the last render, as "name kind media place"
 // and "class place" lines.
 class TextRenderTest : public TextObjectTest {
@@ -441,6 +473,13 @@ TEST_F(TextRenderTest, CreditsAndUnmeasurableLeadersPlaceNoLeader) {
   ASSERT_EQ(object_->SetParamType(kTextParamTitle), S_OK);
   ASSERT_EQ(Render(), S_OK);
   EXPECT_EQ(Layout(), "Color 1 0-4.5 0-4.5 FF000000\n{AA478771} 0-4.5\n");
+  // A leader that claims to last 25 hours (a frame an hour) is no leader either.
+  const std::string day = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=black:s=32x24:r=1/3600 -t 90000 -c:v mpeg4 '" +
+                          style_dir_ + "/day.avi'";
+  ASSERT_EQ(std::system(day.c_str()), 0) << day;
+  WriteStyle("S40713_Kelvane_A_Title.xml", "<leader value='day.avi'/>");
+  ASSERT_EQ(Render(), S_OK);
+  EXPECT_EQ(Layout(), "Color 1 0-4.5 0-4.5 FF000000\n{AA478771} 0-4.5\n");
   WriteStyle("S40713_Kelvane_A_Title.xml", "<leader value='intro.avi'/>");
   ASSERT_EQ(object_->SetParamType(kTextParamTitle | kTextParamNoLeader), S_OK);
   ASSERT_EQ(Render(), S_OK);
@@ -472,6 +511,26 @@ TEST_F(TextRenderTest, FrameRateVariantsAtTheEdges) {
     EXPECT_EQ(layout.substr(0, layout.find('\n') + 1), c.leader);
     EXPECT_NE(layout.find("sea_30.avi 2 0-1 "), std::string::npos) << layout;
   }
+}
+
+// Control characters that the text effect's escapes do not name, in the host's text and in a
+// style file's text parameter, are dropped where the text is laid, so that the timeline can be
+// saved; those the escapes name keep their escapes, in the typewriter's rows too.
+TEST_F(TextRenderTest, ControlCharactersWithoutAnEscapeAreDropped) {
+  WriteStyle("S40713_Kelvane_A_Title.xml",
+             "<text><anim type='typewriter'/><param name='Caption' type='text' value='a&#x1;b&#x1F;c'/></text>");
+  ASSERT_EQ(object_->SetParamType(kTextParamTitle | kTextParamString), S_OK);
+  // Halves of surrogate pairs standing alone and U+FFFF cannot be saved either; a whole pair
+  // can.
+  ASSERT_EQ(object_->SetString(Bstr(u"Quay\x01\t\x0E\x1Fside\x06\xD800 \U0001F600\xDC00\xFFFF")), S_OK);
+  ComPtr<IAMTimeline> timeline;
+  ASSERT_EQ(object_->RenderText(timeline.Put(), 0), S_OK);
+  std::string xtl, problem;
+  ASSERT_TRUE(winplat::des::WriteXtl(timeline.Get(), &xtl, &problem)) << problem;
+  // The typewriter's last row is the whole text.
+  EXPECT_NE(xtl.find("value=\"{Quay\\tside \U0001F600}\"/>"), std::string::npos) << xtl;
+  EXPECT_NE(xtl.find("value=\"{Quay}\"/>"), std::string::npos) << xtl;
+  EXPECT_NE(xtl.find("name=\"Caption\" type=\"text\" value=\"abc\""), std::string::npos) << xtl;
 }
 
 TEST_F(TextRenderTest, HostColourAndSound) {

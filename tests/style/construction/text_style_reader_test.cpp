@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,6 +135,15 @@ TEST_F(TextStyleReaderTest, SectionsDefaultsKeywordsAndClamps) {
        [](TextStyle& s) { s.animFlags = 0, s.horizontalAlign = 1, s.verticalAlign = 0; }},
       {"numbers that do not parse read 0", "<durations total='soon'/><text><color red='x'/></text>",
        [](TextStyle& s) { s.durations.ctIntroDuration = 0, s.animFlags = 0, s.textColour = 0x00FFFF; }},
+      {"lengths beyond a day, either way, read as missing",
+       "<durations total='1e30' dissolve='-1e300'/><audioclip fadein='86400.5' fadeout='nan'/>"
+       "<text><anim type='fadein' duration='-1e30'/><anim type='fadeout' duration='1e30'/></text>",
+       [](TextStyle& s) {
+         s.audioFile.clear(), s.audioGain = 1, s.audioFadeIn = 0, s.audioFadeOut = 0;
+         s.animFlags = 3, s.fadeInFrom = 0, s.fadeInTo = 1, s.fadeOutFrom = 1, s.fadeOutTo = 0;
+       }},
+      {"a day is the longest length", "<durations total='86400' dissolve='-86400'/>",
+       [](TextStyle& s) { s.durations.ctIntroDuration = 86400, s.durations.ctIntroDissolveDuration = -86400; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,6 +223,12 @@ TEST_F(TextStyleReaderTest, VideosAndTemplatesSetTheLength) {
   MakeVideo("sea.avi", 12.5);
   Write("swirl.vog", TemplateBytes(6.25));
   Write("glint.vog", TemplateBytes(3.0));
+  Write("endless.vog", TemplateBytes(1e300));
+  Write("long.vog", TemplateBytes(86400.5));
+  // 25 hours at a frame an hour.
+  const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=black:s=32x24:r=1/3600 -t 90000 -c:v mpeg4 '" +
+                              style_dir_ + "/day.avi'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
   struct Case {
     const char* body;
     float total;
@@ -223,7 +239,11 @@ TEST_F(TextStyleReaderTest, VideosAndTemplatesSetTheLength) {
                         Case{"<background type='vog' value='swirl.vog'/><foreground type='vog' value='glint.vog'/>", 3.0f},
                         // What cannot be measured leaves the length read before.
                         Case{"<durations total='3'/><background type='video' value='gone.avi'/>", 3.0f},
-                        Case{"<durations total='3'/><background type='vog' value='gone.vog'/><foreground type='vog' value='sea.avi'/>", 3.0f}}) {
+                        Case{"<durations total='3'/><background type='vog' value='gone.vog'/><foreground type='vog' value='sea.avi'/>", 3.0f},
+                        // Nor does a template or a video longer than a day.
+                        Case{"<durations total='3'/><background type='vog' value='endless.vog'/>", 3.0f},
+                        Case{"<durations total='3'/><background type='video' value='day.avi'/>", 3.0f},
+                        Case{"<durations total='3'/><foreground type='vog' value='long.vog'/>", 3.0f}}) {
     SCOPED_TRACE(c.body);
     EXPECT_FLOAT_EQ(Read(c.body).durations.ctIntroDuration, c.total);
   }

@@ -1,10 +1,12 @@
 // The text-style files both styles ship in data/styles: the title and the credits of each
 // rendered for a final 25 frames-per-second production, pinned by baselines that the
-// validator and orv-xtl-check accept.
+// validator and orv-xtl-check accept; and the sample looks of data/styles as a style's title
+// and credits.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/des/timeline_validate.h"
@@ -58,6 +60,41 @@ TEST_F(ShippedTextStyles, TitlesAndCreditsOfBothStyles) {
       ExpectBaselineIn("tests/style/construction/baselines", name, text);
       const ToolRun check = RunTool(ORV_XTL_CHECK, {source_ + "/tests/style/construction/baselines/" + name});
       EXPECT_EQ(check.status, 0) << check.output;
+    }
+  }
+}
+
+// The sample looks (a title and credits of our own, their backgrounds and fronts effect
+// stacks, each front led by a transition), and a look whose background stack is led by one,
+// as the title and as the credits of a style: each gives a timeline that the validator accepts
+// and that shows pictures throughout.
+using SampleLooks = TextObjectTest;
+
+TEST_F(SampleLooks, AsTitleAndAsCredits) {
+  const std::filesystem::path data = std::filesystem::path(std::getenv("ORV_SOURCE_DIR")) / "data/styles";
+  // The files the looks name lie beside them.
+  for (const auto& entry : std::filesystem::directory_iterator(data))
+    if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), style_dir_ + "/" + entry.path().filename().string());
+  // And a look whose background is a stack led by a transition.
+  WriteStyle("Fade_In.xml",
+             "<background type='fx'><transition clsid='{16B280C5-EE70-11D1-9066-00C04FD9189D}' start='0' stop='0.5'/>"
+             "</background>");
+  for (const char* look : {"Aurora_Title.xml", "Harbour_Credits.xml", "Fade_In.xml"}) {
+    for (const bool title : {true, false}) {
+      SCOPED_TRACE(std::string(look) + (title ? " as the title" : " as the credits"));
+      std::filesystem::copy_file(style_dir_ + "/" + look,
+                                 style_dir_ + (title ? "/S40713_Kelvane_A_Title.xml" : "/S40713_Kelvane_A_Credits.xml"),
+                                 std::filesystem::copy_options::overwrite_existing);
+      Renew();
+      ASSERT_EQ(object_->SetParamType(title ? ULONG{kTextParamTitle} : ULONG{0}), S_OK);
+      ComPtr<IAMTimeline> timeline;
+      ASSERT_EQ(object_->RenderText(timeline.Put(), 0), S_OK);
+      ASSERT_TRUE(timeline);
+      for (const des::Problem& p : des::ValidateTimeline(timeline.Get())) ADD_FAILURE() << p.where << ": " << p.what;
+      for (const des::Problem& p : des::CoverageProblems(timeline.Get())) ADD_FAILURE() << p.where << ": " << p.what;
+      std::string text, problem;
+      ASSERT_TRUE(des::WriteXtl(timeline.Get(), &text, &problem)) << problem;
+      EXPECT_NE(text.find("<transition"), std::string::npos) << "the front's transition is laid";
     }
   }
 }

@@ -288,18 +288,26 @@ TEST_F(TransitionSelectorTest, BlendIsBoundedByCutsAndFootageAndCutsOverlapByIt)
   }
 }
 
-TEST_F(TransitionSelectorTest, AShotTooShortForItsMarginsKeepsTheCutInOrder) {
+TEST_F(TransitionSelectorTest, MarginsTakeNoFootageFromTheCut) {
   TransitionSelector selector;
   selector.AddTransitions(Kinds({TransParam::kWipe}));
-  // The shot [10, 10.15] is narrower than its two margins; the cut inside it may not turn
-  // round on either side of its blends.
+  // The shot [10, 10.15] is narrower than its two margins: the cut inside it keeps its
+  // footage on both sides of its blends, and grows only where the shot leaves room.
   const Fixture fixture = Production({Video(30.0f, {10.0f, 10.15f, 20.0f})});
   std::vector<CutRecord> points = ConsecutiveCuts({4.0f, 4.0f, 4.0f});
   std::vector<CutRecord> media = {PictureCut(points[0], 1), CutRecord(10.0f, 0.05f, 0), PictureCut(points[2], 1)};
   const Made made = Run(fixture, selector, points, media);
   ASSERT_NE(made.transitions[0], nullptr);
   ASSERT_NE(made.transitions[1], nullptr);
-  EXPECT_LE(made.media[1].start, made.media[1].end);
+  EXPECT_EQ(made.media[1].start, 10.0f);
+  EXPECT_EQ(made.media[1].end, 10.05f);
+
+  // A cut that ends with its video keeps its last frames; it grows at its start.
+  std::vector<CutRecord> last = {PictureCut(points[0], 1), CutRecord(29.5f, 0.5f, 0)};
+  const Made end = Run(fixture, selector, ConsecutiveCuts({4.0f, 4.0f}), last);
+  ASSERT_NE(end.transitions[0], nullptr);
+  EXPECT_LT(end.media[1].start, 29.5f);
+  EXPECT_EQ(end.media[1].end, 30.0f);
 }
 
 // Random productions over three videos and a picture: lengths, sources, speeds and shots.

@@ -2,6 +2,7 @@
 // tracks, free clip edges marked, transitions told to swap, sound clips placed first-fit.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +93,13 @@ TEST(TimelineModelTest, TracksRefuseClipsWithoutNameOrLength) {
   EXPECT_FALSE(track.AddClip(SrcClip("", 0, 1, 0, 1)));
   EXPECT_FALSE(track.AddClip(Clip(3, 3)));
   EXPECT_FALSE(track.AddClip(Clip(3, 2)));
+  // Times that are no number, or no finite one, on the timeline or in the media.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(track.AddClip(SrcClip("a.avi", 0, 1, 0, nan)));
+  EXPECT_FALSE(track.AddClip(SrcClip("a.avi", 0, 1, 0, inf)));
+  EXPECT_FALSE(track.AddClip(SrcClip("a.avi", 0, 1, -inf, 1)));
+  EXPECT_FALSE(track.AddClip(SrcClip("a.avi", 0, inf, 0, 1)));
+  EXPECT_FALSE(track.AddClip(SrcClip("a.avi", nan, 1, 0, 1)));
   EXPECT_TRUE(track.AddClip(SrcClip("Color", 0, 0, 0, 2)));
   EXPECT_EQ(track.GetClipCount(), 1u);
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baseline.h"
@@ -73,6 +75,54 @@ TEST(OrvStyleTitles, OnlyThePartsAskedForAndShown) {
   EXPECT_EQ(Count(title_only, "{Harbour days}"), 1);
   const ToolRun check = RunTool(ORV_XTL_CHECK, {folder / "style.xtl"});
   EXPECT_EQ(check.status, 0) << check.output;
+}
+
+// A production that ends on a video with its own sound, whose sound runs on a moment past the
+// last picture: the credits follow the pictures, and orv-style, which checks what it wrote,
+// finds no moment without pictures.
+TEST(OrvStyleTitles, CreditsFollowThePicturesOfTheProduction) {
+  ScratchFolder folder;
+  std::ofstream(folder / "sync.txt") << "song theme.wav 20 120\nvideo quay.avi 30 3 sync\n";
+  const ToolRun run = RunTool(ORV_STYLE_TOOL,
+                              {"--style", "A", "--fixture", folder / "sync.txt", "--out", folder / "style.xtl", "--title",
+                               "Quay", "--credits", "Ada"},
+                              {std::string("ORV_DRIVES=C=/;S=") + ORV_STYLE_MODULE_DIR});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("shows nothing"), std::string::npos) << run.output;
+  const ToolRun check = RunTool(ORV_XTL_CHECK, {folder / "style.xtl"});
+  EXPECT_EQ(check.status, 0) << check.output;
+}
+
+// The sample looks of data/styles as the title and the credits of each style, each way round:
+// the module stands in a scratch folder whose style folder holds them in place of the style's
+// own, and the whole timeline, which orv-style checks with the validator, is written.
+TEST(OrvStyleTitles, SampleLooksAsTitleAndCreditsOfEachStyle) {
+  namespace fs = std::filesystem;
+  const fs::path data = fs::path(Source()) / "data/styles";
+  for (const std::string style : {"S40713_Kelvane_A", "S40714_Kelvane_B"}) {
+    ScratchFolder folder;
+    const fs::path styles = fs::path(folder.path()) / style;
+    fs::create_directory(styles);
+    fs::copy_file(fs::path(ORV_STYLE_MODULE_DIR) / (style + ".so"), folder / (style + ".so"));
+    for (const fs::path& from : {data / style, data})
+      for (const auto& entry : fs::directory_iterator(from))
+        if (entry.is_regular_file())
+          fs::copy_file(entry.path(), styles / entry.path().filename(), fs::copy_options::skip_existing);
+    for (const auto& [title, credits] : {std::pair{"Aurora_Title.xml", "Harbour_Credits.xml"},
+                                         std::pair{"Harbour_Credits.xml", "Aurora_Title.xml"}}) {
+      SCOPED_TRACE(style + ": " + title + " and " + credits);
+      fs::copy_file(data / title, styles / (style + "_Title.xml"), fs::copy_options::overwrite_existing);
+      fs::copy_file(data / credits, styles / (style + "_Credits.xml"), fs::copy_options::overwrite_existing);
+      const ToolRun run = RunTool(ORV_STYLE_TOOL,
+                                  {"--style", style.substr(style.size() - 1), "--module", folder / (style + ".so"),
+                                   "--fixture", Source() + "/tests/tools/orv-style/short_production.txt", "--out",
+                                   folder / "style.xtl", "--title", "Quay", "--credits", "Ada"},
+                                  {"ORV_DRIVES=C=/"});
+      EXPECT_EQ(run.status, 0) << run.output;
+      const ToolRun check = RunTool(ORV_XTL_CHECK, {folder / "style.xtl"});
+      EXPECT_EQ(check.status, 0) << check.output;
+    }
+  }
 }
 
 }  // namespace
