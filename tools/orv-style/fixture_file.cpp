@@ -64,19 +64,17 @@ bool ReadFixtureText(const std::string& text, testhost::Fixture* fixture, std::s
         return fail("song NAME SECONDS BPM: seconds 1 to 3600, bpm 20 to 400");
       testhost::Song song = testhost::MakeSong(w[1], seconds, bpm);
       if (!options(4, &song.tag, nullptr)) return fail("song: only \"tag N\" may follow");
-      // Songs follow each other on the production: their ranges move along.
-      float offset = 0.0f;
-      for (const testhost::Song& s : fixture->songs) offset += s.length;
-      for (auto& r : song.ranges) r = {r.first + offset, r.second + offset};
       fixture->songs.push_back(song);
     } else if (what == "loudness") {
       if (fixture->songs.empty()) return fail("loudness before any song");
       if (w.size() < 3 || w.size() % 2 == 0) return fail("loudness T V [T V ...]");
       std::vector<testhost::Pair> points;
+      // Times are the song's own: the next song's loudness takes over at its end.
+      const float length = fixture->songs.back().length;
       for (std::size_t i = 1; i + 1 < w.size(); i += 2) {
         float t, v;
-        if (!Float(w[i], 0.0f, kMaxSeconds, &t) || !Float(w[i + 1], 0.0f, 1.0f, &v))
-          return fail("loudness: times 0 to 3600, values 0 to 1");
+        if (!Float(w[i], 0.0f, length, &t) || !Float(w[i + 1], 0.0f, 1.0f, &v))
+          return fail("loudness: times 0 to the song's length, values 0 to 1");
         if (!points.empty() && t <= points.back().first) return fail("loudness: times must rise");
         points.emplace_back(t, v);
       }

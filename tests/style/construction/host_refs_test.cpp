@@ -197,7 +197,7 @@ TEST_F(HostRefTest, GettersReadTheHostsListsAndNames) {
   EXPECT_EQ(music.GetSongName(0), "first.wav");
   EXPECT_EQ(music.GetPeaks(0), (std::pair<std::int16_t, std::int16_t>{-1200, 3400}));
   music.SelectSong(0);
-  EXPECT_EQ(music.GetAudioInfo().GetRange(2), (TimePair{3.0f, 9.0f}));
+  EXPECT_EQ(music.GetAudioInfo().GetRange(4), (TimePair{29.0f, 29.0f})) << "the fade-out starts a second before the end";
   const TimedDataRef events = music.GetEventSeries(0.0f, 2.0f);
   EXPECT_EQ(events.GetTimes(), (std::vector<float>{0.0f, 0.5f, 1.0f, 1.5f, 2.0f}));
   EXPECT_EQ(events.GetValues(), (std::vector<float>{1.0f, 0.6f, 0.6f, 0.6f, 1.0f}));

@@ -182,14 +182,13 @@ TEST(MusicSections, EndAndGain) {
   testhost::Fixture f;
   for (int i = 0; i < 4; ++i) {
     testhost::Song song = testhost::MakeSong("s" + std::to_string(i) + ".wav", 20.0f, 120.0f);
-    for (auto& r : song.ranges) r = {r.first + 20.0f * static_cast<float>(i), r.second + 20.0f * static_cast<float>(i)};
     song.tag = 10 + i;
     f.songs.push_back(song);
   }
   f.songs[1].negativePeak = -16384;
   f.songs[1].positivePeak = 8192;
-  // Song 3 (index 2): range 5 ends at 40 + 19 = 59; the production ends 1.5 s later.
-  f.musicDuration = 60.5f;
+  // Song 3 (index 2) fades out until its end at 60 s; the production ends 1.5 s later.
+  f.musicDuration = 61.5f;
   testhost::TestHost host(f);
   std::vector<MusicSection> sections;
   constr::MusicSectionComposer().Compose(&sections, 0x1000, GetMusicDataPtr(host.AppInfo()));

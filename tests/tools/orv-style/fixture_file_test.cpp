@@ -25,7 +25,7 @@ TEST(FixtureFile, ReadsAProduction) {
   ASSERT_EQ(f.songs.size(), 2u);
   EXPECT_EQ(f.songs[0].tag, 4);
   EXPECT_EQ(f.songs[0].loudness.points.size(), 2u);
-  EXPECT_EQ(f.songs[1].ranges[0].first, 30.0f) << "the second song follows the first";
+  EXPECT_EQ(f.SongStart(1), 30.0f) << "the second song follows the first";
   ASSERT_EQ(f.sources.size(), 2u);
   EXPECT_EQ(f.sources[0].hasSync, 1);
   EXPECT_EQ(f.sources[0].tag, 9);
@@ -50,6 +50,7 @@ TEST(FixtureFile, RefusesMalformedStatements) {
       {"loudness 0 0.5\n", "line 1: loudness before"},
       {"song s.wav 30 120\nloudness 5 0.5 2 0.5\n", "line 2: loudness: times must rise"},
       {"song s.wav 30 120\nloudness 5 1.5\n", "line 2: loudness: times"},
+      {"song s.wav 30 120\nloudness 5 0.5 31 0.5\n", "line 2: loudness: times 0 to the song's length"},
       {"video v.avi 40 0\n", "line 1: video"},
       {"video v.avi 1e9 4\n", "line 1: video"},
       {"highlight 1 2\n", "line 1: highlight without"},
