@@ -117,4 +117,24 @@ TEST(OrvStyleRun, TheDemoCutsOnTheBeatsOneHears) {
   }
 }
 
+// A production a user makes of videos without music lasts the style's default duration, as
+// the host is told it (half of the 100 s of video; no pictures), with video from its start.
+// Without a beat to cut on, its cuts are few.
+TEST(OrvStyleRun, VideosWithoutASongMakeAProductionOfTheStylesDuration) {
+  ScratchFolder folder;
+  std::ofstream(folder / "videos.txt") << "video a.avi 60 6\nvideo b.avi 40 4\nflags 1\n";
+  for (const char* style : {"A", "B"}) {
+    SCOPED_TRACE(style);
+    const ToolRun run = Style(folder, style, folder / "videos.txt");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("length: 50.000 s"), std::string::npos) << run.output;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((folder / "style.xtl").c_str()));
+    const std::vector<Clip> video =
+        ClipsOf(doc.child("timeline").find_child_by_attribute("group", "type", "video"));
+    ASSERT_FALSE(video.empty());
+    EXPECT_NEAR(video.front().start, 0.0, 1e-4);
+  }
+}
+
 }  // namespace
