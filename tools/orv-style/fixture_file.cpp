@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,11 +26,33 @@ bool Whole(const std::string& word, T lo, T hi, T* out) {
   return ec == std::errc() && at == end && *out >= lo && *out <= hi;
 }
 
+// A word of the file as a problem shows it: printable ASCII as it is, other bytes as \xNN,
+// and no more than the first bytes of a long word.
+std::string Printable(const std::string& word) {
+  constexpr std::size_t kExcerpt = 24;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (std::size_t i = 0; i < word.size() && i < kExcerpt; ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0xF];
+    }
+  }
+  if (word.size() > kExcerpt) shown += "...";
+  return shown;
+}
+
 }  // namespace
 
 bool ReadFixtureText(const std::string& text, testhost::Fixture* fixture, std::string* problem) {
   *fixture = testhost::Fixture{};
-  std::istringstream lines(text);
+  // An editor may start a UTF-8 file with a byte-order mark; it is no part of the first line.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream lines(text.rfind(kByteOrderMark, 0) == 0 ? text.substr(kByteOrderMark.size()) : text);
   std::string line;
   int number = 0;
   const auto fail = [&](const std::string& what) {
@@ -113,7 +136,7 @@ bool ReadFixtureText(const std::string& text, testhost::Fixture* fixture, std::s
       if (w.size() != 2 || !Float(w[1], -1.0f, 1.0f, &level)) return fail("shuffle LEVEL, -1 to 1");
       fixture->preferences.shuffle = level;
     } else {
-      return fail("unknown statement \"" + what + "\"");
+      return fail("unknown statement \"" + Printable(what) + "\"");
     }
   }
   if (fixture->sources.empty()) {

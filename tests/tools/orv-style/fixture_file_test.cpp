@@ -69,6 +69,28 @@ TEST(FixtureFile, RefusesMalformedStatements) {
   }
 }
 
+// A file saved by an editor that starts it with the byte-order mark of UTF-8 reads as the same
+// production.
+TEST(FixtureFile, AByteOrderMarkIsNoPartOfTheFirstStatement) {
+  testhost::Fixture f;
+  std::string problem;
+  ASSERT_TRUE(ReadFixtureText("\xEF\xBB\xBFvideo v.avi 40 4\n", &f, &problem)) << problem;
+  EXPECT_EQ(f.sources.size(), 1u);
+  EXPECT_FALSE(ReadFixtureText("video v.avi 40 4\n\xEF\xBB\xBFseed 2\n", &f, &problem)) << "only at the start";
+}
+
+// What a problem shows of a file that is no text: printable characters, the other bytes as
+// escapes, and no more than an excerpt of a long word.
+TEST(FixtureFile, AProblemShowsAPrintableExcerptOfTheFile) {
+  const std::string binary = std::string("\x7F" "ELF\x02\x01\x01\x03\x00\x1B[2J", 13) + std::string(300, '\xC3') + "\n";
+  testhost::Fixture f;
+  std::string problem;
+  ASSERT_FALSE(ReadFixtureText(binary, &f, &problem));
+  EXPECT_EQ(problem.rfind("line 1: unknown statement \"\\x7FELF\\x02\\x01\\x01\\x03", 0), 0u) << problem;
+  EXPECT_LT(problem.size(), 120u) << problem;
+  for (const char c : problem) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << static_cast<int>(static_cast<unsigned char>(c));
+}
+
 // The demo's production reads.
 TEST(FixtureFile, TheDemoProduction) {
   std::ifstream in(std::string(std::getenv("ORV_SOURCE_DIR")) + "/data/styles/demo_production.txt");

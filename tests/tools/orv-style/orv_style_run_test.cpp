@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -135,6 +136,28 @@ TEST(OrvStyleRun, VideosWithoutASongMakeAProductionOfTheStylesDuration) {
     ASSERT_FALSE(video.empty());
     EXPECT_NEAR(video.front().start, 0.0, 1e-4);
   }
+}
+
+// What the tool says when a construction fails: the failure in words, never as a number.
+TEST(OrvStyleRun, FailuresInWords) {
+  ScratchFolder folder;
+  // Shots of a tenth of a second leave nothing to place.
+  std::ofstream(folder / "tenths.txt") << "video a.avi 3600 36000\n";
+  ToolRun run = Style(folder, "A", folder / "tenths.txt");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("the construction failed: an unexpected failure"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("-2147"), std::string::npos) << run.output;
+
+  // A temporary folder whose path is too long for a file in it: the placement has nowhere to
+  // keep its scratch file.
+  std::string deep = folder.path();
+  for (int i = 0; deep.size() < 300; ++i) deep += "/" + std::string(60, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  run = Style(folder, "B", Source() + "/tests/tools/orv-style/short_production.txt", {"TMPDIR=" + deep});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("the construction failed: no room in the temporary folder"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("-2147"), std::string::npos) << run.output;
 }
 
 }  // namespace
