@@ -259,9 +259,9 @@ HRESULT GenericStyle::ConstructPelaro(IPLAppInfo* pAppInfo, IAMTimeline*) {
   timeline_ = std::make_unique<destl::TimeLine>();
   return WithProgressTimer([&]() -> HRESULT {
     try {
-      std::uint32_t status = 0;
-      Construct(appInfo_, music_, video_, preferenceFlags_, &status, timeline_.get());
-      makeStatus_ = status;
+      // The status is counted into the style together with the make's counts, so that a make
+      // cancelled after the count answers both for itself.
+      Construct(appInfo_, music_, video_, preferenceFlags_, &makeStatus_, timeline_.get());
       return S_OK;
     } catch (const CancelException&) {
       return S_FALSE;
