@@ -1,6 +1,8 @@
 // The host's data-processor interfaces and the references that hold them.
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "live_objects.h"
 
@@ -66,6 +68,10 @@ TEST(HostInterfaceSlots, EveryOperationSitsAtItsHostPosition) {
   EXPECT_EQ(SlotOf(&IPLInterfaceObjectFactory::CreateVideoData), 4);
   EXPECT_EQ(SlotOf(&IPLInterfaceObjectFactory::CreateTimedData), 7);
 
+  EXPECT_EQ(SlotOf(&IPLMediaSource::GetType), 3);
+  EXPECT_EQ(SlotOf(&IPLMediaSource::GetName), 8);
+  EXPECT_EQ(SlotOf(&IPLMediaSource::GetCountExclusions), 9);
+  EXPECT_EQ(SlotOf(&IPLMediaSource::GetHasSync), 10);
   EXPECT_EQ(SlotOf(&IPLMediaSource2::GetRotation), 33);
   EXPECT_EQ(SlotOf(&IPLPictureState::GetRectCount), 38);
   EXPECT_EQ(SlotOf(&IPLPictureState::GetRect), 39);
@@ -78,6 +84,22 @@ TEST(HostInterfaceSlots, EveryOperationSitsAtItsHostPosition) {
   EXPECT_EQ(SlotOf(&IPLMediaList::GetSource), 4);
   EXPECT_EQ(SlotOf(&IPLAppInfo::GetMediaData), 5);
   EXPECT_EQ(SlotOf(&IPLStyleEvent::Fire), 3);
+}
+
+// The module's type library declares the media source's methods where the interface has them.
+TEST(HostInterfaceSlots, TheTypeLibraryDeclaresTheMediaSourceAsItIs) {
+  const std::pair<const char*, std::ptrdiff_t> slots[] = {
+      {"GetType", SlotOf(&IPLMediaSource::GetType)},
+      {"GetName", SlotOf(&IPLMediaSource::GetName)},
+      {"GetCountExclusions", SlotOf(&IPLMediaSource::GetCountExclusions)},
+      {"GetHasSync", SlotOf(&IPLMediaSource::GetHasSync)},
+  };
+  ASSERT_EQ(kMediaSourceInfo.methods.size(), std::size(slots));
+  for (std::size_t i = 0; i < std::size(slots); ++i) {
+    EXPECT_STREQ(kMediaSourceInfo.methods[i].name, slots[i].first);
+    EXPECT_EQ(kMediaSourceInfo.methods[i].slot, slots[i].second) << slots[i].first;
+  }
+  EXPECT_TRUE(IsEqualIID(*kMediaSourceInfo.iid, IID_IPLMediaSource));
 }
 
 class HostRefTest : public LiveObjectsTest {};
