@@ -475,6 +475,8 @@ void GenericStyle::ApplyCompositors(IPLAppInfo* app, const std::vector<CutRecord
                                     const std::vector<CutRecord>& cut_records, std::vector<EffectParamPtr>* effects,
                                     std::vector<EffectSpan>* spans, std::vector<std::int32_t>* cut_indices) {
   const effects::EffectLists out{effects, spans, cut_indices};
+  // The media selection never makes every cut a picture: only picture cuts get pictures.
+  imageComp_->SetTreatAllCuts(0);
   for (effects::Compositor* compositor : std::initializer_list<effects::Compositor*>{
            imageComp_.get(), flatComp_.get(), decayComp_.get(), oneOffComp_.get(), loudnessComp_.get(),
            globalComp_.get()})
