@@ -180,8 +180,8 @@ namespace winplat {
 
 std::vector<BYTE> BuildVersionBlock(const VersionDescription& description) {
   std::vector<BYTE> out;
-  const std::size_t root =
-      BeginNode(&out, u"VS_VERSION_INFO", kBinary, &description.fixed, sizeof description.fixed, sizeof description.fixed);
+  const std::size_t root = BeginNode(&out, u"VS_VERSION_INFO", kBinary, &description.fixed,
+                                     sizeof description.fixed, sizeof description.fixed);
   const std::size_t strings = BeginNode(&out, u"StringFileInfo", kText, nullptr, 0, 0);
   char table_key[9];
   std::snprintf(table_key, sizeof table_key, "%04X%04X", description.language, description.code_page);
@@ -198,9 +198,9 @@ std::vector<BYTE> BuildVersionBlock(const VersionDescription& description) {
   EndNode(&out, table);
   EndNode(&out, strings);
   const std::size_t vars = BeginNode(&out, u"VarFileInfo", kText, nullptr, 0, 0);
-  const BYTE translation[4] = {static_cast<BYTE>(description.language & 0xFF), static_cast<BYTE>(description.language >> 8),
-                               static_cast<BYTE>(description.code_page & 0xFF),
-                               static_cast<BYTE>(description.code_page >> 8)};
+  const BYTE translation[4] = {
+      static_cast<BYTE>(description.language & 0xFF), static_cast<BYTE>(description.language >> 8),
+      static_cast<BYTE>(description.code_page & 0xFF), static_cast<BYTE>(description.code_page >> 8)};
   EndNode(&out, BeginNode(&out, u"Translation", kBinary, translation, sizeof translation, sizeof translation));
   EndNode(&out, vars);
   // Every length of a node is 16 bits: a description too large for them has no block.

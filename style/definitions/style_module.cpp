@@ -17,7 +17,7 @@ StyleServer g_server(ORV_STYLE_MODULE);
 // Version 5.0.5.0 of a DLL for 32-bit Windows, in US English with Unicode texts.
 std::vector<BYTE> ModuleVersionBlock(const std::string& base_name) {
   const std::u16string name(base_name.begin(), base_name.end());
-  const DWORD version = (5u << 16) | 0u;
+  const DWORD version = 5u << 16;  // 5.0 in the high half, 5.0 in the low half
   winplat::VersionDescription d{};
   d.fixed = {VS_FFI_SIGNATURE, VS_FFI_STRUCVERSION, version, version, version, version, VS_FFI_FILEFLAGSMASK, 0,
              VOS__WINDOWS32, VFT_DLL, 0, 0, 0};

@@ -116,7 +116,7 @@ VisualSource MakeVideo(const std::string& name, float length, int shots, std::in
 // A picture source on the file `path`.
 VisualSource MakePicture(const std::string& path, std::int32_t tag);
 // One song of `length` seconds at `bpm` with a loudness that swells and falls, rising over its
-// first second and dying away over its last.
+// first second and dying away over its last (over a quarter of a song shorter than 4 s).
 Song MakeSong(const std::string& name, float length, float bpm);
 
 // A production of one song over `videos` videos of `video_seconds` altogether with `shots`

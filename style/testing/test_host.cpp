@@ -424,10 +424,11 @@ class TestMusicData final : public DataObject<IMusicData> {
   }
   void GetAudioInfo(HostHandle* info) override {
     const HostLog::Outcome outcome = Enter("GetAudioInfo");
-    const Song* song = At(current_);
-    *info = outcome.null || !song ? 0
-                                  : (new TestAudioInfo(Log(), fixture_->SongRanges(static_cast<std::size_t>(current_))))
-                                        ->NewHandle();
+    if (outcome.null || !At(current_)) {
+      *info = 0;
+      return;
+    }
+    *info = (new TestAudioInfo(Log(), fixture_->SongRanges(static_cast<std::size_t>(current_))))->NewHandle();
   }
   void GetPeaks(int song, std::int16_t* negative, std::int16_t* positive) override {
     Enter("GetPeaks", Number(song));

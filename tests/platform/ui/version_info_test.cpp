@@ -85,7 +85,10 @@ TEST(VersionBlock, MalformedNodesAreNotFound) {
       {"a text value longer than its node", [&](auto* b) { set_word(b, node + 2, 0x40); }},
       {"a value of an unknown type", [&](auto* b) { set_word(b, node + 4, 7); }},
       {"a key without its terminator in the node",
-       [&](auto* b) { std::fill(b->begin() + static_cast<std::ptrdiff_t>(key), b->begin() + static_cast<std::ptrdiff_t>(node_end), 'x'); }},
+       [&](auto* b) {
+         std::fill(b->begin() + static_cast<std::ptrdiff_t>(key), b->begin() + static_cast<std::ptrdiff_t>(node_end),
+                   'x');
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
