@@ -13,6 +13,13 @@ namespace winplat {
 
 struct DispatchMember;
 
+// A method of an interface by the place of its entry in the interface's table of functions,
+// counted with the three IUnknown operations at its start.
+struct MethodSlot {
+  const char* name;
+  int slot;
+};
+
 struct InterfaceInfo {
   const IID* iid;
   const char* name;
@@ -20,6 +27,8 @@ struct InterfaceInfo {
   bool dual;
   const InterfaceInfo* base;                // the interface it extends, when it is in the library
   std::span<const DispatchMember> members;  // its own members, after those of base
+  // The methods of a custom (not dual) interface that the library declares, by their slots.
+  std::span<const MethodSlot> methods = {};
 };
 
 struct CoclassInfo {

@@ -259,9 +259,9 @@ HRESULT GenericStyle::ConstructPelaro(IPLAppInfo* pAppInfo, IAMTimeline*) {
   timeline_ = std::make_unique<destl::TimeLine>();
   return WithProgressTimer([&]() -> HRESULT {
     try {
-      std::uint32_t status = 0;
-      Construct(appInfo_, music_, video_, preferenceFlags_, &status, timeline_.get());
-      makeStatus_ = status;
+      // The status is counted into the style together with the make's counts, so that a make
+      // cancelled after the count answers both for itself.
+      Construct(appInfo_, music_, video_, preferenceFlags_, &makeStatus_, timeline_.get());
       return S_OK;
     } catch (const CancelException&) {
       return S_FALSE;
@@ -475,6 +475,8 @@ void GenericStyle::ApplyCompositors(IPLAppInfo* app, const std::vector<CutRecord
                                     const std::vector<CutRecord>& cut_records, std::vector<EffectParamPtr>* effects,
                                     std::vector<EffectSpan>* spans, std::vector<std::int32_t>* cut_indices) {
   const effects::EffectLists out{effects, spans, cut_indices};
+  // The media selection never makes every cut a picture: only picture cuts get pictures.
+  imageComp_->SetTreatAllCuts(0);
   for (effects::Compositor* compositor : std::initializer_list<effects::Compositor*>{
            imageComp_.get(), flatComp_.get(), decayComp_.get(), oneOffComp_.get(), loudnessComp_.get(),
            globalComp_.get()})

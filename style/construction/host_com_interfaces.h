@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/com/bstr.h"
+#include "platform/com/typelib.h"
 #include "platform/com/unknown.h"
 #include "style/construction/host_data_processors.h"
 
@@ -66,14 +67,26 @@ struct IPLAppInfo : IUnknown {
   virtual HRESULT GetMediaData(IPLMediaData** data) = 0;
 };
 
+// The host's media source has more operations than the style calls; the four it calls keep
+// their order, and the name is the sixth of the source's own.
 struct IPLMediaSource : IUnknown {
   static constexpr const IID& kIid = IID_IPLMediaSource;
-  virtual HRESULT GetType(_PL_SOURCE_TYPE* type) = 0;
+  virtual HRESULT GetType(_PL_SOURCE_TYPE* type) = 0;  // 3
+  virtual HRESULT Unused4() { return E_NOTIMPL; }
+  virtual HRESULT Unused5() { return E_NOTIMPL; }
+  virtual HRESULT Unused6() { return E_NOTIMPL; }
+  virtual HRESULT Unused7() { return E_NOTIMPL; }
   // pDescName may be null.
-  virtual HRESULT GetName(BSTR* pName, BSTR* pDescName) = 0;
-  virtual HRESULT GetCountExclusions(LONG* count) = 0;
-  virtual HRESULT GetHasSync(LONG* has_sync) = 0;
+  virtual HRESULT GetName(BSTR* pName, BSTR* pDescName) = 0;  // 8
+  virtual HRESULT GetCountExclusions(LONG* count) = 0;         // 9
+  virtual HRESULT GetHasSync(LONG* has_sync) = 0;              // 10
 };
+
+// The media source as the style modules' type library declares it.
+inline constexpr winplat::MethodSlot kMediaSourceMethods[] = {
+    {"GetType", 3}, {"GetName", 8}, {"GetCountExclusions", 9}, {"GetHasSync", 10}};
+inline const winplat::InterfaceInfo kMediaSourceInfo{
+    &IID_IPLMediaSource, "IPLMediaSource", "IPLMediaSource Interface", false, nullptr, {}, kMediaSourceMethods};
 
 struct IPLMediaSource2 : UnusedHostSlots<IUnknown, 3, 32> {
   static constexpr const IID& kIid = IID_IPLMediaSource2;

@@ -48,8 +48,6 @@ const winplat::InterfaceInfo kStyleInfo{&IID_IPLStyle, "IPLStyle", "IPLStyle Int
 const winplat::InterfaceInfo kAppInfoInfo{&IID_IPLAppInfo, "IPLAppInfo", "IPLAppInfo Interface", false, nullptr, {}};
 const winplat::InterfaceInfo kMediaDataInfo{&IID_IPLMediaData, "IPLMediaData", "IPLMediaData Interface", false,
                                             nullptr, {}};
-const winplat::InterfaceInfo kMediaSourceInfo{&IID_IPLMediaSource, "IPLMediaSource", "IPLMediaSource Interface",
-                                              false, nullptr, {}};
 const winplat::InterfaceInfo kStyleEventInfo{&IID_IPLStyleEvent, "IPLStyleEvent", "IStyleEvent Interface", false,
                                              nullptr, {}};
 const winplat::InterfaceInfo kTextInfo{&IID_IPLText, "IPLText", "IPLText Interface", false, nullptr, {}};

@@ -1,5 +1,6 @@
 #include "style/testing/host_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace testhost {
@@ -30,6 +31,22 @@ float Fixture::VideoLength() const {
   for (const VisualSource& source : sources)
     if (source.video) total += source.spanEnd - source.spanStart;
   return total;
+}
+
+float Fixture::SongStart(std::size_t song) const {
+  float start = 0.0f;
+  for (std::size_t i = 0; i < song && i < songs.size(); ++i) start += songs[i].length;
+  return start;
+}
+
+std::array<Pair, 6> Fixture::SongRanges(std::size_t song) const {
+  const Song& s = songs.at(song);
+  const float start = SongStart(song);
+  const float fade_in = std::clamp(s.fadeIn, 0.0f, s.length);
+  const float fade_out = std::clamp(s.fadeOut, 0.0f, s.length - fade_in);
+  const auto moment = [start](float t) { return Pair{t, start + t}; };
+  return {moment(0.0f), moment(0.0f), moment(fade_in), moment(s.length - fade_out), moment(s.length),
+          moment(s.length)};
 }
 
 int Fixture::PictureCount() const {
@@ -79,8 +96,8 @@ Song MakeSong(const std::string& name, float length, float bpm) {
   song.grid.bpm = bpm;
   song.loudness.points = {{0.0f, 0.2f}, {0.25f * length, 0.7f}, {0.5f * length, 0.4f}, {0.75f * length, 0.9f},
                           {length, 0.3f}};
-  song.ranges = {Pair{0.0f, 0.1f * length}, Pair{0.1f * length, 0.3f * length}, Pair{0.3f * length, 0.5f * length},
-                 Pair{0.5f * length, 0.7f * length}, Pair{0.7f * length, 0.95f * length}, Pair{0.95f * length, length}};
+  song.fadeIn = std::min(1.0f, 0.25f * length);
+  song.fadeOut = song.fadeIn;
   return song;
 }
 

@@ -33,13 +33,17 @@ struct BeatGrid {
   float beat = 0.6f;
 };
 
+// Songs follow one another on the production, each from its own start: its beats and its
+// loudness (both stated in the song's own time) are heard where the song plays.
 struct Song {
   std::string name = "song.wav";
   float length = 240.0f;
   std::int32_t tag = 0;
   BeatGrid grid;
   Envelope loudness{{{0.0f, 0.5f}}};
-  std::array<Pair, 6> ranges{};
+  // How long the song's sound takes to rise at its start and to die away at its end.
+  float fadeIn = 0.0f;
+  float fadeOut = 0.0f;
   std::int16_t negativePeak = -16384;
   std::int16_t positivePeak = 16384;
 };
@@ -98,6 +102,12 @@ struct Fixture {
   float MusicDuration() const;
   float VideoLength() const;
   int PictureCount() const;
+  // Where song `song` begins on the production: the lengths of the songs before it.
+  float SongStart(std::size_t song) const;
+  // The time ranges the host's analysis gives song `song`, each the time of one moment in the
+  // song and on the production: its start, the start and end of its fade-in, the start and end
+  // of its fade-out, its end.
+  std::array<Pair, 6> SongRanges(std::size_t song) const;
 };
 
 // A video of `length` seconds, usable throughout, cut into `shots` equal shots, with slices
@@ -105,7 +115,8 @@ struct Fixture {
 VisualSource MakeVideo(const std::string& name, float length, int shots, std::int32_t tag, std::uint32_t seed);
 // A picture source on the file `path`.
 VisualSource MakePicture(const std::string& path, std::int32_t tag);
-// One song of `length` seconds at `bpm` with a loudness that swells and falls.
+// One song of `length` seconds at `bpm` with a loudness that swells and falls, rising over its
+// first second and dying away over its last (over a quarter of a song shorter than 4 s).
 Song MakeSong(const std::string& name, float length, float bpm);
 
 // A production of one song over `videos` videos of `video_seconds` altogether with `shots`

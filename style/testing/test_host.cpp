@@ -362,7 +362,11 @@ class TestMusicData final : public DataObject<IMusicData> {
 
   float GetDuration() override {
     Enter("GetDuration");
-    return fixture_ ? fixture_->MusicDuration() : 0.0f;
+    if (!fixture_) return 0.0f;
+    // Without a song (and without a duration of the fixture's own) the production lasts as long
+    // as the style last asked.
+    if (fixture_->songs.empty() && !fixture_->musicDuration && targetWithoutSongs_) return *targetWithoutSongs_;
+    return fixture_->MusicDuration();
   }
   void SetProductionDuration(float seconds) override { Enter("SetProductionDuration", Number(seconds)); }
   void SelectSong(int index) override {
@@ -420,19 +424,28 @@ class TestMusicData final : public DataObject<IMusicData> {
   }
   void GetAudioInfo(HostHandle* info) override {
     const HostLog::Outcome outcome = Enter("GetAudioInfo");
-    const Song* song = At(current_);
-    *info = outcome.null || !song ? 0 : (new TestAudioInfo(Log(), song->ranges))->NewHandle();
+    if (outcome.null || !At(current_)) {
+      *info = 0;
+      return;
+    }
+    *info = (new TestAudioInfo(Log(), fixture_->SongRanges(static_cast<std::size_t>(current_))))->NewHandle();
   }
   void GetPeaks(int song, std::int16_t* negative, std::int16_t* positive) override {
     Enter("GetPeaks", Number(song));
     *negative = At(song) ? At(song)->negativePeak : 0;
     *positive = At(song) ? At(song)->positivePeak : 0;
   }
-  void SetFixedDuration(float seconds) override { Enter("SetFixedDuration", Number(seconds)); }
+  void SetFixedDuration(float seconds) override {
+    Enter("SetFixedDuration", Number(seconds));
+    targetWithoutSongs_ = seconds;
+  }
   void PrepareA() override { Enter("PrepareA"); }
   void PrepareB() override { Enter("PrepareB"); }
   void PrepareC() override { Enter("PrepareC"); }
-  void SetDurationWithoutSongs(float seconds) override { Enter("SetDurationWithoutSongs", Number(seconds)); }
+  void SetDurationWithoutSongs(float seconds) override {
+    Enter("SetDurationWithoutSongs", Number(seconds));
+    targetWithoutSongs_ = seconds;
+  }
 
  private:
   const std::vector<Song>& Songs() const {
@@ -472,6 +485,8 @@ class TestMusicData final : public DataObject<IMusicData> {
 
   std::shared_ptr<const Fixture> fixture_;
   int current_ = -1;
+  // The duration the style set for a production without songs; songs keep their own length.
+  std::optional<float> targetWithoutSongs_;
 };
 
 class TestFactory final : public DataObject<IPLInterfaceObjectFactory> {

@@ -115,7 +115,7 @@ bool ReadTrack(Cursor& in, int level, AnimTrack* track) {
 }
 
 // The text of the red, green and blue bytes of the first eight pixels, up to a 0 byte.
-std::string TagText(const AnimArtwork& art) {
+std::string TagText(const AnimElement& art) {
   std::string text;
   const std::size_t pixels = std::min<std::size_t>(8, art.pixels.size());
   for (std::size_t k = 0; k < pixels; ++k) {
@@ -130,10 +130,10 @@ std::string TagText(const AnimArtwork& art) {
 }
 
 // The artwork of one element, or null when its file is missing or unreadable.
-std::unique_ptr<AnimArtwork> LoadArtwork(const std::u16string& path) {
+std::unique_ptr<AnimElement> LoadArtwork(const std::u16string& path) {
   GpBitmap* png = nullptr;
   if (GdipCreateBitmapFromFile(path.c_str(), &png) != Gdiplus::Ok) return nullptr;
-  auto art = std::make_unique<AnimArtwork>();
+  auto art = std::make_unique<AnimElement>();
   UINT width = 0, height = 0;
   GdipGetImageWidth(png, &width);
   GdipGetImageHeight(png, &height);
@@ -163,12 +163,12 @@ bool ReadSymbol(Cursor& in, const std::u16string& artwork_prefix, AnimTemplate* 
   }
   if (!in.Read(&elements)) return false;
   for (std::uint32_t e = 0; e < elements; ++e) {
-    AnimElement element;
+    AnimSymbolElement element;
     if (!in.Read(&element.id) || !in.ReadMatrix(&element.matrix)) return false;
     auto known = tmpl->artwork.find(element.id);
     if (known == tmpl->artwork.end()) {
       const std::string number = std::to_string(element.id);
-      std::unique_ptr<AnimArtwork> art =
+      std::unique_ptr<AnimElement> art =
           LoadArtwork(artwork_prefix + std::u16string(number.begin(), number.end()) + u".png");
       if (art) known = tmpl->artwork.emplace(element.id, std::move(art)).first;
     }
@@ -233,9 +233,21 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
 
 }  // namespace
 
-AnimArtwork::~AnimArtwork() {
+void AnimTrack::Free() {
+  for (AnimTrack& child : children) child.Free();
+  children.clear();
+  keyframes.clear();
+}
+
+void AnimElement::Free() {
+  // The context draws into the picture, and the picture into the pixels: each goes before
+  // what it works on.
   if (graphics) GdipDeleteGraphics(graphics);
+  graphics = nullptr;
   if (bitmap) GdipDisposeImage(bitmap);
+  bitmap = nullptr;
+  pixels = {};
+  width = height = 0;
 }
 
 AnimTag AnimTagOfText(std::string_view text) {

@@ -51,6 +51,16 @@ struct AnimKeyframe {
 };
 
 struct AnimTrack {
+  AnimTrack() = default;
+  AnimTrack(const AnimTrack&) = default;
+  AnimTrack(AnimTrack&&) = default;
+  AnimTrack& operator=(const AnimTrack&) = default;
+  AnimTrack& operator=(AnimTrack&&) = default;
+  ~AnimTrack() { Free(); }
+
+  // Releases the tree below the track: the child tracks first, then the keyframes.
+  void Free();
+
   std::uint32_t depth = 0;
   double begin = 0.0;  // seconds
   double end = 0.0;
@@ -72,7 +82,8 @@ enum AnimTag : int {
   kTagArtwork = 9,  // ordinary artwork, and elements without artwork
 };
 
-struct AnimElement {
+// An element of a symbol, placed by its matrix; its artwork is the template's (by its id).
+struct AnimSymbolElement {
   std::uint32_t id = 0;
   AnimMatrix matrix;
   AnimTag tag = kTagArtwork;
@@ -81,18 +92,21 @@ struct AnimElement {
 struct AnimSymbol {
   std::uint32_t id = 0;
   double bounds[4] = {0.0, 0.0, 0.0, 0.0};
-  std::vector<AnimElement> elements;
+  std::vector<AnimSymbolElement> elements;
 };
 
 // An element's artwork: the PNG drawn at its own size into a transparent 32-bit ARGB picture,
 // with a drawing context on it. A transfer mask has become white with the artwork's former
 // blue as its alpha.
-class AnimArtwork {
+class AnimElement {
  public:
-  AnimArtwork() = default;
-  ~AnimArtwork();
-  AnimArtwork(const AnimArtwork&) = delete;
-  AnimArtwork& operator=(const AnimArtwork&) = delete;
+  AnimElement() = default;
+  ~AnimElement() { Free(); }
+  AnimElement(const AnimElement&) = delete;
+  AnimElement& operator=(const AnimElement&) = delete;
+
+  // Releases the drawing context, the picture and then the pixels the picture was drawn in.
+  void Free();
 
   INT width = 0;
   INT height = 0;
@@ -105,7 +119,7 @@ class AnimArtwork {
 struct AnimTemplate {
   std::optional<AnimTrack> root;  // the file's last track tree
   std::map<std::uint32_t, AnimSymbol> symbols;
-  std::map<std::uint32_t, std::unique_ptr<AnimArtwork>> artwork;  // by element id
+  std::map<std::uint32_t, std::unique_ptr<AnimElement>> artwork;  // by element id
   std::optional<std::uint32_t> background;  // 0xc0c1c2c3 of the colour bytes in file order
 };
 

@@ -274,8 +274,10 @@ std::shared_ptr<SoundFX> XMLEffectSpecs::ParseSoundFX(XmlNode element) const {
   // Item times are fractions of the timescale: one that is not above 0 has no items.
   if (!(convert(timescale) > 0.0)) return nullptr;
   auto sound_fx = std::make_shared<SoundFX>(style_directory_, NarrowToFloat(convert(timescale)));
+  // An item's time is a float before it is converted: SMPTE frames count from the float's
+  // digits, so "1.15" is 1.4999999 s and not 1.5.
   const auto read = [&](const XmlNode& item, const char16_t* attribute, float default_value) {
-    return NarrowToFloat(convert(item.SelectNode(attribute).GetFloat(default_value)));
+    return NarrowToFloat(convert(NarrowToFloat(item.SelectNode(attribute).GetFloat(default_value))));
   };
   const float whole = NarrowToFloat(timescale);
   const int count = element.GetChildCount();

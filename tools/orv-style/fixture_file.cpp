@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,11 +26,33 @@ bool Whole(const std::string& word, T lo, T hi, T* out) {
   return ec == std::errc() && at == end && *out >= lo && *out <= hi;
 }
 
+// A word of the file as a problem shows it: printable ASCII as it is, other bytes as \xNN,
+// and no more than the first bytes of a long word.
+std::string Printable(const std::string& word) {
+  constexpr std::size_t kExcerpt = 24;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (std::size_t i = 0; i < word.size() && i < kExcerpt; ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0xF];
+    }
+  }
+  if (word.size() > kExcerpt) shown += "...";
+  return shown;
+}
+
 }  // namespace
 
 bool ReadFixtureText(const std::string& text, testhost::Fixture* fixture, std::string* problem) {
   *fixture = testhost::Fixture{};
-  std::istringstream lines(text);
+  // An editor may start a UTF-8 file with a byte-order mark; it is no part of the first line.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream lines(text.rfind(kByteOrderMark, 0) == 0 ? text.substr(kByteOrderMark.size()) : text);
   std::string line;
   int number = 0;
   const auto fail = [&](const std::string& what) {
@@ -64,19 +87,17 @@ bool ReadFixtureText(const std::string& text, testhost::Fixture* fixture, std::s
         return fail("song NAME SECONDS BPM: seconds 1 to 3600, bpm 20 to 400");
       testhost::Song song = testhost::MakeSong(w[1], seconds, bpm);
       if (!options(4, &song.tag, nullptr)) return fail("song: only \"tag N\" may follow");
-      // Songs follow each other on the production: their ranges move along.
-      float offset = 0.0f;
-      for (const testhost::Song& s : fixture->songs) offset += s.length;
-      for (auto& r : song.ranges) r = {r.first + offset, r.second + offset};
       fixture->songs.push_back(song);
     } else if (what == "loudness") {
       if (fixture->songs.empty()) return fail("loudness before any song");
       if (w.size() < 3 || w.size() % 2 == 0) return fail("loudness T V [T V ...]");
       std::vector<testhost::Pair> points;
+      // Times are the song's own: the next song's loudness takes over at its end.
+      const float length = fixture->songs.back().length;
       for (std::size_t i = 1; i + 1 < w.size(); i += 2) {
         float t, v;
-        if (!Float(w[i], 0.0f, kMaxSeconds, &t) || !Float(w[i + 1], 0.0f, 1.0f, &v))
-          return fail("loudness: times 0 to 3600, values 0 to 1");
+        if (!Float(w[i], 0.0f, length, &t) || !Float(w[i + 1], 0.0f, 1.0f, &v))
+          return fail("loudness: times 0 to the song's length, values 0 to 1");
         if (!points.empty() && t <= points.back().first) return fail("loudness: times must rise");
         points.emplace_back(t, v);
       }
@@ -115,7 +136,7 @@ bool ReadFixtureText(const std::string& text, testhost::Fixture* fixture, std::s
       if (w.size() != 2 || !Float(w[1], -1.0f, 1.0f, &level)) return fail("shuffle LEVEL, -1 to 1");
       fixture->preferences.shuffle = level;
     } else {
-      return fail("unknown statement \"" + what + "\"");
+      return fail("unknown statement \"" + Printable(what) + "\"");
     }
   }
   if (fixture->sources.empty()) {

@@ -1,8 +1,9 @@
 // The production a test host answers, read from a text file: one statement a line, words
 // separated by blanks, '#' to the end of the line a comment.
 //
-//   song NAME SECONDS BPM [tag N]         a song with a beat grid and a swelling loudness
-//   loudness T V [T V ...]                the last song's loudness at times (seconds)
+//   song NAME SECONDS BPM [tag N]         a song with a beat grid and a swelling loudness; songs
+//                                         play one after the other
+//   loudness T V [T V ...]                the last song's loudness at times of the song (seconds)
 //   video NAME SECONDS SHOTS [sync] [tag N]  a video cut into equal shots; sync: its own sound
 //   highlight START END                   a highlight of the last video
 //   picture PATH [tag N]                  a still picture

@@ -80,6 +80,30 @@ struct Options {
   std::optional<std::string> credits;
 };
 
+// A component's failure in words, for a user to read.
+std::string ResultWords(HRESULT hr) {
+  switch (hr) {
+    case S_FALSE: return "cancelled";
+    case E_UNEXPECTED: return "an unexpected failure";
+    case E_OUTOFMEMORY: return "out of memory";
+    case E_POINTER: return "an object is missing";
+    case E_INVALIDARG: return "an argument is not valid";
+    case E_NOTIMPL: return "not supported";
+    case E_NOINTERFACE: return "an interface is missing";
+    case E_FAIL: return "a failure";
+    default: break;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "failure 0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// What the construction's answer means: it runs out of memory only for the placement's scratch
+// file, which lives in the temporary folder.
+std::string ConstructionWords(HRESULT hr) {
+  return hr == E_OUTOFMEMORY ? "no room in the temporary folder for the placement's scratch file" : ResultWords(hr);
+}
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "orv-style: %s\n", message.c_str());
   return kFailed;
@@ -306,7 +330,8 @@ bool RenderText(REFCLSID text_class, bool title, const std::string& text, const 
   xtl->clear();
   if (rendered == S_FALSE) return true;
   if (rendered != S_OK || !timeline) {
-    *problem = std::string(what) + ": the text object answered " + std::to_string(rendered);
+    *problem = std::string(what) + ": the text object " +
+               (rendered == S_OK ? "made no timeline" : "failed: " + ResultWords(rendered));
     return false;
   }
   if (!winplat::des::WriteXtl(timeline.Get(), xtl, problem)) {
@@ -395,12 +420,13 @@ int Run(const Options& o) {
       const PL_AUDIO_FORMAT audio{44100, 2, 16};
       std::string production;
       if (made != S_OK) {
-        Fail("the construction answered " + std::to_string(made));
+        Fail("the construction failed: " + ConstructionWords(made));
       } else {
         std::printf("writing the timeline\n");
-        if (style->SetTimelineFormat(video, audio) != S_OK ||
-            style->ProcessPelaroTimeLine(host.AppInfo(), timeline.Put(), &preview) != S_OK) {
-          Fail("the timeline cannot be written");
+        HRESULT written = style->SetTimelineFormat(video, audio);
+        if (written == S_OK) written = style->ProcessPelaroTimeLine(host.AppInfo(), timeline.Put(), &preview);
+        if (written != S_OK) {
+          Fail("the timeline cannot be written: " + ResultWords(written));
         } else if (!winplat::des::WriteXtl(timeline.Get(), &production, &problem) ||
                    !AddTitleAndCredits(o, style.Get(), video, audio, production, &xtl, &problem) ||
                    !WriteFile(out.string(), xtl, &problem)) {

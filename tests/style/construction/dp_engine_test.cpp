@@ -400,4 +400,43 @@ TEST_F(DPEngineTest, ChoosesAsThePlainRecurrenceOnRandomSmallCases) {
   EXPECT_EQ(temp_.Names().size(), 0u);
 }
 
+// 2 to 5 sections on a virtual video with `spare` grid cells more than they take, whose
+// material is all alike (no highlight, no shot end, every cell usable, no wish of the media
+// selector): the starts differ only by their noise and the gaps' bonus, so a section's best
+// predecessor may lie anywhere in its range.
+Placement QuietPlacement(std::mt19937& random, int spare) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  Placement p;
+  p.total = 0.25f * static_cast<float>(spare);
+  for (int s = 2 + static_cast<int>(4 * unit(random)); s > 0; --s) {
+    const float length = 0.25f * static_cast<float>(2 + static_cast<int>(78 * unit(random)));
+    p.cuts.emplace_back(0.0f, length, -1);
+    p.total += length;
+    p.desired.push_back(std::vector<float>(5, -1.0f));
+    p.masks.push_back(std::vector<float>(5, 0.0f));
+  }
+  return p;
+}
+
+// Sections with 1,200 to 6,000 starts each, where the search for a section's best predecessor
+// passes over whole runs of 1,024 (and of 32) starts that cannot beat the best so far: the
+// starts are still those of the plain recurrence.
+TEST_F(DPEngineTest, LongVideosChooseAsThePlainRecurrence) {
+  std::mt19937 random(4096);
+  std::uniform_int_distribution<int> spare(1200, 6000);
+  for (unsigned c = 0; c < 12; ++c) {
+    const Placement p = QuietPlacement(random, spare(random));
+    winplat::CrtSrand(c);
+    DPEngine engine;
+    p.SetUp(&engine);
+    SCOPED_TRACE("case " + std::to_string(c) + ": " + std::to_string(engine.CellCount()) + " cells, slack " +
+                 std::to_string(engine.Slack()));
+    ASSERT_GE(engine.Slack(), 1200);
+    std::vector<std::int32_t> starts;
+    engine.Solve(&starts);
+    EXPECT_EQ(starts, PlainStarts(engine));
+  }
+  EXPECT_EQ(temp_.Names().size(), 0u);
+}
+
 }  // namespace

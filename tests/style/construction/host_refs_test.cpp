@@ -1,6 +1,8 @@
 // The host's data-processor interfaces and the references that hold them.
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "live_objects.h"
 
@@ -66,6 +68,10 @@ TEST(HostInterfaceSlots, EveryOperationSitsAtItsHostPosition) {
   EXPECT_EQ(SlotOf(&IPLInterfaceObjectFactory::CreateVideoData), 4);
   EXPECT_EQ(SlotOf(&IPLInterfaceObjectFactory::CreateTimedData), 7);
 
+  EXPECT_EQ(SlotOf(&IPLMediaSource::GetType), 3);
+  EXPECT_EQ(SlotOf(&IPLMediaSource::GetName), 8);
+  EXPECT_EQ(SlotOf(&IPLMediaSource::GetCountExclusions), 9);
+  EXPECT_EQ(SlotOf(&IPLMediaSource::GetHasSync), 10);
   EXPECT_EQ(SlotOf(&IPLMediaSource2::GetRotation), 33);
   EXPECT_EQ(SlotOf(&IPLPictureState::GetRectCount), 38);
   EXPECT_EQ(SlotOf(&IPLPictureState::GetRect), 39);
@@ -78,6 +84,22 @@ TEST(HostInterfaceSlots, EveryOperationSitsAtItsHostPosition) {
   EXPECT_EQ(SlotOf(&IPLMediaList::GetSource), 4);
   EXPECT_EQ(SlotOf(&IPLAppInfo::GetMediaData), 5);
   EXPECT_EQ(SlotOf(&IPLStyleEvent::Fire), 3);
+}
+
+// The module's type library declares the media source's methods where the interface has them.
+TEST(HostInterfaceSlots, TheTypeLibraryDeclaresTheMediaSourceAsItIs) {
+  const std::pair<const char*, std::ptrdiff_t> slots[] = {
+      {"GetType", SlotOf(&IPLMediaSource::GetType)},
+      {"GetName", SlotOf(&IPLMediaSource::GetName)},
+      {"GetCountExclusions", SlotOf(&IPLMediaSource::GetCountExclusions)},
+      {"GetHasSync", SlotOf(&IPLMediaSource::GetHasSync)},
+  };
+  ASSERT_EQ(kMediaSourceInfo.methods.size(), std::size(slots));
+  for (std::size_t i = 0; i < std::size(slots); ++i) {
+    EXPECT_STREQ(kMediaSourceInfo.methods[i].name, slots[i].first);
+    EXPECT_EQ(kMediaSourceInfo.methods[i].slot, slots[i].second) << slots[i].first;
+  }
+  EXPECT_TRUE(IsEqualIID(*kMediaSourceInfo.iid, IID_IPLMediaSource));
 }
 
 class HostRefTest : public LiveObjectsTest {};
@@ -197,7 +219,7 @@ TEST_F(HostRefTest, GettersReadTheHostsListsAndNames) {
   EXPECT_EQ(music.GetSongName(0), "first.wav");
   EXPECT_EQ(music.GetPeaks(0), (std::pair<std::int16_t, std::int16_t>{-1200, 3400}));
   music.SelectSong(0);
-  EXPECT_EQ(music.GetAudioInfo().GetRange(2), (TimePair{3.0f, 9.0f}));
+  EXPECT_EQ(music.GetAudioInfo().GetRange(4), (TimePair{29.0f, 29.0f})) << "the fade-out starts a second before the end";
   const TimedDataRef events = music.GetEventSeries(0.0f, 2.0f);
   EXPECT_EQ(events.GetTimes(), (std::vector<float>{0.0f, 0.5f, 1.0f, 1.5f, 2.0f}));
   EXPECT_EQ(events.GetValues(), (std::vector<float>{1.0f, 0.6f, 0.6f, 0.6f, 1.0f}));

@@ -3,9 +3,16 @@
 // and the music sections cut from the songs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
+#include "engine/core/imageio/image_tool_fixture.h"
 #include "platform/win/crt_rand.h"
+#include "style/testing/test_pictures.h"
+#include "style/timeline/guid_constants.h"
+#include "style/timeline/mp_effect_param.h"
 #include "style/definitions/kelvane_a.h"
 #include "style_fixture.h"
 
@@ -177,19 +184,79 @@ TEST_F(PipelineTest, Durations) {
   }
 }
 
+// The media selection never makes every cut a picture: whatever the picture compositor's
+// switch says before, the style composes pictures on picture cuts only.
+TEST_F(PipelineTest, OnlyPictureCutsGetAPictureEffect) {
+  testhost::TestHost host(Production(0x1));
+  ASSERT_EQ(Style()->SetupData(host.AppInfo()), S_OK);
+  Style()->ImageCompositor()->SetTreatAllCuts(1);
+  const std::vector<CutRecord> points = {CutRecord(0.0f, 3.0f, -1), CutRecord(3.0f, 3.0f, -1)};
+  std::vector<CutRecord> records = {CutRecord(5.0f, 3.0f, 0), CutRecord(0.0f, 3.0f, 2)};
+  records[1].picture = 1;
+  std::vector<EffectParamPtr> effects;
+  std::vector<EffectSpan> spans;
+  std::vector<std::int32_t> cut_indices;
+  Style()->ApplyCompositors(host.AppInfo(), points, records, &effects, &spans, &cut_indices);
+  std::vector<std::int32_t> picture_cuts;
+  for (std::size_t k = 0; k < effects.size(); ++k) {
+    const auto* effect = dynamic_cast<const MPEffectParam*>(effects[k].get());
+    if (effect && IsEqualGUID(effect->Class(), CLSID_PictureEffect)) picture_cuts.push_back(cut_indices[k]);
+  }
+  EXPECT_EQ(picture_cuts, std::vector<std::int32_t>{1});
+}
+
+// The stock videos in the style's folder: every .wmv file that is no folder, with the length of
+// each one's first video stream (none for a file without one).
+TEST_F(PipelineTest, StockVideosAndTheirLengths) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg makes the videos (scripts/install-deps)";
+  const std::string module_folder = temp_ + "/Styles";
+  const std::string stock = module_folder + "/S40713_Kelvane_A/StockVideo";
+  std::filesystem::create_directories(stock + "/folder.wmv");
+  for (const auto& [name, arguments] : {
+           std::pair<std::string, std::string>{"one.wmv", "-f lavfi -i testsrc2=size=64x48:rate=10 -t 1"},
+           {"two.wmv", "-f lavfi -i testsrc2=size=64x48:rate=10 -t 2"},
+           {"sound.wmv", "-f lavfi -i sine=duration=1"},
+           {"other.avi", "-f lavfi -i testsrc2=size=64x48:rate=10 -t 3"}}) {
+    ASSERT_EQ(RunTool("ffmpeg -nostdin -v error -y " + arguments + " '" + stock + "/" + name + "'"), 0) << name;
+  }
+  std::ofstream(stock + "/notes.wmv") << "no video";
+  const std::string module_path = testhost::WindowsPathOf(module_folder + "/S40713_Kelvane_A.dll");
+  ASSERT_FALSE(module_path.empty());
+  ComPtr<IPLStyle> style = NewStyle<Kelvane_A>(module_path.c_str());
+
+  std::vector<std::u16string> files = {u"left over"};
+  std::vector<float> lengths = {-1.0f};
+  Generic(style)->ListStockVideos(&files, &lengths);
+  const std::string folder = module_path.substr(0, module_path.rfind('\\')) + "\\S40713_Kelvane_A\\StockVideo\\";
+  std::vector<std::string> names;
+  for (const std::u16string& file : files) names.emplace_back(file.begin(), file.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{folder + "notes.wmv", folder + "one.wmv", folder + "sound.wmv",
+                                             folder + "two.wmv"}));
+  std::sort(lengths.begin(), lengths.end());
+  ASSERT_EQ(lengths.size(), 2u) << "the sound and the text have no video stream";
+  EXPECT_NEAR(lengths[0], 1.0f, 0.05f);
+  EXPECT_NEAR(lengths[1], 2.0f, 0.05f);
+
+  // A style without the folder has none.
+  ComPtr<IPLStyle> bare = NewStyle<Kelvane_A>(testhost::WindowsPathOf(temp_ + "/S40713_Kelvane_A.dll").c_str());
+  Generic(bare)->ListStockVideos(&files, &lengths);
+  EXPECT_TRUE(files.empty());
+  EXPECT_TRUE(lengths.empty());
+}
+
 // Sections end with the song the production ends in; a song's peaks set its gain.
 TEST(MusicSections, EndAndGain) {
   testhost::Fixture f;
   for (int i = 0; i < 4; ++i) {
     testhost::Song song = testhost::MakeSong("s" + std::to_string(i) + ".wav", 20.0f, 120.0f);
-    for (auto& r : song.ranges) r = {r.first + 20.0f * static_cast<float>(i), r.second + 20.0f * static_cast<float>(i)};
     song.tag = 10 + i;
     f.songs.push_back(song);
   }
   f.songs[1].negativePeak = -16384;
   f.songs[1].positivePeak = 8192;
-  // Song 3 (index 2): range 5 ends at 40 + 19 = 59; the production ends 1.5 s later.
-  f.musicDuration = 60.5f;
+  // Song 3 (index 2) fades out until its end at 60 s; the production ends 1.5 s later.
+  f.musicDuration = 61.5f;
   testhost::TestHost host(f);
   std::vector<MusicSection> sections;
   constr::MusicSectionComposer().Compose(&sections, 0x1000, GetMusicDataPtr(host.AppInfo()));
@@ -209,6 +276,40 @@ TEST(MusicSections, EndAndGain) {
   const float l = sections[1].ranges[0].second - sections[1].ranges[0].first;
   EXPECT_EQ(sections[1].ranges[4], std::make_pair(38.0f - l, 38.0f));
   EXPECT_EQ(sections[1].ranges[5], sections[1].ranges[4]);
+}
+
+// A production that ends inside a song moves the song's fade-out to the end: over the second
+// half of what is heard when the song's fade-in is longer than that half, else over as long as
+// its fade-in (8 s, or what is heard of it, when it has none). Each range is (time in the
+// song, time on the production); the second song begins at 20 s.
+TEST(MusicSections, TheFadeOutOfTheSongTheProductionEndsIn) {
+  using Range = std::pair<float, float>;
+  const struct {
+    float fade_in, end;
+    Range r3, r4, r5;
+  } cases[] = {
+      {4.0f, 26.0f, {3.0f, 23.0f}, {3.0f, 23.0f}, {6.0f, 26.0f}},   // half of 6 s below the fade-in
+      {4.0f, 35.0f, {4.0f, 24.0f}, {11.0f, 31.0f}, {15.0f, 35.0f}},  // as long as the fade-in
+      {0.0f, 35.0f, {0.0f, 20.0f}, {7.0f, 27.0f}, {15.0f, 35.0f}},   // no fade-in: 8 s
+      {0.0f, 24.0f, {0.0f, 20.0f}, {0.0f, 20.0f}, {4.0f, 24.0f}},    // all that is heard
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fade-in " << c.fade_in << ", end " << c.end);
+    testhost::Fixture f;
+    f.songs = {testhost::MakeSong("a.wav", 20.0f, 120.0f), testhost::MakeSong("b.wav", 20.0f, 120.0f)};
+    f.songs[1].fadeIn = c.fade_in;
+    f.musicDuration = c.end;
+    testhost::TestHost host(f);
+    std::vector<MusicSection> sections;
+    constr::MusicSectionComposer().Compose(&sections, 0, GetMusicDataPtr(host.AppInfo()));
+    ASSERT_EQ(sections.size(), 2u);
+    const auto& r = sections[1].ranges;
+    EXPECT_EQ(r[0], (Range{0.0f, 20.0f}));
+    EXPECT_EQ(r[2], c.r3);
+    EXPECT_EQ(r[3], c.r4);
+    EXPECT_EQ(r[4], c.r5);
+    EXPECT_EQ(r[5], c.r5);
+  }
 }
 
 }  // namespace

@@ -103,7 +103,6 @@ inline testhost::Fixture GoldenProduction(int which) {
   f.songs.push_back(testhost::MakeSong("second.wav", 40.0f, 128.0f));
   f.songs[1].tag = 7;
   f.songs[1].negativePeak = -8192;
-  for (auto& r : f.songs[1].ranges) r = {r.first + 30.0f, r.second + 30.0f};
   f.refMusicDuration = 70.0f;
   f.sources[1].hasSync = 1;
   f.preferences.flags = 0x1 | 0x1000;

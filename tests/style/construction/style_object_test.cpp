@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "style/definitions/kelvane_a.h"
 #include "style_fixture.h"
@@ -189,6 +190,58 @@ TEST_F(StyleObjectTest, PendingCancel) {
   EXPECT_EQ(TempFiles(), 0);
   EXPECT_EQ(style->ConstructPelaro(host.AppInfo(), nullptr), S_OK);
   style->UnAdvise(1);
+}
+
+struct MakeFigures {
+  _PL_PELARO_MAKE_STATUS status{};
+  double effects = -1.0;
+  double transitions = -1.0;
+  bool operator==(const MakeFigures&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const MakeFigures& f) {
+  return out << "status " << f.status << ", " << f.effects << " effects, " << f.transitions << " transitions";
+}
+
+MakeFigures Figures(const ComPtr<IPLStyle>& style) {
+  MakeFigures f;
+  ComPtr<IPLMakeStat> stat;
+  EXPECT_EQ(style.As(&stat), S_OK);
+  EXPECT_EQ(style->GetPostMakeStatus(&f.status), S_OK);
+  stat->GetMakeStat(1, &f.effects, nullptr);
+  stat->GetMakeStat(2, &f.transitions, nullptr);
+  return f;
+}
+
+// A make cancelled after its status was counted (while the music is laid, or the timeline
+// assembled) answers its status and its counts for one and the same construction.
+TEST_F(StyleObjectTest, ALateCancelAnswersStatusAndCountsOfOneMake) {
+  testhost::Fixture second = testhost::MakeProduction(60.0f, 100.0f, 3, 40.0f, 9, {});
+  second.sources[0].highlights = {{1.0f, 2.0f}, {3.0f, 4.0f}};
+  second.preferences.flags = 0x1;
+  MakeFigures alone;
+  {
+    testhost::TestHost host(second);
+    ComPtr<IPLStyle> style = NewStyle<Kelvane_A>(kStylePathA);
+    ASSERT_EQ(style->Initialize(), S_OK);
+    ASSERT_EQ(style->ConstructPelaro(host.AppInfo(), nullptr), S_OK);
+    alone = Figures(style);
+  }
+  for (const char* late : {"IMusicData::GetAudioInfo", "IPLMediaSource::GetHasSync"}) {
+    SCOPED_TRACE(late);
+    ComPtr<IPLStyle> style = NewStyle<Kelvane_A>(kStylePathA);
+    ASSERT_EQ(style->Initialize(), S_OK);
+    testhost::TestHost first(SmallProduction());
+    ASSERT_EQ(style->ConstructPelaro(first.AppInfo(), nullptr), S_OK);
+    const MakeFigures before = Figures(style);
+    ASSERT_NE(before.status, alone.status) << "the two makes must differ for the test to tell them apart";
+    ASSERT_NE(before.effects, alone.effects);
+
+    testhost::TestHost host(second);
+    host.Log().OnCall(late, 1, [&]() { style->CancelConstruction(); });
+    ASSERT_EQ(style->ConstructPelaro(host.AppInfo(), nullptr), S_FALSE);
+    EXPECT_EQ(Figures(style), alone) << "the status and the counts of the cancelled make";
+  }
 }
 
 }  // namespace

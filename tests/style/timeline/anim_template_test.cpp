@@ -154,6 +154,11 @@ TEST_F(AnimTemplates, EverythingTheFileHolds) {
   EXPECT_EQ(s.elements[1].matrix.rotate_skew1, 21.0);
   EXPECT_EQ(s.elements[1].tag, kTagArtwork) << "no artwork file";
   EXPECT_TRUE(t->artwork.empty());
+
+  // Freeing a track takes its whole tree.
+  t->root->Free();
+  EXPECT_TRUE(t->root->children.empty());
+  EXPECT_TRUE(t->root->keyframes.empty());
 }
 
 TEST_F(AnimTemplates, DurationsOfTheRootTrack) {
@@ -246,7 +251,7 @@ TEST_F(AnimTemplates, ArtworkBesideTheTemplateAndItsTags) {
   const Bytes symbols = Header().Add(Chunk(5, Symbol(1, {17, 18, 19, 20, 21}))).Add(Chunk(5, Symbol(2, {17})));
   std::unique_ptr<AnimTemplate> t = Read(symbols, "Stars.dat");
   ASSERT_TRUE(t);
-  const std::vector<AnimElement>& elements = t->symbols.at(1).elements;
+  const std::vector<AnimSymbolElement>& elements = t->symbols.at(1).elements;
   EXPECT_EQ(elements[0].tag, kTagVideoA);
   EXPECT_EQ(elements[1].tag, kTagTransferMask);
   EXPECT_EQ(elements[2].tag, kTagArtwork) << "the whole text must match";
@@ -255,7 +260,7 @@ TEST_F(AnimTemplates, ArtworkBesideTheTemplateAndItsTags) {
   EXPECT_EQ(t->symbols.at(2).elements[0].tag, kTagVideoA) << "an element id's artwork is read once";
   EXPECT_EQ(t->artwork.size(), 4u);
 
-  const AnimArtwork& video = *t->artwork.at(17);
+  const AnimElement& video = *t->artwork.at(17);
   EXPECT_EQ(video.width, 8);
   EXPECT_EQ(video.height, 2);
   EXPECT_EQ(video.pixels[0], 0xFF000000u | ('V' << 16) | ('I' << 8) | 'D');
@@ -263,10 +268,18 @@ TEST_F(AnimTemplates, ArtworkBesideTheTemplateAndItsTags) {
   ARGB drawn = 0;
   EXPECT_EQ(GdipBitmapGetPixel(video.bitmap, 0, 1, &drawn), Gdiplus::Ok);
   EXPECT_EQ(drawn, 0xFF00007Fu);
-  const AnimArtwork& mask = *t->artwork.at(18);
+  const AnimElement& mask = *t->artwork.at(18);
   EXPECT_EQ(mask.pixels[0], 0x41FFFFFFu) << "white, the former blue ('A') as alpha";
   EXPECT_EQ(mask.pixels[8], 0x7FFFFFFFu);
   EXPECT_EQ(mask.pixels[15], 0x00FFFFFFu);
+
+  // Freeing an element's artwork releases its context, picture and pixels, once.
+  AnimElement& freed = *t->artwork.at(20);
+  freed.Free();
+  EXPECT_EQ(freed.graphics, nullptr);
+  EXPECT_EQ(freed.bitmap, nullptr);
+  EXPECT_TRUE(freed.pixels.empty());
+  freed.Free();
 
   // Only the last extension goes.
   t = Read(Header().Add(Chunk(5, Symbol(1, {17}))), "Stars.v2.dat");

@@ -230,6 +230,21 @@ TEST(XmlEffectSpecsTest, SoundEffects) {
   EXPECT_NEAR(clips[0].fadeOutEnd, 4, 1e-5);
   EXPECT_NEAR(clips[0].gain, std::pow(10.0, -0.3), 1e-6);
 
+  // SMPTE times are read as floats before they count frames: "1.15" is the float nearest 1.15,
+  // whose 15 frames come to a hair under half a second. Every time of an item reads so; the
+  // timescale, read as a double, gives exactly 10 seconds.
+  const std::shared_ptr<SoundFX> smpte = specs.ParseSoundFX(Element(
+      "<soundfx unit='smpte'><s start='1.15' fadein='1.15' fadeout='1.15' stop='1.15' mstart='1.15' mstop='1.15'/>"
+      "</soundfx>"));
+  ASSERT_TRUE(smpte);
+  const float just_under = std::nextafter(1.5f, 0.0f);
+  const SoundFXItem& item = smpte->Items().at(0);
+  for (const float value : {item.start, item.fadeIn, item.fadeOut, item.stop, item.mediaStart, item.mediaStop})
+    EXPECT_EQ(value, just_under);
+  const std::shared_ptr<SoundFX> tenths =
+      specs.ParseSoundFX(Element("<soundfx timescale='10.00' unit='SMPTE'><s start='5'/></soundfx>"));
+  EXPECT_EQ(tenths->Items().at(0).start, 0.5f) << "5 seconds of a timescale of 10";
+
   for (const char* none : {"<soundfx unit='frames'><s/></soundfx>", "<soundfx timescale='0'><s/></soundfx>",
                            "<soundfx timescale='-2'><s/></soundfx>"}) {
     EXPECT_FALSE(specs.ParseSoundFX(Element(none))) << none;

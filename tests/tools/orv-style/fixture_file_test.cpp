@@ -25,7 +25,7 @@ TEST(FixtureFile, ReadsAProduction) {
   ASSERT_EQ(f.songs.size(), 2u);
   EXPECT_EQ(f.songs[0].tag, 4);
   EXPECT_EQ(f.songs[0].loudness.points.size(), 2u);
-  EXPECT_EQ(f.songs[1].ranges[0].first, 30.0f) << "the second song follows the first";
+  EXPECT_EQ(f.SongStart(1), 30.0f) << "the second song follows the first";
   ASSERT_EQ(f.sources.size(), 2u);
   EXPECT_EQ(f.sources[0].hasSync, 1);
   EXPECT_EQ(f.sources[0].tag, 9);
@@ -50,6 +50,7 @@ TEST(FixtureFile, RefusesMalformedStatements) {
       {"loudness 0 0.5\n", "line 1: loudness before"},
       {"song s.wav 30 120\nloudness 5 0.5 2 0.5\n", "line 2: loudness: times must rise"},
       {"song s.wav 30 120\nloudness 5 1.5\n", "line 2: loudness: times"},
+      {"song s.wav 30 120\nloudness 5 0.5 31 0.5\n", "line 2: loudness: times 0 to the song's length"},
       {"video v.avi 40 0\n", "line 1: video"},
       {"video v.avi 1e9 4\n", "line 1: video"},
       {"highlight 1 2\n", "line 1: highlight without"},
@@ -66,6 +67,28 @@ TEST(FixtureFile, RefusesMalformedStatements) {
     EXPECT_FALSE(ReadFixtureText(c.text, &f, &problem)) << c.text;
     EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.text << " gave: " << problem;
   }
+}
+
+// A file saved by an editor that starts it with the byte-order mark of UTF-8 reads as the same
+// production.
+TEST(FixtureFile, AByteOrderMarkIsNoPartOfTheFirstStatement) {
+  testhost::Fixture f;
+  std::string problem;
+  ASSERT_TRUE(ReadFixtureText("\xEF\xBB\xBFvideo v.avi 40 4\n", &f, &problem)) << problem;
+  EXPECT_EQ(f.sources.size(), 1u);
+  EXPECT_FALSE(ReadFixtureText("video v.avi 40 4\n\xEF\xBB\xBFseed 2\n", &f, &problem)) << "only at the start";
+}
+
+// What a problem shows of a file that is no text: printable characters, the other bytes as
+// escapes, and no more than an excerpt of a long word.
+TEST(FixtureFile, AProblemShowsAPrintableExcerptOfTheFile) {
+  const std::string binary = std::string("\x7F" "ELF\x02\x01\x01\x03\x00\x1B[2J", 13) + std::string(300, '\xC3') + "\n";
+  testhost::Fixture f;
+  std::string problem;
+  ASSERT_FALSE(ReadFixtureText(binary, &f, &problem));
+  EXPECT_EQ(problem.rfind("line 1: unknown statement \"\\x7FELF\\x02\\x01\\x01\\x03", 0), 0u) << problem;
+  EXPECT_LT(problem.size(), 120u) << problem;
+  for (const char c : problem) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << static_cast<int>(static_cast<unsigned char>(c));
 }
 
 // The demo's production reads.
