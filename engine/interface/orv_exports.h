@@ -274,7 +274,8 @@ ORV_API std::uint32_t Orv_GetGuiUsrData(GuiHandle handle);
 // lock.
 ORV_API std::int32_t Orv_SetGuiPreview(GuiHandle handle, const GuiPreviewInfo* info);
 // For which = 1: 1 when a render call of the process was refused since the last editor
-// session opened, else 0; any other which: 0. No lock, any thread; the handle is not used.
+// session opened (or, before any, since the library was loaded), else 0; any other which: 0.
+// No lock, any thread; the handle is not used.
 ORV_API std::int32_t Orv_GetGuiBoolData(GuiHandle handle, std::int32_t which);
 // Marks the handle's record as stale: the generation counter moves and the next Orv_GetGuiFx
 // encodes the edited effect again into a record with a new stamp. The record's bytes stay.
