@@ -9,7 +9,7 @@ BUILD_TSAN := build-tsan
 BUILD_FUZZ := build-fuzz
 BUILD_BENCH:= build-bench
 
-.PHONY: all deps build test test-asan test-tsan demo bench fuzz clean
+.PHONY: all deps build test test-asan test-tsan demo bench fuzz fuzz-smoke clean
 
 all: build
 
@@ -73,6 +73,18 @@ $(BUILD_FUZZ)/build.ninja:
 fuzz: deps $(BUILD_FUZZ)/build.ninja
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	@echo "fuzz harnesses are in $(BUILD_FUZZ)/fuzz; scripts/fuzz <name> [seconds] runs one"
+
+# What CI asks of the fuzz build: that it builds (the one build made with clang) and that every
+# harness runs its seeds and a few seconds more without a finding. The seed of libFuzzer's
+# random choices is fixed, so that every run takes the same inputs in the same order, as far
+# as its seconds reach.
+FUZZ_SECONDS ?= 5
+fuzz-smoke: fuzz
+	@failed=0; \
+	for bin in $$(find $(BUILD_FUZZ)/fuzz -maxdepth 1 -type f -perm -u+x | sort); do \
+	  ORV_FUZZ_SEED=1 bash scripts/fuzz $$(basename $$bin) $(FUZZ_SECONDS) $(BUILD_FUZZ) || failed=1; \
+	done; \
+	exit $$failed
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_BENCH) out

@@ -15,10 +15,13 @@
 //             from a pool of decoded pictures, and one thread on one set would keep its frames
 //             in a cache that the larger columns' frames do not fit.
 //
-// Beside them, on the same BGRA frames in the same run: libyuv's ARGBInterpolate against the
-// cross-fade at progress 0.5, and FFmpeg's xfade filter (fade, wipeleft, zoomin), fed the BGRA
-// frames and converting them to the planar RGB it takes and back in its own time, against the
-// engine's cross-fade, wipe and zoom-rotate as a host runs them.
+// The engine draws a large frame's rows with all its band workers (ORV_BAND_WORKERS, else the
+// processor count). Beside it, on the same BGRA frames in the same run and on one thread each:
+// libyuv's ARGBInterpolate against the cross-fade at progress 0.5, and FFmpeg's xfade filter
+// (fade, wipeleft, zoomin), fed the BGRA frames and converting them to the planar RGB it takes
+// and back in its own time, against the engine's cross-fade, wipe and zoom-rotate as a host
+// runs them. The peers' tables also hold the engine on one band worker (columns same1 and
+// host1), which draws on one thread as the peers do.
 
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
@@ -43,6 +46,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "engine/core/foundation/band_workers.h"
 #include "engine/core/programs/engine_caches.h"
 #include "engine/core/programs/render_cache.h"
 #include "engine/interface/engine_library.h"
@@ -69,6 +73,12 @@ struct PeerPair {
   const char* transition;
 };
 const PeerPair kPeerPairs[] = {{"cross-fade", "fade"}, {"wipe", "wipeleft"}, {"zoom-rotate", "zoomin"}};
+
+bool HasPeer(const std::string& effect) {
+  for (const PeerPair& pair : kPeerPairs)
+    if (effect == pair.effect) return true;
+  return false;
+}
 
 std::string g_pictures;  // Windows path of the sample pictures
 
@@ -161,7 +171,24 @@ void Cold(benchmark::State& state, const SampleEffect* effect, Size s) {
   state.counters["frames"] = 1;
 }
 
-void Same(benchmark::State& state, const SampleEffect* effect, Size s) {
+// The band workers of one run: all of them (0), or the given count until the run ends.
+class BandWorkersForRun {
+ public:
+  explicit BandWorkersForRun(int workers) : set_(workers != 0) {
+    if (set_) BandWorkersSet(workers);
+  }
+  ~BandWorkersForRun() {
+    if (set_) BandWorkersSet(0);
+  }
+  BandWorkersForRun(const BandWorkersForRun&) = delete;
+  BandWorkersForRun& operator=(const BandWorkersForRun&) = delete;
+
+ private:
+  bool set_;
+};
+
+void Same(benchmark::State& state, const SampleEffect* effect, Size s, int workers) {
+  const BandWorkersForRun bands(workers);
   Host host(Record(*effect), s);
   host.Frame(0.5);
   for (auto _ : state) {
@@ -194,13 +221,14 @@ std::int64_t WarmUp(Host& host) {
 }
 
 // One host thread; the faults counted are those of the timed frames only.
-void HostRun(benchmark::State& state, const SampleEffect* effect, Size s) {
+void HostRun(benchmark::State& state, const SampleEffect* effect, Size s, int workers) {
+  const BandWorkersForRun bands(workers);
   // The first run of a row empties the render cache, so that it holds this effect's pictures
   // only, as in a host that renders one transition, and warms it; the row's later runs go on
   // along the same timeline from where the last one stopped.
   static std::string warmed_row;
   static std::int64_t next_frame = 0;
-  const std::string row = std::string(effect->name) + "/" + s.Name();
+  const std::string row = std::string(effect->name) + "/" + s.Name() + "/" + std::to_string(workers);
   Host host(Record(*effect), s);
   std::int64_t i;
   if (row != warmed_row) {
@@ -400,14 +428,19 @@ class TableReporter : public benchmark::ConsoleReporter {
       const std::string column = name.substr(b + 1, c == std::string::npos ? c : c - b - 1);
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
       ms_[{size, row}][column] = 1000 * seconds / frames->second.value;
+      // The main table's faults are those of the host column on all band workers.
       const auto faults = run.counters.find("faults");
-      if (faults != run.counters.end()) ms_[{size, row}]["faults"] = faults->second.value;
+      if (faults != run.counters.end() && column == "host") ms_[{size, row}]["faults"] = faults->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void PrintTable() const {
-    std::printf("\nmilliseconds per frame, BGRA in and out (faults: minor page faults per host frame)\n");
+    const int workers = BandWorkerCount();
+    std::printf(
+        "\nmilliseconds per frame, BGRA in and out, the engine on %d band workers (faults: minor page "
+        "faults per host frame)\n",
+        workers);
     std::printf("%-10s %-14s %8s %8s %8s %8s %9s %9s %9s\n", "size", "effect", "cold", "same", "host", "faults",
                 "1 thread", "2 threads", "4 threads");
     for (const auto& [key, columns] : ms_) {
@@ -417,27 +450,47 @@ class TableReporter : public benchmark::ConsoleReporter {
                   Cell(columns, "faults", "%.0f").c_str(), Cell(columns, "threads1").c_str(),
                   Cell(columns, "threads2").c_str(), Cell(columns, "threads4").c_str());
     }
-    std::printf("\ncross-fade beside libyuv ARGBInterpolate (progress 0.5), same BGRA frames\n");
-    std::printf("%-10s %-6s %12s %12s %8s\n", "size", "column", "engine ms", "libyuv ms", "ratio");
+    std::printf(
+        "\ncross-fade beside libyuv ARGBInterpolate (progress 0.5), same BGRA frames: libyuv on one "
+        "thread, the engine on the band workers of each row\n");
+    std::printf("%-10s %-6s %8s %12s %12s %8s\n", "size", "column", "workers", "engine ms", "libyuv ms", "ratio");
     for (const Size& s : kSizes) {
       for (const char* column : {"same", "host"}) {
-        const double o = Ms(s, "cross-fade", column), p = Ms(s, "libyuv", "middle");
-        if (o > 0 && p > 0) std::printf("%-10s %-6s %12.3f %12.3f %7.2fx\n", s.Name().c_str(), column, o, p, o / p);
+        for (const EngineRow& row : EngineRows(column, workers)) {
+          const double o = Ms(s, "cross-fade", row.column.c_str()), p = Ms(s, "libyuv", "middle");
+          if (o > 0 && p > 0)
+            std::printf("%-10s %-6s %8d %12.3f %12.3f %7.2fx\n", s.Name().c_str(), column, row.workers, o, p, o / p);
+        }
       }
     }
-    std::printf("\nengine (host column) beside FFmpeg's xfade filter, same BGRA frames, one thread each\n");
-    std::printf("%-10s %-14s %-10s %10s %10s %8s\n", "size", "effect", "xfade", "engine ms", "xfade ms", "ratio");
+    std::printf(
+        "\nengine (host column) beside FFmpeg's xfade filter, same BGRA frames: xfade on one thread, the "
+        "engine on the band workers of each row\n");
+    std::printf("%-10s %-14s %-10s %8s %10s %10s %8s\n", "size", "effect", "xfade", "workers", "engine ms", "xfade ms",
+                "ratio");
     for (const Size& s : kSizes) {
       for (const PeerPair& pair : kPeerPairs) {
-        const double o = Ms(s, pair.effect, "host"), p = Ms(s, std::string("xfade-") + pair.transition, "host");
-        if (o > 0 && p > 0)
-          std::printf("%-10s %-14s %-10s %10.3f %10.3f %7.2fx\n", s.Name().c_str(), pair.effect, pair.transition, o,
-                      p, o / p);
+        for (const EngineRow& row : EngineRows("host", workers)) {
+          const double o = Ms(s, pair.effect, row.column.c_str());
+          const double p = Ms(s, std::string("xfade-") + pair.transition, "host");
+          if (o > 0 && p > 0)
+            std::printf("%-10s %-14s %-10s %8d %10.3f %10.3f %7.2fx\n", s.Name().c_str(), pair.effect, pair.transition,
+                        row.workers, o, p, o / p);
+        }
       }
     }
   }
 
  private:
+  // A column of the engine beside a peer: with all band workers, and the same column on one.
+  struct EngineRow {
+    std::string column;
+    int workers;
+  };
+  static std::vector<EngineRow> EngineRows(const std::string& column, int workers) {
+    return {{column, workers}, {column + "1", 1}};
+  }
+
   double Ms(const Size& s, const std::string& row, const char* column) const {
     const auto found = ms_.find({s.Name(), row});
     if (found == ms_.end()) return 0;
@@ -472,11 +525,17 @@ int main(int argc, char** argv) {
     for (const SampleEffect& e : kSampleEffects) {
       const std::string row = std::string(e.name) + "/" + s.Name();
       ms(benchmark::RegisterBenchmark((row + "/cold").c_str(), Cold, &e, s));
-      ms(benchmark::RegisterBenchmark((row + "/same").c_str(), Same, &e, s));
-      ms(benchmark::RegisterBenchmark((row + "/host").c_str(), HostRun, &e, s));
+      ms(benchmark::RegisterBenchmark((row + "/same").c_str(), Same, &e, s, 0));
+      ms(benchmark::RegisterBenchmark((row + "/host").c_str(), HostRun, &e, s, 0));
       for (int threads : kHostThreads)
         ms(benchmark::RegisterBenchmark((row + "/threads" + std::to_string(threads)).c_str(), Threads, &e, s,
                                         threads));
+      // The engine on one band worker, where a peer's row stands beside it.
+      if (HasPeer(e.name)) {
+        ms(benchmark::RegisterBenchmark((row + "/host1").c_str(), HostRun, &e, s, 1));
+        if (std::string(e.name) == "cross-fade")
+          ms(benchmark::RegisterBenchmark((row + "/same1").c_str(), Same, &e, s, 1));
+      }
     }
     ms(benchmark::RegisterBenchmark(("libyuv/" + s.Name() + "/middle").c_str(), LibyuvInterpolate, s));
     for (const PeerPair& pair : kPeerPairs)

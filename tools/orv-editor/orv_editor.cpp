@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   std::string pages;
   EditorExportOptions exporting;
   ParseCompressorCode("MJPG", &exporting.codec);
-  for (int i = 1; i < argc; ++i) {
+  // Every option takes a value: the arguments go in pairs.
+  for (int i = 1; i < argc; i += 2) {
     const bool has_value = i + 1 < argc;
     const char* value = has_value ? argv[i + 1] : "";
     bool ok = has_value;
@@ -82,7 +83,6 @@ int main(int argc, char** argv) {
       ok = false;
     }
     if (!ok) return Usage();
-    ++i;
   }
   const bool pictures = !snapshot.empty() || !pages.empty();
   if (!exporting.target.empty() && (exporting.effect.empty() || pictures)) return Usage();
