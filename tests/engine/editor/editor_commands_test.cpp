@@ -10,6 +10,7 @@
 
 #include "editor_session_fixture.h"
 #include "engine/core/catalogue/catalogue.h"
+#include "engine/editor/preview_settings.h"
 #include "engine/editor/store_transfer.h"
 #include "engine/store/editor_context.h"
 #include "engine/store/package_table.h"
@@ -427,6 +428,32 @@ TEST_F(EditorCommands, OptionsMenuStates) {
     }
     Close();
   }
+}
+
+TEST_F(EditorCommands, PreviewRateRowsChangeTheSecondRateAndTheFirstStaysAsOpened) {
+  Open(CONTEXT_STANDALONE);
+  ASSERT_EQ(context_->preview_rate, 25);
+  ASSERT_EQ(context_->preview_frames, 50u);
+  Command(1288);  // "30 NTSC"
+  EXPECT_EQ(context_->preview_rate, 25) << "the rate the session set";
+  EXPECT_EQ(context_->preview_rate2, 30);
+  EXPECT_EQ(context_->preview_settings->fps, 30);
+  EXPECT_EQ(context_->preview_frames, 50u);
+  script::Menu([](const winplat::ui::MenuView& v) -> UINT {
+    EXPECT_TRUE(RowOf(v.rows, "30 NTSC")->checked);
+    EXPECT_FALSE(RowOf(v.rows, "25 PAL")->checked);
+    EXPECT_TRUE(RowOf(v.rows, "2 sec")->checked);
+    return 0;
+  });
+  Command(IDC_EDITOR_MENU);
+  // A length picked afterwards is counted at the session's rate: 3 seconds of 25 frames.
+  Command(1282);
+  EXPECT_EQ(context_->preview_frames, 75u);
+  Close();
+  // The next session takes the picked rate from the preferences.
+  Open(CONTEXT_STANDALONE);
+  EXPECT_EQ(context_->preview_rate, 30);
+  EXPECT_EQ(context_->preview_rate2, 30);
 }
 
 TEST_F(EditorCommands, SourceMenusFollowTheLayers) {
