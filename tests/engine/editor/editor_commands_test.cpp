@@ -36,6 +36,10 @@ void AnswerEntry(const std::string& name, int flag_row = -1, bool ok = true) {
 
 class EditorCommands : public EditorSessionTest {
  protected:
+  void Expand(const char* name) {
+    SendMessageA(Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(ItemOf(name)));
+    Pump();
+  }
   void ExpectSaved(const std::string& outline) {
     ExpectViewMatchesModel();
     EXPECT_EQ(ModelOutline(), outline);
@@ -227,10 +231,6 @@ class EditorDrag : public EditorCommands {
     ScreenToClient(dialog_, &p);
     return p;
   }
-  void Expand(const char* name) {
-    SendMessageA(Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(ItemOf(name)));
-    Pump();
-  }
   // Starts dragging the named row.
   void Begin(const char* name) {
     const RECT r = Row(name);
@@ -324,6 +324,90 @@ TEST_F(EditorDrag, DropsMoveModelAndViewTogether) {
   DropHere();
   EXPECT_TRUE(context_->flags & CONTEXT_STORE_MODIFIED);
   ExpectSaved("Root(top,Beta(Inner(i1),b1),Alpha(a2),Empty(a1))");
+}
+
+TEST_F(EditorDrag, ADropIntoAGroupNeverExpandedShowsTheStoresOrder) {
+  Open();
+  const int h = Row("Beta").bottom - Row("Beta").top;
+  Begin("top");
+  Over("Beta", h / 2);
+  DropHere();
+  EXPECT_EQ(Outline(Find("Beta")), "Beta(Inner(i1),b1,top)");
+  // The group's other children come in when it opens, around the item dropped there.
+  Expand("Beta");
+  ExpectSaved("Root(Alpha(a1,a2),Beta(Inner(i1),b1,top),Empty())");
+}
+
+TEST_F(EditorDrag, ItemMovesOfTheControllerFollowTheModelsMoves) {
+  Open();
+  Expand("Alpha");
+  Expand("Beta");
+  Expand("Inner");
+  Begin("b1");
+  SendMessageA(dialog_, WM_RBUTTONDOWN, 0, 0);  // the controller now knows the tree
+  TreeDragController* drag = EditorTreeDrag();
+  struct Case {
+    const char* item;
+    const char* beside;
+    int position;  // as MoveNode takes it
+    const char* outline;
+  };
+  const Case cases[] = {
+      {"a2", "a1", -1, "Root(Alpha(a2,a1),Beta(Inner(i1),b1),Empty(),top)"},    // first of its parent
+      {"top", "Alpha", 1, "Root(Alpha(a2,a1),top,Beta(Inner(i1),b1),Empty())"},  // after an item
+      {"Inner", "Empty", 0, "Root(Alpha(a2,a1),top,Beta(b1),Empty(Inner(i1)))"}, // last child, with its own
+  };
+  for (const Case& c : cases) {
+    HTREEITEM item = ItemOf(c.item);
+    HTREEITEM beside = ItemOf(c.beside);
+    ASSERT_TRUE(drag->MoveNode(item, beside, c.position));
+    HTREEITEM moved = c.position < 0 ? drag->MoveItemFirst(beside, item)
+                      : c.position > 0 ? drag->MoveItemAfter(beside, item)
+                                       : drag->MoveItemLast(beside, item);
+    ASSERT_NE(moved, nullptr) << c.item;
+    EXPECT_EQ(Find(c.item)->view_item, moved) << "the node follows its copy";
+    ExpectViewMatchesModel();
+    EXPECT_EQ(ModelOutline(), c.outline);
+  }
+  const auto count = [&] { return SendMessageA(Tree(), TVM_GETCOUNT, 0, 0); };
+  const LRESULT before = count();
+  drag->RemoveItem(ItemOf("Empty"));
+  EXPECT_EQ(count(), before - 3) << "the item goes with its descendants";
+}
+
+TEST_F(EditorCommands, CursorStackInsertionAndDeletingAllItems) {
+  Open();
+  TreeInsertCursor cursor;
+  TreeInsertCursorInit(context_, dialog_, IDC_EDITOR_TREE, &cursor);
+  EXPECT_EQ(TreeCursorPop(&cursor), 0) << "the bottom entry stays";
+  HTREEITEM outer = TreeInsertItem(context_, &cursor, "outer", nullptr);
+  ASSERT_NE(outer, nullptr);
+  ASSERT_EQ(TreeCursorPush(&cursor), 1);
+  HTREEITEM inner = TreeInsertItem(context_, &cursor, "inner", nullptr);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(Tree(), TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(inner))),
+            outer);
+  EXPECT_EQ(TreeCursorPop(&cursor), 1);
+  EXPECT_EQ(cursor.last, outer);
+  int pushed = 0;
+  while (TreeCursorPush(&cursor)) ++pushed;
+  EXPECT_EQ(pushed, kTreeCursorDepth - 1) << "a full stack refuses";
+  TreeDeleteItem(context_, &cursor, outer);
+  TreeInsertCursorDone(context_, &cursor);
+  EXPECT_EQ(TreeInsertItem(context_, &cursor, "late", nullptr), nullptr) << "a finished cursor inserts nothing";
+
+  Expand("Beta");
+  TreeInsertCursorInit(context_, dialog_, IDC_EDITOR_TREE, &cursor);
+  TreeDeleteAllItems(context_, &cursor);
+  EXPECT_EQ(SendMessageA(Tree(), TVM_GETCOUNT, 0, 0), 0);
+  for (const char* name : {"Root", "Beta", "Inner", "a1"}) {
+    EXPECT_EQ(Find(name)->view_item, nullptr) << name;
+    EXPECT_FALSE(Find(name)->flags & FX_NODE_VIEW_FILLED) << name;
+  }
+  // The store can be shown again from the top.
+  EditorFillTree(context_, dialog_, nullptr);
+  Expand("Beta");
+  ExpectViewMatchesModel();
 }
 
 TEST_F(EditorDrag, ARefusedDropChangesNothing) {
