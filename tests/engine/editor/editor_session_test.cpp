@@ -190,6 +190,20 @@ TEST_F(EditorSessionTest, SelectionLoadsSettingsAndReportsTheChange) {
   EXPECT_EQ(changes, 4);
 }
 
+TEST_F(EditorSessionTest, ShiftHeldWhileSelectingMergesTheEffectIntoTheCurrentSettings) {
+  Open();
+  for (bool shift : {false, true}) {
+    Select("a1");  // plain, level 60000
+    ASSERT_EQ(FxSettingsMixer(context_->current)->level, 60000);
+    if (shift) winplat::ui::driver::KeyDown(VK_SHIFT);
+    Select("a2");  // colour, the default level
+    if (shift) winplat::ui::driver::KeyUp(VK_SHIFT);
+    EXPECT_EQ(FxSettingsMixer(context_->current)->mode, MODE_COLOR) << shift;
+    // Merged, only what a2 changes from the defaults comes over: the level stays.
+    EXPECT_EQ(FxSettingsMixer(context_->current)->level == 60000, shift) << shift;
+  }
+}
+
 TEST_F(EditorSessionTest, FullWindowSelectsTheOpenedEffectTheEmbeddedPageNothing) {
   FxSettings caller;
   FxSettingsInit(&caller);
@@ -245,6 +259,74 @@ TEST_F(EditorSessionTest, LabelEditsCommitWithEnterAndDiscardWithEscape) {
   ExpectViewMatchesModel();
   Close();
   EXPECT_EQ(SavedOutline(), "Root(Alpha(renamed,a2),Beta(Inner(i1),b1),Empty(),top)");
+}
+
+// The stand-alone run: its own context around the modal main dialog. The script's first
+// answer is the main dialog; the fixture's helpers work on it while it runs.
+class EditorStandalone : public EditorSessionTest {
+ protected:
+  void Bind(HWND dialog) {
+    dialog_ = dialog;
+    context_ = EditorDialogStateGet()->context;
+  }
+  INT_PTR Run(FxSettings* record) {
+    EditorSessionParams params{};
+    params.settings = record;
+    params.flags = CONTEXT_STANDALONE;
+    const INT_PTR result = EditorRunStandalone(&params);
+    dialog_ = nullptr;
+    context_ = nullptr;
+    return result;
+  }
+};
+
+TEST_F(EditorStandalone, CancelCopiesNothingButSavesAChangedStore) {
+  FxSettings record;
+  FxSettingsInit(&record);
+  FxSettingsMixer(&record)->mode = MODE_TEXTURE;
+  FxSettings before;
+  FxSettingsCopy(&before, &record);
+  script::Dialog([&](HWND dialog) {
+    Bind(dialog);
+    Select("a2");
+    Select("Empty");
+    Command(CMD_DELETE);  // an empty group goes without a question
+    winplat::ui::driver::Click(GetDlgItem(dialog, IDCANCEL));
+  });
+  EXPECT_EQ(Run(&record), 0);
+  EXPECT_TRUE(FxSettingsEqual(&record, &before)) << "Cancel copied the edited settings back";
+  EXPECT_EQ(SavedOutline(), "Root(Alpha(a1,a2),Beta(Inner(i1),b1),top)");
+  EXPECT_TRUE(std::filesystem::exists("backup_settings.dat"));
+}
+
+TEST_F(EditorStandalone, OkExportsAsksToLeaveAndCopiesBack) {
+  FxSettings record;
+  FxSettingsInit(&record);
+  std::vector<std::string> seen;
+  script::Dialog([&](HWND dialog) {
+    Bind(dialog);
+    Select("a2");
+    winplat::ui::driver::Click(GetDlgItem(dialog, IDOK));
+  });
+  script::Dialog([&](HWND dialog) {
+    char caption[64] = "";
+    GetWindowTextA(dialog, caption, sizeof caption);
+    seen.push_back(caption);
+    SetDlgItemTextA(dialog, 101, scratch_.Win("work\\take").c_str());
+    SetDlgItemTextA(dialog, 103, "32");
+    SetDlgItemTextA(dialog, 104, "24");
+    SetDlgItemTextA(dialog, 105, "2");
+    winplat::ui::driver::Click(GetDlgItem(dialog, IDOK));
+  });
+  script::MessageBox(IDYES, [&](const winplat::ui::MessageBoxView& box) { seen.push_back(box.text); });
+  EXPECT_EQ(Run(&record), 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Export Sequence", "Verlassen ?"}));
+  EXPECT_EQ(FxSettingsMixer(&record)->mode, MODE_COLOR) << "the edited settings were not copied back";
+  EXPECT_TRUE(std::filesystem::exists("take_000.jpg"));
+  EXPECT_TRUE(std::filesystem::exists("take_001.jpg"));
+  EXPECT_FALSE(std::filesystem::exists("take_002.jpg"));
+  // The store did not change, so it was not written.
+  EXPECT_FALSE(std::filesystem::exists("backup_settings.dat"));
 }
 
 TEST_F(EditorSessionTest, ClosingSavesNothingWhenNothingChanged) {
