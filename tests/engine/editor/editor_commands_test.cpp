@@ -4,6 +4,7 @@
 // the model and the store read back from the settings file.
 #include "engine/editor/editor_commands.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -589,6 +590,59 @@ TEST_F(EditorCommands, ExportSequenceRunsTheExportDialogAndStandaloneOkDoesFirst
   Command(IDOK);
   EXPECT_EQ(seen, (std::vector<std::string>{"Export Sequence", "Export Sequence", "Verlassen ?"}));
   EXPECT_TRUE(IsWindow(dialog_));
+}
+
+// ---- pictures ------------------------------------------------------------------------------
+
+// The resource numbers of the library's icons that the icon statics of a dialog show, sorted.
+std::vector<int> IconStatics(HWND dialog) {
+  const HINSTANCE module = winplat::ModuleOfAddress(reinterpret_cast<const void*>(&EditorDialogProc));
+  std::vector<int> numbers;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[32] = "";
+    GetClassNameA(c, cls, sizeof cls);
+    if (std::string(cls) != WC_STATICA || (GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) continue;
+    const auto icon = reinterpret_cast<HICON>(SendMessageA(c, STM_GETICON, 0, 0));
+    int number = 0;
+    for (int n = 1; n < 64 && !number; ++n)
+      if (icon && icon == LoadIconA(module, MAKEINTRESOURCEA(static_cast<WORD>(n)))) number = n;
+    numbers.push_back(number);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+TEST_F(EditorCommands, TheWorkStepsShowTheLibrarysIconsAndTheInformationItsPictures) {
+  const std::vector<int> steps{5, 6, 7, 7, 10, 11, 19, 20, 23};
+  // The embedded page in a host's dialog, as a host shows it.
+  EditorSessionParams params{};
+  context_ = EditorSessionOpen(&params);
+  HWND host = CreateDialogIndirectParamA(
+      Self(), &kHostDialog, nullptr, [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; }, 0);
+  dialog_ = CreateDialogParamA(Self(), MAKEINTRESOURCEA(kEmbeddedDialogResource), host, EditorDialogProc, 0);
+  ASSERT_NE(dialog_, nullptr);
+  EXPECT_EQ(IconStatics(dialog_), steps) << "the embedded page";
+  Close();
+  DestroyWindow(host);
+  Open();
+  EXPECT_EQ(IconStatics(dialog_), steps) << "the full window";
+  script::Dialog([](HWND info) {
+    EXPECT_EQ(IconStatics(info), std::vector<int>{33});
+    HWND picture = nullptr;
+    for (HWND c = GetWindow(info, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if ((GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP) picture = c;
+    ASSERT_NE(picture, nullptr);
+    const auto bitmap = reinterpret_cast<HBITMAP>(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP size{};
+    ASSERT_TRUE(bitmap && GetObjectA(bitmap, sizeof size, &size));
+    EXPECT_EQ(size.bmWidth, 372);
+    EXPECT_EQ(size.bmHeight, 48);
+    // The figures of the text depend on the machine; the picture pins the rest.
+    SetDlgItemTextA(info, 101, "");
+    ExpectPinnedSnapshot(info, "info_dialog");
+    Click(GetDlgItem(info, IDOK));
+  });
+  Command(CMD_INFO);
 }
 
 // ---- file drop ---------------------------------------------------------------------------
