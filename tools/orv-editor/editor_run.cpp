@@ -1,7 +1,7 @@
 #include "editor_run.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/core/foundation/compare_no_case.h"
@@ -116,10 +116,12 @@ class SnapshotSession {
     FxNode* node = nullptr;
     if (!effect.empty()) {
       node = EffectAt(context->store->root, effect);
-      if (!node || !FxNodeResolveSettings(node, context->current, 0)) {
+      if (!node) {
         *error = "no effect " + effect + " in the store";
         return false;
       }
+      // Its answer says whether the settings changed, which they need not.
+      FxNodeResolveSettings(node, context->current, 0);
       title = TreeNodeText(node);
     }
     EditorDialogStateGet()->embedded = 0;
@@ -222,9 +224,8 @@ int EditorExport(const EditorExportOptions& options, std::string* written, std::
   FxNode* node = EffectAt(context->store->root, options.effect);
   if (!node) {
     *error = "no effect " + options.effect + " in the store";
-  } else if (!FxNodeResolveSettings(node, context->current, 0)) {
-    *error = "the settings of " + options.effect + " cannot be had";
   } else {
+    FxNodeResolveSettings(node, context->current, 0);
     ExportRequest request{};
     request.width = options.width;
     request.height = options.height;
