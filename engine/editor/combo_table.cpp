@@ -43,11 +43,17 @@ void DrawRow(EditorContext* context, const ComboRow* row, const DRAWITEMSTRUCT* 
 
 }  // namespace
 
+int ComboAdd(HWND window, int id, const char* text, std::uint32_t data) {
+  HWND combo = GetDlgItem(window, id);
+  if (!combo) return -1;
+  const LRESULT i = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  if (i < 0) return -1;
+  SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(data));
+  return static_cast<int>(i);
+}
+
 int ComboFill(EditorContext*, HWND window, int id, const ComboRow* table) {
-  for (const ComboRow* row = table; row && row->text; ++row) {
-    const LRESULT i = SendDlgItemMessageA(window, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row->text));
-    if (i >= 0) SendDlgItemMessageA(window, id, CB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(row->data));
-  }
+  for (const ComboRow* row = table; row && row->text; ++row) ComboAdd(window, id, row->text, row->data);
   return 1;
 }
 

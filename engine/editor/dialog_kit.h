@@ -111,6 +111,8 @@ void ShowInfo(EditorContext* context, HWND window, const char* format, ...);
 
 // ---- combo boxes ---------------------------------------------------------------------------
 
+// Appends one string with its item data: its index, or -1 when the combo box refuses it.
+int ComboAdd(HWND window, int id, const char* text, std::uint32_t data);
 // Appends every row's text with its item data: 1.
 int ComboFill(EditorContext* context, HWND window, int id, const ComboRow* table);
 // Selects the first item with the data: 1, or 0 (selection unchanged) when none has it.

@@ -265,9 +265,11 @@ int LengthAction(EditorContext* context, MenuAction* action) {
   return 1;
 }
 
+// The rate the session opened with stays: the preview frames are counted at it, and the
+// previews play them at the second rate.
 int RateAction(EditorContext* context, MenuAction* action) {
   EditorDialogState* state = Owner(action);
-  context->preview_rate = static_cast<std::uint8_t>(action->value);
+  context->preview_rate2 = static_cast<std::uint8_t>(action->value);
   if (context->preview_settings) context->preview_settings->fps = static_cast<std::uint8_t>(action->value);
   EditorUpdateOptionsMenu(state);
   Refresh(state);
@@ -784,8 +786,8 @@ void EditorUpdateOptionsMenu(EditorDialogState* state) {
   const int seconds = static_cast<int>((rate / 2 + context->preview_frames) / rate);
   const int row = seconds <= 1 ? 0 : (seconds > 5 ? 5 : seconds) - 1;
   for (int i = 0; i < 5; ++i) SetRowFlag(&g_main_menu[kLengthRow + i], MENU_CHECKED, i == row);
-  SetRowFlag(&g_main_menu[kRateRow], MENU_CHECKED, rate == 25);
-  SetRowFlag(&g_main_menu[kRateRow + 1], MENU_CHECKED, rate == 30);
+  SetRowFlag(&g_main_menu[kRateRow], MENU_CHECKED, context->preview_rate2 == 25);
+  SetRowFlag(&g_main_menu[kRateRow + 1], MENU_CHECKED, context->preview_rate2 == 30);
   SetRowFlag(&g_main_menu[kTopmostRow], MENU_CHECKED, prefs->window_flags & PREVIEW_WINDOW_TOPMOST);
 }
 

@@ -1,8 +1,10 @@
 #include "engine/editor/editor_resources.h"
 
+#include <array>
 #include <iterator>
 
 #include "engine/editor/editor_dialog.h"
+#include "engine/editor/editor_pictures.h"
 #include "engine/editor/file_requests.h"
 #include "engine/editor/preview_control.h"
 #include "engine/store/editor_icons.h"
@@ -21,10 +23,35 @@ constexpr DWORD kView = kChild;
 constexpr DWORD kLabel = kChild | SS_LEFT;
 constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kOwnerList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED;
+constexpr DWORD kIcon = kChild | SS_ICON;
+constexpr DWORD kPicture = kChild | SS_BITMAP;
+// The id of the statics that nothing addresses.
+constexpr WORD kUnnamed = 0xFFFF;
+
+// The icons of the work steps: a picture beside each step and arrows between them, as the
+// main dialog shows them; dy moves them with the work-step block.
+constexpr std::array<DLGITEMTEMPLATE, 9> StepIcons(short dy) {
+  const auto icon = [dy](short x, short y, LPCSTR name) {
+    return DLGITEMTEMPLATE{kIcon, 0, x, static_cast<short>(y + dy), 21, 20, kUnnamed, WC_STATICA, name};
+  };
+  return {icon(18, 216, "#10"), icon(18, 264, "#11"),  icon(101, 214, "#5"),
+          icon(101, 246, "#6"), icon(141, 204, "#20"), icon(181, 232, "#7"),
+          icon(221, 204, "#23"), icon(261, 232, "#7"), icon(301, 204, "#19")};
+}
+
+// A template's controls followed by more.
+template <std::size_t N, std::size_t M>
+constexpr std::array<DLGITEMTEMPLATE, N + M> Joined(const std::array<DLGITEMTEMPLATE, N>& first,
+                                                    const std::array<DLGITEMTEMPLATE, M>& more) {
+  std::array<DLGITEMTEMPLATE, N + M> all{};
+  for (std::size_t i = 0; i < N; ++i) all[i] = first[i];
+  for (std::size_t i = 0; i < M; ++i) all[N + i] = more[i];
+  return all;
+}
 
 // The full window; the embedded page has the same controls without the buttons of the
 // bottom row, its tree 18 units lower and its work-step block 20 units higher.
-const DLGITEMTEMPLATE kMainItems[] = {
+constexpr std::array<DLGITEMTEMPLATE, 19> kMainControls{{
     {kTreeStyle, 0, 8, 8, 164, 172, IDC_EDITOR_TREE, WC_TREEVIEWA, "TreeView1"},
     {kView, 0, 180, 18, 172, 154, IDC_EDITOR_RESULT, kWinViewClass, "Animation1"},
     {kChild | BS_GROUPBOX, 0, 8, 186, 344, 100, IDC_EDITOR_STEPS, WC_BUTTONA, "Arbeitsschritte"},
@@ -44,12 +71,13 @@ const DLGITEMTEMPLATE kMainItems[] = {
     {kButton, 0, 184, 290, 56, 16, IDC_EDITOR_RESET, WC_BUTTONA, "Reset"},
     {kButton, 0, 282, 290, 70, 16, IDCANCEL, WC_BUTTONA, "Abbrechen"},
     {kButton, 0, 337, 0, 24, 10, IDC_EDITOR_MENU, WC_BUTTONA, "Menu"},
-};
+}};
+constexpr auto kMainItems = Joined(kMainControls, StepIcons(0));
 const DLGTEMPLATE kMainDialog{DS_SETFONT | DS_CONTEXTHELP | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
-                              0, std::size(kMainItems), 0, 0, 361, 311, nullptr, "MainWindow", 8, "MS Sans Serif",
-                              kMainItems};
+                              0, kMainItems.size(), 0, 0, 361, 311, nullptr, "MainWindow", 8, "MS Sans Serif",
+                              kMainItems.data()};
 
-const DLGITEMTEMPLATE kEmbeddedItems[] = {
+constexpr std::array<DLGITEMTEMPLATE, 15> kEmbeddedControls{{
     {kTreeStyle, 0, 8, 8, 164, 154, IDC_EDITOR_TREE, WC_TREEVIEWA, "TreeView1"},
     {kView, 0, 180, 18, 172, 144, IDC_EDITOR_RESULT, kWinViewClass, "Animation1"},
     {kChild | BS_GROUPBOX, 0, 8, 166, 344, 100, IDC_EDITOR_STEPS, WC_BUTTONA, "Arbeitsschritte"},
@@ -65,9 +93,10 @@ const DLGITEMTEMPLATE kEmbeddedItems[] = {
     {kLabel, 0, 280, 174, 64, 12, 305, WC_STATICA, "Overlay"},
     {kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 264, 246, 84, 16, IDC_EDITOR_ANIMATE, WC_BUTTONA, "Preview"},
     {kButton, 0, 337, 0, 24, 10, IDC_EDITOR_MENU, WC_BUTTONA, "Menu"},
-};
-const DLGTEMPLATE kEmbeddedDialog{DS_SETFONT | DS_CONTROL | WS_CHILD | WS_VISIBLE, 0, std::size(kEmbeddedItems),
-                                  0, 0, 361, 270, nullptr, "", 8, "MS Sans Serif", kEmbeddedItems};
+}};
+constexpr auto kEmbeddedItems = Joined(kEmbeddedControls, StepIcons(-20));
+const DLGTEMPLATE kEmbeddedDialog{DS_SETFONT | DS_CONTROL | WS_CHILD | WS_VISIBLE, 0, kEmbeddedItems.size(),
+                                  0, 0, 361, 270, nullptr, "", 8, "MS Sans Serif", kEmbeddedItems.data()};
 
 const DLGITEMTEMPLATE kEntryItems[] = {
     {kChild | BS_GROUPBOX, 0, 6, 4, 208, 30, 102, WC_BUTTONA, "Neuer Name"},
@@ -84,10 +113,12 @@ const DLGTEMPLATE kEntryDialog{DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTIO
                                kEntryItems};
 
 const DLGITEMTEMPLATE kInfoItems[] = {
-    {kChild | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE, 6, 6, 248, 150,
+    {kPicture, 0, 6, 6, 248, 30, kUnnamed, WC_STATICA, "#1"},
+    {kChild | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE, 6, 40, 248, 116,
      101, WC_EDITA, ""},
-    {kLabel, 0, 6, 162, 170, 10, 201, WC_STATICA, "www.kelvane.example"},
-    {kLabel, 0, 6, 174, 170, 10, 202, WC_STATICA, "info@kelvane.example"},
+    {kIcon, 0, 6, 162, 21, 20, kUnnamed, WC_STATICA, "#33"},
+    {kLabel, 0, 32, 162, 146, 10, 201, WC_STATICA, "www.kelvane.example"},
+    {kLabel, 0, 32, 174, 146, 10, 202, WC_STATICA, "info@kelvane.example"},
     {kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 184, 166, 70, 14, IDOK, WC_BUTTONA, "Ok"},
 };
 const DLGTEMPLATE kInfoDialog{DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0,
@@ -110,6 +141,16 @@ const winplat::ResourceEntry kResources[] = {
     {RT_DIALOG, MAKEINTRESOURCEA(kEntryDialogResource), &kEntryDialog, DialogTemplateSize(kEntryDialog)},
     {RT_DIALOG, MAKEINTRESOURCEA(kInfoDialogResource), &kInfoDialog, DialogTemplateSize(kInfoDialog)},
     {RT_DIALOG, MAKEINTRESOURCEA(kFindDialogResource), &kFindDialog, DialogTemplateSize(kFindDialog)},
+    {RT_GROUP_ICON, MAKEINTRESOURCEA(5), kIcon5Png, sizeof kIcon5Png},
+    {RT_GROUP_ICON, MAKEINTRESOURCEA(6), kIcon6Png, sizeof kIcon6Png},
+    {RT_GROUP_ICON, MAKEINTRESOURCEA(7), kIcon7Png, sizeof kIcon7Png},
+    {RT_GROUP_ICON, MAKEINTRESOURCEA(10), kIcon10Png, sizeof kIcon10Png},
+    {RT_GROUP_ICON, MAKEINTRESOURCEA(11), kIcon11Png, sizeof kIcon11Png},
+    {RT_GROUP_ICON, MAKEINTRESOURCEA(19), kIcon19Png, sizeof kIcon19Png},
+    {RT_GROUP_ICON, MAKEINTRESOURCEA(20), kIcon20Png, sizeof kIcon20Png},
+    {RT_GROUP_ICON, MAKEINTRESOURCEA(23), kIcon23Png, sizeof kIcon23Png},
+    {RT_GROUP_ICON, MAKEINTRESOURCEA(33), kIcon33Png, sizeof kIcon33Png},
+    {RT_BITMAP, MAKEINTRESOURCEA(1), kBitmap1Png, sizeof kBitmap1Png},
 };
 const winplat::ModuleResources g_resources(kResources, std::size(kResources));
 

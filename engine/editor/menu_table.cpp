@@ -47,11 +47,17 @@ HMENU MenuBuild(EditorContext*, const MenuRow* table) {
   return menu;
 }
 
+int MenuTrackBuilt(HWND owner, HMENU menu, POINT point) {
+  return TrackPopupMenu(menu, TPM_RIGHTBUTTON, point.x, point.y, 0, owner, nullptr);
+}
+
+void MenuDestroy(HMENU menu) { DestroyMenu(menu); }
+
 int MenuShow(EditorContext* context, HWND owner, const MenuRow* table, int x, int y) {
   HMENU menu = MenuBuild(context, table);
   if (!menu) return 0;
-  const int result = TrackPopupMenu(menu, TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
-  DestroyMenu(menu);
+  const int result = MenuTrackBuilt(owner, menu, POINT{x, y});
+  MenuDestroy(menu);
   return result;
 }
 

@@ -48,3 +48,7 @@ int MenuShow(EditorContext* context, HWND owner, const MenuRow* table, int x, in
 // As MenuShow, but the picked row's WM_COMMAND is taken off the owner's queue and its id is
 // answered; 0 when nothing was picked.
 int MenuTrack(EditorContext* context, HWND owner, const MenuRow* table, int x, int y);
+// Tracks a menu built before at the screen point, as MenuShow does, and leaves it built: the
+// tracking's answer.
+int MenuTrackBuilt(HWND owner, HMENU menu, POINT point);
+void MenuDestroy(HMENU menu);

@@ -10,16 +10,19 @@ namespace {
 
 HTREEITEM ItemOf(const FxNode* node) { return static_cast<HTREEITEM>(node->view_item); }
 
-HTREEITEM InsertItem(HWND tree, HTREEITEM parent, HTREEITEM after, FxNode* node) {
-  TVINSERTSTRUCTA insert{};
-  insert.hParent = parent;
-  insert.hInsertAfter = after;
-  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
-  insert.item.pszText = const_cast<char*>(TreeNodeText(node));
-  TreeNodeImages(node, &insert.item.iImage, &insert.item.iSelectedImage);
-  insert.item.cChildren = I_CHILDRENCALLBACK;
-  insert.item.lParam = reinterpret_cast<LPARAM>(node);
-  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+HTREEITEM ParentItem(HWND tree, HTREEITEM item) {
+  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)));
+}
+
+// Where a node's item goes among the items under parent: after the item of its nearest earlier
+// sibling shown there, else first. So the view keeps the store's order also where some of a
+// group's children were shown before the group was filled (an item dropped into it).
+HTREEITEM InsertAfter(HWND tree, HTREEITEM parent, FxNode* node) {
+  if (!node) return TVI_LAST;
+  const HTREEITEM shown_under = parent == TVI_ROOT ? nullptr : parent;
+  for (FxNode* s = FxNodePrevSibling(node); s; s = FxNodePrevSibling(s))
+    if (s->view_item && ParentItem(tree, ItemOf(s)) == shown_under) return ItemOf(s);
+  return TVI_FIRST;
 }
 
 }  // namespace
@@ -59,25 +62,57 @@ void TreeInsertCursorInit(EditorContext*, HWND window, int id, TreeInsertCursor*
   cursor->parents[0] = TVI_ROOT;
 }
 
+void TreeInsertCursorDone(EditorContext*, TreeInsertCursor* cursor) { *cursor = {}; }
+
+int TreeCursorPush(TreeInsertCursor* cursor) {
+  if (cursor->depth >= kTreeCursorDepth) return 0;
+  cursor->parents[cursor->depth++] = cursor->last;
+  return 1;
+}
+
+int TreeCursorPop(TreeInsertCursor* cursor) {
+  if (cursor->depth <= 1) return 0;
+  cursor->last = cursor->parents[--cursor->depth];
+  return 1;
+}
+
+HTREEITEM TreeInsertItem(EditorContext*, TreeInsertCursor* cursor, const char* label, FxNode* node) {
+  if (!cursor->depth) return nullptr;
+  const HTREEITEM parent = cursor->parents[cursor->depth - 1];
+  TVINSERTSTRUCTA insert{};
+  insert.hParent = parent;
+  insert.hInsertAfter = InsertAfter(cursor->tree, parent, node);
+  insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
+  insert.item.pszText = const_cast<char*>(label ? label : "");
+  if (node) {
+    insert.item.mask |= TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    TreeNodeImages(node, &insert.item.iImage, &insert.item.iSelectedImage);
+  }
+  insert.item.cChildren = I_CHILDRENCALLBACK;
+  insert.item.lParam = reinterpret_cast<LPARAM>(node);
+  const auto item =
+      reinterpret_cast<HTREEITEM>(SendMessageA(cursor->tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+  if (item) cursor->last = item;
+  return item;
+}
+
 int TreeInsertNode(EditorContext* context, TreeInsertCursor* cursor, FxNode* node, int depth) {
   if (node->view_item) {
     cursor->last = ItemOf(node);
   } else {
-    HTREEITEM item = InsertItem(cursor->tree, cursor->parents[cursor->depth - 1], TVI_LAST, node);
+    HTREEITEM item = TreeInsertItem(context, cursor, TreeNodeText(node), node);
     if (!item) return 0;
-    cursor->last = item;
     node->view_item = item;
   }
   if (depth < 1 || node->kind == FX_NODE_EFFECT) return 1;
-  if (cursor->depth >= kTreeCursorDepth) return 0;
-  cursor->parents[cursor->depth++] = cursor->last;
+  if (!TreeCursorPush(cursor)) return 0;
   for (FxNode* c = FxNodeFirstChild(node); c; c = FxNodeNextSibling(c)) {
     if (!TreeInsertNode(context, cursor, c, depth - 1)) {
-      --cursor->depth;
+      TreeCursorPop(cursor);
       return 0;
     }
   }
-  --cursor->depth;
+  TreeCursorPop(cursor);
   node->flags |= FX_NODE_VIEW_FILLED;
   return 1;
 }
@@ -154,4 +189,14 @@ void TreeRefreshItemImage(EditorContext* context, TreeInsertCursor* cursor, HTRE
   data.hItem = item;
   TreeNodeImages(node, &data.iImage, &data.iSelectedImage);
   SendMessageA(cursor->tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+void TreeDeleteAllItems(EditorContext* context, TreeInsertCursor* cursor) {
+  // The nodes shown at the top forget their items with their subtrees' before the items go.
+  for (HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageA(cursor->tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item;
+       item = reinterpret_cast<HTREEITEM>(
+           SendMessageA(cursor->tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))))
+    if (FxNode* node = TreeItemNode(context, cursor, item)) TreeForgetItems(node);
+  SendMessageA(cursor->tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  cursor->last = nullptr;
 }

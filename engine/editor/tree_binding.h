@@ -38,6 +38,17 @@ struct TreeInsertCursor {
 
 // The cursor on the dialog's tree control of the id (the window itself for id 0).
 void TreeInsertCursorInit(EditorContext* context, HWND window, int id, TreeInsertCursor* cursor);
+// The cursor holds nothing to release; it is emptied, so that it inserts nothing more.
+void TreeInsertCursorDone(EditorContext* context, TreeInsertCursor* cursor);
+// The last inserted item becomes the parent of the insertions that follow: 0 when the stack
+// is full. Pop goes back to the parent before, which becomes the last item: 0 when only the
+// bottom entry is left.
+int TreeCursorPush(TreeInsertCursor* cursor);
+int TreeCursorPop(TreeInsertCursor* cursor);
+// An item with the label for the node (null: an item without node) under the top of the
+// stack, after the item of the node's nearest earlier sibling shown there (first when there
+// is none; last without node); it becomes the last item. Null when the control refuses it.
+HTREEITEM TreeInsertItem(EditorContext* context, TreeInsertCursor* cursor, const char* label, FxNode* node);
 // Inserts the node (unless it has an item) and, for groups, its descendants to the depth.
 int TreeInsertNode(EditorContext* context, TreeInsertCursor* cursor, FxNode* node, int depth);
 // Inserts the node with its subtree under its parent's item (the root level without parent).
@@ -50,6 +61,8 @@ FxNode* TreeItemNode(EditorContext* context, TreeInsertCursor* cursor, HTREEITEM
 void TreeSelectItem(EditorContext* context, TreeInsertCursor* cursor, HTREEITEM item);
 void TreeSetItemText(EditorContext* context, TreeInsertCursor* cursor, HTREEITEM item, const char* text);
 void TreeDeleteItem(EditorContext* context, TreeInsertCursor* cursor, HTREEITEM item);
+// Deletes every item of the tree control; the nodes shown there forget their items.
+void TreeDeleteAllItems(EditorContext* context, TreeInsertCursor* cursor);
 void TreeExpandItem(EditorContext* context, TreeInsertCursor* cursor, HTREEITEM item, int expand);
 void TreeRefreshItemImage(EditorContext* context, TreeInsertCursor* cursor, HTREEITEM item);
 

@@ -320,6 +320,31 @@ HTREEITEM TreeDragController::CopyItem(HTREEITEM parent, HTREEITEM insert_after,
   return copy;
 }
 
+void TreeDragController::RemoveItem(HTREEITEM item) {
+  ItemRemoved(item);
+  SendMessageA(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+}
+
+HTREEITEM TreeDragController::MoveItemLast(HTREEITEM parent, HTREEITEM item) {
+  HTREEITEM copy = CopyItem(parent, TVI_LAST, item);
+  RemoveItem(item);
+  return copy;
+}
+
+HTREEITEM TreeDragController::MoveItemAfter(HTREEITEM after, HTREEITEM item) {
+  HTREEITEM parent = Parent(after);
+  HTREEITEM copy = CopyItem(parent ? parent : TVI_ROOT, after, item);
+  RemoveItem(item);
+  return copy;
+}
+
+HTREEITEM TreeDragController::MoveItemFirst(HTREEITEM sibling, HTREEITEM item) {
+  HTREEITEM parent = Parent(sibling);
+  HTREEITEM copy = CopyItem(parent ? parent : TVI_ROOT, TVI_FIRST, item);
+  RemoveItem(item);
+  return copy;
+}
+
 int TreeDragController::Drop(HWND window) {
   EndDrag(window);
   HTREEITEM result = nullptr;
@@ -327,9 +352,7 @@ int TreeDragController::Drop(HWND window) {
     HTREEITEM target = drop_highlight_;
     // A drop into the dragged item itself or below it is refused before the model moves.
     if (!IsInSubtree(dragged_, target) && CanDrop(dragged_, target, 0) && MoveNode(dragged_, target, 0)) {
-      HTREEITEM copy = CopyItem(target, TVI_LAST, dragged_);
-      ItemRemoved(dragged_);
-      SendMessageA(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(dragged_));
+      HTREEITEM copy = MoveItemLast(target, dragged_);
       const bool collapsed = !(State(target, TVIS_EXPANDED) & TVIS_EXPANDED);
       result = collapsed && FirstChild(target) ? target : copy;
     }
@@ -337,16 +360,14 @@ int TreeDragController::Drop(HWND window) {
     HTREEITEM target = beside_target_;
     const int position = beside_position_;
     if (!IsInSubtree(dragged_, target) && CanDrop(dragged_, target, position) && MoveNode(dragged_, target, position)) {
-      HTREEITEM parent = Parent(target);
-      HTREEITEM after = target;
-      if (position < 0) {
-        after = reinterpret_cast<HTREEITEM>(
-            SendMessageA(tree_, TVM_GETNEXTITEM, TVGN_PREVIOUS, reinterpret_cast<LPARAM>(target)));
-        if (!after) after = TVI_FIRST;
+      if (position > 0) {
+        result = MoveItemAfter(target, dragged_);
+      } else if (HTREEITEM previous = reinterpret_cast<HTREEITEM>(
+                     SendMessageA(tree_, TVM_GETNEXTITEM, TVGN_PREVIOUS, reinterpret_cast<LPARAM>(target)))) {
+        result = MoveItemAfter(previous, dragged_);
+      } else {
+        result = MoveItemFirst(target, dragged_);
       }
-      result = CopyItem(parent ? parent : TVI_ROOT, after, dragged_);
-      ItemRemoved(dragged_);
-      SendMessageA(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(dragged_));
     }
   }
   drop_highlight_ = nullptr;

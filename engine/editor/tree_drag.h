@@ -42,6 +42,14 @@ class TreeDragController {
   void SelectItem(HTREEITEM item, bool make_caret);
   HTREEITEM CopyItem(HTREEITEM parent, HTREEITEM insert_after, HTREEITEM item);
   bool IsInSubtree(HTREEITEM ancestor, HTREEITEM item);
+  // The item with its descendants moves in the view: copied as the last child of parent,
+  // directly after an item, or as the first child of a sibling's parent; then ItemRemoved and
+  // the old item deleted. The copy, or null when it could not be made.
+  HTREEITEM MoveItemLast(HTREEITEM parent, HTREEITEM item);
+  HTREEITEM MoveItemAfter(HTREEITEM after, HTREEITEM item);
+  HTREEITEM MoveItemFirst(HTREEITEM sibling, HTREEITEM item);
+  // ItemRemoved, then the item is deleted.
+  void RemoveItem(HTREEITEM item);
 
   bool dragging() const { return dragging_; }
   std::int8_t autoscroll() const { return autoscroll_; }

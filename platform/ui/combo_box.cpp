@@ -392,6 +392,11 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (i >= 0) Select(hwnd, *c, i);
       return 0;
     }
+    case WM_MOUSEWHEEL:
+      // The dropped list scrolls (its default handling); a closed box leaves the wheel to its
+      // dialog and its selection as it is.
+      if (c->list) return SendMessageA(c->list, message, wparam, lparam);
+      return SendMessageA(GetParent(hwnd), message, wparam, lparam);
     case WM_SETFOCUS:
       Redraw(hwnd);
       winplat::ui::NotifyCommand(hwnd, CBN_SETFOCUS);

@@ -49,10 +49,18 @@ void OnMoved(std::uint64_t id, int x, int y) {
   }
 }
 
+// The display gives windows the keyboard as it shows them, popups that never take the
+// activation (menus, dropped lists, tips) too: those leave the active window as it is, and the
+// back end hands the keyboard back to it.
 void OnActivated(std::uint64_t id) {
   WindowPtr w = Peek(Handle(id));
-  if (w && !(w->style & WS_DISABLED)) SetActiveWindow(w->handle);
+  if (!w || (w->style & WS_DISABLED)) return;
+  const LRESULT activate = winplat::ui::Send(w->handle, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(w->handle),
+                                             MAKELPARAM(static_cast<WORD>(HTCLIENT), static_cast<WORD>(WM_LBUTTONDOWN)));
+  if (activate == MA_ACTIVATE) SetActiveWindow(w->handle);
 }
+
+void OnWheel(int delta, int x, int y, std::uintptr_t keys) { winplat::ui::InjectWheel(delta, POINT{x, y}, keys); }
 
 void OnDrop(const char* path, int x, int y) {
   std::string windows_path;
@@ -69,7 +77,7 @@ void OnEndSession() {
   if (winplat::ui::EndSession()) PostQuitMessage(0);
 }
 
-const WinplatDisplayHost kHost{OnMouse, OnKey, OnClose, OnMoved, OnActivated, OnDrop, OnEndSession};
+const WinplatDisplayHost kHost{OnMouse, OnKey, OnClose, OnMoved, OnActivated, OnDrop, OnEndSession, OnWheel};
 
 // The back end lies beside this library.
 std::string BackendPath() {

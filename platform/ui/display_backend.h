@@ -36,13 +36,17 @@ struct WinplatDisplayHost {
   void (*drop)(const char* path, int x, int y);
   // The session ends (the process is asked to quit).
   void (*end_session)(void);
+  // The wheel turned by delta (WHEEL_DELTA a notch, positive away from the user) with the
+  // pointer at (x, y); keys: the MK_* state.
+  void (*wheel)(int delta, int x, int y, std::uintptr_t keys);
 };
 
 struct WinplatDisplayBackend {
   // False when no display can be opened.
   int (*open)(const WinplatDisplayHost* host);
   // Makes the real windows match the list (new ones appear, missing ones go) and shows
-  // changed pixels.
+  // changed pixels. The window that becomes focused takes the keyboard, also where no window
+  // manager hands it over (when the window that had it went).
   void (*sync)(const WinplatDisplayWindow* windows, int count);
   // Waits up to milliseconds for events, reporting them through the host.
   void (*wait)(int milliseconds);

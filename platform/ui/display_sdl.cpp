@@ -1,7 +1,7 @@
 // The real display's back end over SDL2: one borderless SDL window per top-level window,
 // showing the window's own surface (frame and caption included, as the window manager paints
-// them), and the user's mouse, keys, text, drops and close buttons reported to the window
-// manager in its screen coordinates.
+// them), and the user's mouse, wheel, keys, text, drops and close buttons reported to the
+// window manager in its screen coordinates.
 #include <SDL.h>
 
 #include <cstring>
@@ -26,7 +26,8 @@ struct Shown {
 
 const WinplatDisplayHost* g_host = nullptr;
 std::map<std::uint64_t, Shown> g_windows;
-std::uint64_t g_focused = 0;
+std::uint64_t g_focused = 0;  // the window the display last gave the keyboard
+std::uint64_t g_active = 0;   // the window manager's active window as last shown
 std::map<int, SDL_Cursor*> g_cursors;
 
 void Present(Shown& s) {
@@ -59,6 +60,8 @@ int Open(const WinplatDisplayHost* host) {
 
 void Sync(const WinplatDisplayWindow* windows, int count) {
   std::map<std::uint64_t, bool> seen;
+  const WinplatDisplayWindow* active = nullptr;
+  bool keyboard_taken = false;
   for (int i = 0; i < count; ++i) {
     const WinplatDisplayWindow& v = windows[i];
     seen[v.id] = true;
@@ -69,6 +72,13 @@ void Sync(const WinplatDisplayWindow* windows, int count) {
       if (!s.window) {
         g_windows.erase(v.id);
         continue;
+      }
+      // Where no window manager hands the keyboard over, the display gives it to every window
+      // it shows, a menu or a tip too: it goes back at once, before keys can go astray.
+      if (!v.focused) {
+        keyboard_taken = true;
+        const auto had = g_windows.find(g_active);
+        if (had != g_windows.end() && had->second.window) SDL_SetWindowInputFocus(had->second.window);
       }
       s.x = v.x;
       s.y = v.y;
@@ -96,10 +106,21 @@ void Sync(const WinplatDisplayWindow* windows, int count) {
       s.pixels.assign(v.pixels, v.pixels + static_cast<std::size_t>(v.width) * v.height);
       Present(s);
     }
-    if (v.focused && g_focused != v.id) {
-      g_focused = v.id;
+    // A window the window manager makes active comes to the front; only the activation
+    // raises, so that a menu stays over the window it belongs to.
+    if (v.focused && g_active != v.id) {
+      g_active = v.id;
       SDL_RaiseWindow(s.window);
     }
+    if (v.focused) active = &v;
+  }
+  // The keyboard goes to the active window and back to it whenever the display gave it to
+  // another (a menu, a dropped list or a tip as it appears), before any window goes: keys
+  // sent to a window that goes are lost, and where no window manager hands the keyboard over,
+  // the window that had it going leaves it with nothing.
+  if (active && (g_focused != active->id || keyboard_taken)) {
+    g_focused = active->id;
+    SDL_SetWindowInputFocus(g_windows[active->id].window);
   }
   for (auto it = g_windows.begin(); it != g_windows.end();) {
     if (seen.count(it->first)) {
@@ -209,6 +230,15 @@ void Handle(const SDL_Event& e) {
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       const unsigned message = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
       g_host->mouse(message, s.x + e.button.x, s.y + e.button.y, Keys(SDL_GetMouseState(nullptr, nullptr)));
+      return;
+    }
+    case SDL_MOUSEWHEEL: {
+      const std::uint64_t id = IdOf(e.wheel.windowID);
+      const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (!id || notches == 0) return;
+      const Shown& s = g_windows[id];
+      g_host->wheel(notches * WHEEL_DELTA, s.x + e.wheel.mouseX, s.y + e.wheel.mouseY,
+                    Keys(SDL_GetMouseState(nullptr, nullptr)));
       return;
     }
     case SDL_KEYDOWN:

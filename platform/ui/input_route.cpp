@@ -1,6 +1,7 @@
 // Input from the user (the test driver and the real display) routed to windows as the
 // platform routes it: the capture window or the window under the pointer gets mouse
-// messages (hit tests, activation, cursor and double clicks included); the focus gets keys.
+// messages (hit tests, activation, cursor and double clicks included); the focus gets keys
+// and the wheel.
 #include <cstdlib>
 
 #include "platform/ui/input.h"
@@ -39,6 +40,12 @@ void RefusedPress(HWND target) {
       return;
     }
   }
+}
+
+// Keys and the wheel go to the focus, else to the active window.
+HWND KeyTarget() {
+  const HWND focus = GetFocus();
+  return focus ? focus : GetActiveWindow();
 }
 
 }  // namespace
@@ -100,9 +107,16 @@ void InjectMouse(UINT message, POINT screen, WPARAM keys) {
   PostInput(target, m, keys, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
 }
 
+void InjectWheel(int delta, POINT screen, WPARAM keys) {
+  NoteCursor(screen);
+  if (HWND target = KeyTarget()) {
+    PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(delta)),
+              MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+  }
+}
+
 void InjectKey(int vk, bool down, unsigned char ch) {
-  HWND target = GetFocus();
-  if (!target) target = GetActiveWindow();
+  const HWND target = KeyTarget();
   const bool was_down = (g_keys_down[vk & 0xFF] & 1) != 0;
   g_keys_down[vk & 0xFF] = down ? 1 : 0;
   if (!target) return;

@@ -149,6 +149,8 @@ constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;
 constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
+// WM_MOUSEWHEEL: the high word of wParam turns by this much a notch, positive away from the user.
+constexpr int WHEEL_DELTA = 120;
 
 // WM_NCHITTEST answers
 constexpr LRESULT HTERROR = -2;

@@ -588,8 +588,10 @@ void HideTip(HWND hwnd, Tree& t) {
   t.tip = nullptr;
 }
 
+// A tip is looked through by the mouse and never takes the activation.
 LRESULT TipProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCHITTEST) return HTTRANSPARENT;
+  if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
   return winplat::ui::ControlDefault(hwnd, message, wparam, lparam, [&](HDC dc) {
     RECT r;
     GetClientRect(hwnd, &r);

@@ -107,6 +107,11 @@ void MouseButton(HWND hwnd, POINT point, UINT message) {
   Pump();
 }
 
+void Wheel(int delta) {
+  InjectWheel(delta, CursorPosition(), Buttons());
+  Pump();
+}
+
 void Click(HWND hwnd, POINT point) {
   ForgetLastClick();
   MouseButton(hwnd, point, WM_LBUTTONDOWN);

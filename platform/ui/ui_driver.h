@@ -32,6 +32,9 @@ void RightClick(HWND hwnd);
 void Drag(HWND hwnd, POINT from, POINT to, int steps = 4);
 // One button action, for gestures the functions above do not make.
 void MouseButton(HWND hwnd, POINT point, UINT message);
+// Turns the wheel by delta (WHEEL_DELTA a notch, positive away from the user) with the pointer
+// where it is; the focus hears it.
+void Wheel(int delta);
 
 void KeyDown(int vk);
 void KeyUp(int vk);

@@ -176,6 +176,9 @@ void PostInput(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // character of VK_PACKET in ch.
 void InjectMouse(UINT message, POINT screen, WPARAM keys);
 void InjectKey(int vk, bool down, unsigned char ch = 0);
+// The wheel turned by delta with the pointer at a screen point: WM_MOUSEWHEEL goes to the focus,
+// else the active window, as keys do.
+void InjectWheel(int delta, POINT screen, WPARAM keys);
 // The next press starts afresh instead of making a double click.
 void ForgetLastClick();
 

@@ -1,12 +1,15 @@
 // The default window procedure.
 //
 // Rules callers rely on: WM_RBUTTONUP becomes WM_CONTEXTMENU (window, screen point), and a
-// child passes WM_CONTEXTMENU, WM_HELP and WM_MOUSEWHEEL on to its parent; F1 makes WM_HELP
+// child passes WM_CONTEXTMENU and WM_HELP on to its parent; a window with a vertical scroll
+// bar scrolls three lines a notch of WM_MOUSEWHEEL (WM_VSCROLL to itself), a child without
+// one passes the wheel to its parent; F1 makes WM_HELP
 // (HELPINFO with the window's control id), Shift+F10 and the menu key make WM_CONTEXTMENU at
 // (-1, -1); WM_CLOSE destroys the window; WM_ERASEBKGND fills with the class brush;
 // WM_WINDOWPOSCHANGED sends WM_SIZE and WM_MOVE; WM_NOTIFYFORMAT answers by the window's
 // character set.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ui/gdi.h"
@@ -24,6 +27,21 @@ using winplat::ui::kNoClientMove;
 using winplat::ui::kNoClientSize;
 
 LPARAM ScreenPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
+
+// The lines a notch of the wheel scrolls, as the platform's default setting has it.
+constexpr int kWheelLines = 3;
+
+// A window with a vertical scroll bar scrolls by the wheel's notches; a part notch counts
+// whole. Else a child leaves the wheel to its parent.
+LRESULT Wheel(const Window& w, WPARAM wparam, LPARAM lparam) {
+  if (!(w.style & WS_VSCROLL)) return w.child() ? winplat::ui::Send(w.parent, WM_MOUSEWHEEL, wparam, lparam) : 0;
+  const int delta = static_cast<short>(HIWORD(wparam));
+  const int notches = std::max(1, std::abs(delta) / WHEEL_DELTA);
+  const WPARAM code = delta > 0 ? SB_LINEUP : SB_LINEDOWN;
+  for (int i = 0; delta && i < notches * kWheelLines && IsWindow(w.handle); ++i)
+    winplat::ui::Send(w.handle, WM_VSCROLL, code, 0);
+  return 0;
+}
 
 void SendHelp(const Window& w) {
   HELPINFO info{};
@@ -141,8 +159,9 @@ LRESULT DefProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_CONTEXTMENU:
     case WM_HELP:
-    case WM_MOUSEWHEEL:
       return w->child() ? winplat::ui::Send(w->parent, message, wparam, lparam) : 0;
+    case WM_MOUSEWHEEL:
+      return Wheel(*w, wparam, lparam);
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       if (wparam == static_cast<WPARAM>(VK_F1)) {

@@ -1,7 +1,7 @@
 #include "editor_run.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/core/foundation/compare_no_case.h"
@@ -94,36 +94,57 @@ int FormatOfTarget(const std::string& target, std::uint32_t codec) {
 }
 
 // A stand-alone session on the current folder's settings file with the main dialog open, on a
-// clock of its own; with an effect path, that effect's settings are the current ones. Closing
-// it leaves the store as it was.
+// clock of its own; with an effect path, that effect's settings are the current ones and its
+// row is selected. Closing it leaves the store as it was.
 class SnapshotSession {
  public:
   EditorContext* context = nullptr;
   HWND dialog = nullptr;
   const char* title = nullptr;  // the effect's label, or null
 
-  bool Open(const std::string& effect) {
+  // The dialog's first tick is taken here: the notice of the packages the store brought comes
+  // with it, and is answered before any picture, whichever pictures are asked for.
+  bool Open(const std::string& effect, std::string* error) {
     winplat::TickClockSetManual(1000000);
     EditorSessionParams params{};
     params.flags = CONTEXT_STANDALONE;
     context = EditorSessionOpen(&params);
-    if (!context) return false;
+    if (!context) {
+      *error = "the store cannot be opened";
+      return false;
+    }
+    FxNode* node = nullptr;
     if (!effect.empty()) {
-      FxNode* node = EffectAt(context->store->root, effect);
-      if (!node || !FxNodeResolveSettings(node, context->current, 0)) {
-        std::fprintf(stderr, "orv-editor: no effect %s in the store\n", effect.c_str());
+      node = EffectAt(context->store->root, effect);
+      if (!node) {
+        *error = "no effect " + effect + " in the store";
         return false;
       }
+      // Its answer says whether the settings changed, which they need not.
+      FxNodeResolveSettings(node, context->current, 0);
       title = TreeNodeText(node);
     }
     EditorDialogStateGet()->embedded = 0;
     const HINSTANCE module = winplat::ModuleOfAddress(reinterpret_cast<const void*>(&EditorDialogProc));
     dialog = CreateDialogParamA(module, MAKEINTRESOURCEA(kMainDialogResource), nullptr, EditorDialogProc, 0);
-    if (dialog) winplat::ui::driver::Pump();
-    return dialog != nullptr;
+    if (!dialog) {
+      *error = "the editor's dialog cannot be made";
+      return false;
+    }
+    winplat::ui::driver::Pump();
+    // The dialog selects the first effect equal to the current settings; the one named is
+    // the one to show.
+    if (node) {
+      TreeInsertCursor cursor;
+      TreeInsertCursorInit(context, dialog, IDC_EDITOR_TREE, &cursor);
+      TreeEnsureNodeItem(context, &cursor, node);
+      TreeSelectItem(context, &cursor, static_cast<HTREEITEM>(node->view_item));
+      winplat::ui::driver::Pump();
+    }
+    Tick(1);
+    return true;
   }
-  // Ten preview ticks of the editor's timer.
-  void Tick() { winplat::ui::driver::AdvanceClock(kSnapshotTicks * 1000u / context->preview_rate2); }
+  void Tick(int ticks) { winplat::ui::driver::AdvanceClock(ticks * 1000u / context->preview_rate2); }
   ~SnapshotSession() {
     if (dialog) {
       DestroyWindow(dialog);
@@ -147,37 +168,37 @@ int EditorRunTool() {
   return static_cast<int>(EditorRunStandalone(&params));
 }
 
-bool EditorSnapshot(const std::string& png, const std::string& effect) {
+bool EditorSnapshot(const std::string& png, const std::string& effect, std::string* error) {
   SnapshotSession session;
-  if (!session.Open(effect)) return false;
-  session.Tick();
-  return winplat::ui::driver::Snapshot(session.dialog, png);
+  if (!session.Open(effect, error)) return false;
+  session.Tick(kSnapshotTicks - 1);
+  if (winplat::ui::driver::Snapshot(session.dialog, png)) return true;
+  *error = "cannot write " + png;
+  return false;
 }
 
-bool EditorSnapshotPages(const std::string& folder, const std::string& effect) {
+bool EditorSnapshotPages(const std::string& folder, const std::string& effect, std::string* error) {
   SnapshotSession session;
-  if (!session.Open(effect)) return false;
+  if (!session.Open(effect, error)) return false;
   static const char* const kNames[kSettingsTabCount] = {"settings_video_a", "settings_video_b", "settings_mixer",
                                                         "settings_rauch", "settings_overlay"};
   namespace script = winplat::ui::script;
-  bool written = true;
-  script::SetFailureHandler([&written](const std::string& what) {
-    std::fprintf(stderr, "orv-editor: %s\n", what.c_str());
-    written = false;
+  script::SetFailureHandler([error](const std::string& what) {
+    if (error->empty()) *error = what;
   });
   script::Begin();
   for (int tab = 0; tab < kSettingsTabCount; ++tab) {
     const std::string png = folder + "/" + kNames[tab] + ".png";
     script::Dialog([&](HWND dialog) {
-      session.Tick();
-      written = winplat::ui::driver::Snapshot(dialog, png) && written;
+      session.Tick(kSnapshotTicks);
+      if (!winplat::ui::driver::Snapshot(dialog, png) && error->empty()) *error = "cannot write " + png;
       PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     });
     RunSettingsDialog(session.context, session.dialog, tab, 0, session.title);
   }
   script::End();
   script::SetFailureHandler(nullptr);
-  return written;
+  return error->empty();
 }
 
 int EditorExport(const EditorExportOptions& options, std::string* written, std::string* error) {
@@ -203,9 +224,8 @@ int EditorExport(const EditorExportOptions& options, std::string* written, std::
   FxNode* node = EffectAt(context->store->root, options.effect);
   if (!node) {
     *error = "no effect " + options.effect + " in the store";
-  } else if (!FxNodeResolveSettings(node, context->current, 0)) {
-    *error = "the settings of " + options.effect + " cannot be had";
   } else {
+    FxNodeResolveSettings(node, context->current, 0);
     ExportRequest request{};
     request.width = options.width;
     request.height = options.height;

@@ -12,12 +12,15 @@ void EditorSampleInputsInstall();
 int EditorRunTool();
 // The main dialog of a stand-alone session on the current folder's settings file, on a clock
 // of its own moved by ten preview ticks, written as a PNG file; the store is left as it was.
-// With an effect path (as EditorExportOptions names it) that effect is the one shown.
-bool EditorSnapshot(const std::string& png, const std::string& effect = "");
+// With an effect path (as EditorExportOptions names it) that effect is the one shown,
+// selected in the tree. Without a display the dialogs the session raises (the notice of the
+// packages a store brings, at the first tick; the reader's messages) take their default
+// answers. False with the reason in *error.
+bool EditorSnapshot(const std::string& png, const std::string& effect, std::string* error);
 // The same session's settings dialog on each of its five tabs, written as
 // settings_video_a.png, settings_video_b.png, settings_mixer.png, settings_rauch.png and
 // settings_overlay.png into the folder.
-bool EditorSnapshotPages(const std::string& folder, const std::string& effect = "");
+bool EditorSnapshotPages(const std::string& folder, const std::string& effect, std::string* error);
 
 // An export without the dialog: the effect by its path of labels in the store ("group/effect",
 // '/' between the labels), the target's extension choosing the format (tif, jpg, tga, sgi,

@@ -4,6 +4,7 @@
 // main dialog's picture instead and exits, --pages DIR the settings dialog's five pages; --export
 // TARGET exports the effect --effect PATH of the store through the editor's export, without a
 // window, and exits. --effect also chooses the effect the pictures show.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -18,14 +19,20 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: orv-editor [--store DIR] [--effect PATH] [--snapshot FILE.png] [--pages DIR]\n"
+    "       orv-editor [--store DIR] --export TARGET --effect PATH [--size WxH] [--frames N]\n"
+    "                  [--rate R] [--quality Q] [--codec FOURCC]\n"
+    "Without --snapshot, --pages or --export the editor opens in a window on the store's\n"
+    "settings file (the one of --store DIR, else of the current folder); the editor's copy\n"
+    "command writes its clipboard, the file .tmp.clipboard., into the store folder, where it\n"
+    "stays for later pastes.\n"
+    "PATH: the labels of the store from the top, '/' between them. TARGET's extension chooses\n"
+    "the format: tif, jpg, tga, sgi or ppm (numbered pictures TARGET_000.ext ...) or avi (one\n"
+    "file through the compressor --codec, MJPG unless given).\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: orv-editor [--store DIR] [--effect PATH] [--snapshot FILE.png] [--pages DIR]\n"
-               "       orv-editor [--store DIR] --export TARGET --effect PATH [--size WxH] [--frames N]\n"
-               "                  [--rate R] [--quality Q] [--codec FOURCC]\n"
-               "PATH: the labels of the store from the top, '/' between them. TARGET's extension chooses\n"
-               "the format: tif, jpg, tga, sgi or ppm (numbered pictures TARGET_000.ext ...) or avi (one\n"
-               "file through the compressor --codec, MJPG unless given).\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -46,6 +53,21 @@ bool Anchor(std::string* path) {
   return true;
 }
 
+// The folder a picture or an export is written into (the folder itself for --pages) exists:
+// true, else false with a message that says so.
+bool FolderExists(const std::string& folder) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+  std::fprintf(stderr, "orv-editor: no folder %s\n", folder.c_str());
+  return false;
+}
+
+// The folder part of an absolute path.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +78,10 @@ int main(int argc, char** argv) {
   ParseCompressorCode("MJPG", &exporting.codec);
   // Every option takes a value: the arguments go in pairs.
   for (int i = 1; i < argc; i += 2) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     const bool has_value = i + 1 < argc;
     const char* value = has_value ? argv[i + 1] : "";
     bool ok = has_value;
@@ -89,6 +115,12 @@ int main(int argc, char** argv) {
   if (!exporting.effect.empty() && exporting.target.empty() && !pictures) return Usage();
   // The pictures and the export go where they were named from.
   if (!Anchor(&snapshot) || !Anchor(&pages) || !Anchor(&exporting.target)) return 1;
+  if ((!pages.empty() && !FolderExists(pages)) || (!snapshot.empty() && !FolderExists(FolderOf(snapshot))) ||
+      (!exporting.target.empty() && !FolderExists(FolderOf(exporting.target))))
+    return 1;
+  // Without a window: no dialog of the session may wait on a display for an answer, whether
+  // one is present or not.
+  if (pictures || !exporting.target.empty()) unsetenv("DISPLAY");
   if (!store.empty() && chdir(store.c_str()) != 0) {
     std::fprintf(stderr, "orv-editor: cannot open the store folder %s\n", store.c_str());
     return 1;
@@ -110,12 +142,10 @@ int main(int argc, char** argv) {
       std::printf("orv-editor: %d frames of \"%s\" written to %s\n", exporting.frames, exporting.effect.c_str(),
                   written.c_str());
   } else if (pictures) {
-    if (!snapshot.empty() && !EditorSnapshot(snapshot, exporting.effect)) {
-      std::fprintf(stderr, "orv-editor: cannot write %s\n", snapshot.c_str());
-      status = 1;
-    }
-    if (!pages.empty() && !EditorSnapshotPages(pages, exporting.effect)) {
-      std::fprintf(stderr, "orv-editor: cannot write the pages into %s\n", pages.c_str());
+    std::string error;
+    if ((!snapshot.empty() && !EditorSnapshot(snapshot, exporting.effect, &error)) ||
+        (!pages.empty() && !EditorSnapshotPages(pages, exporting.effect, &error))) {
+      std::fprintf(stderr, "orv-editor: %s\n", error.c_str());
       status = 1;
     }
   } else {

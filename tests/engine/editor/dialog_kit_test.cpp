@@ -153,6 +153,33 @@ TEST_F(Kit, MenusAreTrackedAtAPointAndTheirPickComesBack) {
   EXPECT_EQ(LOWORD(msg.wParam), 41);
 }
 
+TEST_F(Kit, ABuiltMenuIsTrackedAndStaysUntilDestroyed) {
+  HWND dialog = Open();
+  const MenuRow table[] = {{"Eins", MENU_ITEM, 41, nullptr},
+                           {"Mehr", MENU_SUB, 0, nullptr},
+                           {"Zwei", MENU_SUB, 42, nullptr},
+                           {"", MENU_SUB_END, 0, nullptr},
+                           {nullptr, 0, 0, nullptr}};
+  HMENU menu = MenuBuild(context_, table);
+  ASSERT_NE(menu, nullptr);
+  for (UINT pick : {42u, 41u}) {
+    POINT seen{};
+    script::Menu([&](const winplat::ui::MenuView& view) {
+      seen = view.at;
+      return pick;
+    });
+    EXPECT_NE(MenuTrackBuilt(dialog, menu, POINT{120, 80}), 0);
+    EXPECT_EQ(seen.x, 120);
+    EXPECT_EQ(seen.y, 80);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, dialog, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << "the pick goes to the owner";
+    EXPECT_EQ(LOWORD(msg.wParam), pick);
+    EXPECT_TRUE(IsMenu(menu)) << "the menu is the caller's to destroy";
+  }
+  MenuDestroy(menu);
+  EXPECT_FALSE(IsMenu(menu));
+}
+
 TEST_F(Kit, TextConversionPutsCarriageReturnsBeforeLoneLineFeedsAndCutsLongTexts) {
   HWND dialog = Open();
   struct Case {
@@ -306,6 +333,18 @@ TEST_F(Kit, CombosAreFilledFromTablesAndSelectedByData) {
   EXPECT_EQ(ComboOwnerDraw(context_, &kIconCombos, dialog, WM_MEASUREITEM, kCombo, reinterpret_cast<LPARAM>(&listed)), 1);
   EXPECT_EQ(listed.itemWidth, 20u);
   EXPECT_EQ(listed.itemHeight, 17u);
+}
+
+TEST_F(Kit, OneStringIsAddedWithItsData) {
+  HWND dialog = Open();
+  EXPECT_EQ(ComboAdd(dialog, kPlainCombo, "Erste", 7), 0);
+  EXPECT_EQ(ComboAdd(dialog, kPlainCombo, "Zweite", 0xFFFFu), 1);
+  char text[16] = "";
+  SendDlgItemMessageA(dialog, kPlainCombo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "Zweite");
+  EXPECT_EQ(ComboSelectByData(context_, dialog, kPlainCombo, 0xFFFF), 1);
+  EXPECT_EQ(ComboGetSelectedData(dialog, kPlainCombo), 0xFFFFu);
+  EXPECT_EQ(ComboAdd(dialog, 999, "nirgends", 1), -1) << "no such control";
 }
 
 TEST_F(Kit, OwnerDrawnComboRowsShowTheirIcons) {

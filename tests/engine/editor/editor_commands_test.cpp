@@ -4,12 +4,14 @@
 // the model and the store read back from the settings file.
 #include "engine/editor/editor_commands.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "editor_session_fixture.h"
 #include "engine/core/catalogue/catalogue.h"
+#include "engine/editor/preview_settings.h"
 #include "engine/editor/store_transfer.h"
 #include "engine/store/editor_context.h"
 #include "engine/store/package_table.h"
@@ -35,6 +37,10 @@ void AnswerEntry(const std::string& name, int flag_row = -1, bool ok = true) {
 
 class EditorCommands : public EditorSessionTest {
  protected:
+  void Expand(const char* name) {
+    SendMessageA(Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(ItemOf(name)));
+    Pump();
+  }
   void ExpectSaved(const std::string& outline) {
     ExpectViewMatchesModel();
     EXPECT_EQ(ModelOutline(), outline);
@@ -226,10 +232,6 @@ class EditorDrag : public EditorCommands {
     ScreenToClient(dialog_, &p);
     return p;
   }
-  void Expand(const char* name) {
-    SendMessageA(Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(ItemOf(name)));
-    Pump();
-  }
   // Starts dragging the named row.
   void Begin(const char* name) {
     const RECT r = Row(name);
@@ -323,6 +325,90 @@ TEST_F(EditorDrag, DropsMoveModelAndViewTogether) {
   DropHere();
   EXPECT_TRUE(context_->flags & CONTEXT_STORE_MODIFIED);
   ExpectSaved("Root(top,Beta(Inner(i1),b1),Alpha(a2),Empty(a1))");
+}
+
+TEST_F(EditorDrag, ADropIntoAGroupNeverExpandedShowsTheStoresOrder) {
+  Open();
+  const int h = Row("Beta").bottom - Row("Beta").top;
+  Begin("top");
+  Over("Beta", h / 2);
+  DropHere();
+  EXPECT_EQ(Outline(Find("Beta")), "Beta(Inner(i1),b1,top)");
+  // The group's other children come in when it opens, around the item dropped there.
+  Expand("Beta");
+  ExpectSaved("Root(Alpha(a1,a2),Beta(Inner(i1),b1,top),Empty())");
+}
+
+TEST_F(EditorDrag, ItemMovesOfTheControllerFollowTheModelsMoves) {
+  Open();
+  Expand("Alpha");
+  Expand("Beta");
+  Expand("Inner");
+  Begin("b1");
+  SendMessageA(dialog_, WM_RBUTTONDOWN, 0, 0);  // the controller now knows the tree
+  TreeDragController* drag = EditorTreeDrag();
+  struct Case {
+    const char* item;
+    const char* beside;
+    int position;  // as MoveNode takes it
+    const char* outline;
+  };
+  const Case cases[] = {
+      {"a2", "a1", -1, "Root(Alpha(a2,a1),Beta(Inner(i1),b1),Empty(),top)"},    // first of its parent
+      {"top", "Alpha", 1, "Root(Alpha(a2,a1),top,Beta(Inner(i1),b1),Empty())"},  // after an item
+      {"Inner", "Empty", 0, "Root(Alpha(a2,a1),top,Beta(b1),Empty(Inner(i1)))"}, // last child, with its own
+  };
+  for (const Case& c : cases) {
+    HTREEITEM item = ItemOf(c.item);
+    HTREEITEM beside = ItemOf(c.beside);
+    ASSERT_TRUE(drag->MoveNode(item, beside, c.position));
+    HTREEITEM moved = c.position < 0 ? drag->MoveItemFirst(beside, item)
+                      : c.position > 0 ? drag->MoveItemAfter(beside, item)
+                                       : drag->MoveItemLast(beside, item);
+    ASSERT_NE(moved, nullptr) << c.item;
+    EXPECT_EQ(Find(c.item)->view_item, moved) << "the node follows its copy";
+    ExpectViewMatchesModel();
+    EXPECT_EQ(ModelOutline(), c.outline);
+  }
+  const auto count = [&] { return SendMessageA(Tree(), TVM_GETCOUNT, 0, 0); };
+  const LRESULT before = count();
+  drag->RemoveItem(ItemOf("Empty"));
+  EXPECT_EQ(count(), before - 3) << "the item goes with its descendants";
+}
+
+TEST_F(EditorCommands, CursorStackInsertionAndDeletingAllItems) {
+  Open();
+  TreeInsertCursor cursor;
+  TreeInsertCursorInit(context_, dialog_, IDC_EDITOR_TREE, &cursor);
+  EXPECT_EQ(TreeCursorPop(&cursor), 0) << "the bottom entry stays";
+  HTREEITEM outer = TreeInsertItem(context_, &cursor, "outer", nullptr);
+  ASSERT_NE(outer, nullptr);
+  ASSERT_EQ(TreeCursorPush(&cursor), 1);
+  HTREEITEM inner = TreeInsertItem(context_, &cursor, "inner", nullptr);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(Tree(), TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(inner))),
+            outer);
+  EXPECT_EQ(TreeCursorPop(&cursor), 1);
+  EXPECT_EQ(cursor.last, outer);
+  int pushed = 0;
+  while (TreeCursorPush(&cursor)) ++pushed;
+  EXPECT_EQ(pushed, kTreeCursorDepth - 1) << "a full stack refuses";
+  TreeDeleteItem(context_, &cursor, outer);
+  TreeInsertCursorDone(context_, &cursor);
+  EXPECT_EQ(TreeInsertItem(context_, &cursor, "late", nullptr), nullptr) << "a finished cursor inserts nothing";
+
+  Expand("Beta");
+  TreeInsertCursorInit(context_, dialog_, IDC_EDITOR_TREE, &cursor);
+  TreeDeleteAllItems(context_, &cursor);
+  EXPECT_EQ(SendMessageA(Tree(), TVM_GETCOUNT, 0, 0), 0);
+  for (const char* name : {"Root", "Beta", "Inner", "a1"}) {
+    EXPECT_EQ(Find(name)->view_item, nullptr) << name;
+    EXPECT_FALSE(Find(name)->flags & FX_NODE_VIEW_FILLED) << name;
+  }
+  // The store can be shown again from the top.
+  EditorFillTree(context_, dialog_, nullptr);
+  Expand("Beta");
+  ExpectViewMatchesModel();
 }
 
 TEST_F(EditorDrag, ARefusedDropChangesNothing) {
@@ -429,6 +515,32 @@ TEST_F(EditorCommands, OptionsMenuStates) {
   }
 }
 
+TEST_F(EditorCommands, PreviewRateRowsChangeTheSecondRateAndTheFirstStaysAsOpened) {
+  Open(CONTEXT_STANDALONE);
+  ASSERT_EQ(context_->preview_rate, 25);
+  ASSERT_EQ(context_->preview_frames, 50u);
+  Command(1288);  // "30 NTSC"
+  EXPECT_EQ(context_->preview_rate, 25) << "the rate the session set";
+  EXPECT_EQ(context_->preview_rate2, 30);
+  EXPECT_EQ(context_->preview_settings->fps, 30);
+  EXPECT_EQ(context_->preview_frames, 50u);
+  script::Menu([](const winplat::ui::MenuView& v) -> UINT {
+    EXPECT_TRUE(RowOf(v.rows, "30 NTSC")->checked);
+    EXPECT_FALSE(RowOf(v.rows, "25 PAL")->checked);
+    EXPECT_TRUE(RowOf(v.rows, "2 sec")->checked);
+    return 0;
+  });
+  Command(IDC_EDITOR_MENU);
+  // A length picked afterwards is counted at the session's rate: 3 seconds of 25 frames.
+  Command(1282);
+  EXPECT_EQ(context_->preview_frames, 75u);
+  Close();
+  // The next session takes the picked rate from the preferences.
+  Open(CONTEXT_STANDALONE);
+  EXPECT_EQ(context_->preview_rate, 30);
+  EXPECT_EQ(context_->preview_rate2, 30);
+}
+
 TEST_F(EditorCommands, SourceMenusFollowTheLayers) {
   Open();
   HWND video_a = GetDlgItem(dialog_, IDC_EDITOR_VIDEO_A);
@@ -478,6 +590,59 @@ TEST_F(EditorCommands, ExportSequenceRunsTheExportDialogAndStandaloneOkDoesFirst
   Command(IDOK);
   EXPECT_EQ(seen, (std::vector<std::string>{"Export Sequence", "Export Sequence", "Verlassen ?"}));
   EXPECT_TRUE(IsWindow(dialog_));
+}
+
+// ---- pictures ------------------------------------------------------------------------------
+
+// The resource numbers of the library's icons that the icon statics of a dialog show, sorted.
+std::vector<int> IconStatics(HWND dialog) {
+  const HINSTANCE module = winplat::ModuleOfAddress(reinterpret_cast<const void*>(&EditorDialogProc));
+  std::vector<int> numbers;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[32] = "";
+    GetClassNameA(c, cls, sizeof cls);
+    if (std::string(cls) != WC_STATICA || (GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) continue;
+    const auto icon = reinterpret_cast<HICON>(SendMessageA(c, STM_GETICON, 0, 0));
+    int number = 0;
+    for (int n = 1; n < 64 && !number; ++n)
+      if (icon && icon == LoadIconA(module, MAKEINTRESOURCEA(static_cast<WORD>(n)))) number = n;
+    numbers.push_back(number);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+TEST_F(EditorCommands, TheWorkStepsShowTheLibrarysIconsAndTheInformationItsPictures) {
+  const std::vector<int> steps{5, 6, 7, 7, 10, 11, 19, 20, 23};
+  // The embedded page in a host's dialog, as a host shows it.
+  EditorSessionParams params{};
+  context_ = EditorSessionOpen(&params);
+  HWND host = CreateDialogIndirectParamA(
+      Self(), &kHostDialog, nullptr, [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; }, 0);
+  dialog_ = CreateDialogParamA(Self(), MAKEINTRESOURCEA(kEmbeddedDialogResource), host, EditorDialogProc, 0);
+  ASSERT_NE(dialog_, nullptr);
+  EXPECT_EQ(IconStatics(dialog_), steps) << "the embedded page";
+  Close();
+  DestroyWindow(host);
+  Open();
+  EXPECT_EQ(IconStatics(dialog_), steps) << "the full window";
+  script::Dialog([](HWND info) {
+    EXPECT_EQ(IconStatics(info), std::vector<int>{33});
+    HWND picture = nullptr;
+    for (HWND c = GetWindow(info, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if ((GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP) picture = c;
+    ASSERT_NE(picture, nullptr);
+    const auto bitmap = reinterpret_cast<HBITMAP>(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP size{};
+    ASSERT_TRUE(bitmap && GetObjectA(bitmap, sizeof size, &size));
+    EXPECT_EQ(size.bmWidth, 372);
+    EXPECT_EQ(size.bmHeight, 48);
+    // The figures of the text depend on the machine; the picture pins the rest.
+    SetDlgItemTextA(info, 101, "");
+    ExpectPinnedSnapshot(info, "info_dialog");
+    Click(GetDlgItem(info, IDOK));
+  });
+  Command(CMD_INFO);
 }
 
 // ---- file drop ---------------------------------------------------------------------------

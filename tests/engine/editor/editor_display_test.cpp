@@ -1,7 +1,7 @@
 // orv-editor on the real display under Xvfb: the main dialog shows, a click that xdotool
 // makes on an effect's row selects it, the result preview animates (two screenshots of it
-// differ), and Cancel ends the program without writing the unchanged store. The test skips,
-// saying why, when Xvfb cannot start.
+// differ), and Cancel ends the program without writing the unchanged store. After a message
+// box or a popup menu the keys reach the tree again, and the wheel scrolls it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -25,10 +25,16 @@ constexpr const char* kStore =
 // Where the dialog's parts lie in its window (frame included), as its pinned picture shows.
 constexpr int kSecondRowX = 75;
 constexpr int kSecondRowY = 59;
+constexpr int kRowHeight = 16;
 constexpr int kCancelX = 478;
 constexpr int kCancelY = 505;
 const char* const kPreviewCrop = "200x150+300+90";
 const char* const kTreeCrop = "150x60+20+35";
+// Right of the first row's label, where that row's menu shows and its tip does not reach.
+const char* const kMenuCrop = "80x20+112+40";
+// Off the tree and the previews, in the work steps' frame.
+constexpr int kRestX = 20;
+constexpr int kRestY = 480;
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
@@ -52,79 +58,173 @@ std::string Crop(const std::string& size_and_offset, int left, int top) {
   return size_and_offset.substr(0, plus) + "+" + std::to_string(x) + "+" + std::to_string(y);
 }
 
-TEST(EditorRealDisplay, AClickSelectsAnEffectWhosePreviewAnimates) {
-  Xvfb server;
-  if (server.display().empty()) GTEST_SKIP() << "Xvfb could not start here, so the real display is not tried";
-  ScratchDir scratch;
-  scratch.MakeDir("store");
-  scratch.Write("store/settings.dat", kStore);
-  const auto written = std::filesystem::last_write_time(scratch.Fs("store/settings.dat"));
+// orv-editor on a store of its own under a fresh Xvfb; the tests skip, saying why, when Xvfb
+// cannot start.
+class EditorOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (server_.display().empty()) GTEST_SKIP() << "Xvfb could not start here, so the real display is not tried";
+    // The dialog is centred on the screen; its size is the pinned picture's.
+    HBITMAP pinned =
+        ReadPng(std::string(std::getenv("ORV_SOURCE_DIR")) + "/tests/engine/editor/golden/main_dialog.png");
+    ASSERT_NE(pinned, nullptr);
+    BITMAP size{};
+    GetObjectA(pinned, sizeof size, &size);
+    DeleteObject(pinned);
+    left_ = (kScreenWidth - size.bmWidth) / 2;
+    top_ = (kScreenHeight - size.bmHeight) / 2;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env_ = Environment({"DISPLAY=" + server_.display(), "ORV_REGISTRY=" + scratch_.Fs("registry.reg"),
+                        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+  }
 
-  // The dialog is centred on the screen; its size is the pinned picture's.
-  HBITMAP pinned = ReadPng(std::string(std::getenv("ORV_SOURCE_DIR")) + "/tests/engine/editor/golden/main_dialog.png");
-  ASSERT_NE(pinned, nullptr);
-  BITMAP size{};
-  GetObjectA(pinned, sizeof size, &size);
-  DeleteObject(pinned);
-  const int left = (kScreenWidth - size.bmWidth) / 2;
-  const int top = (kScreenHeight - size.bmHeight) / 2;
-
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::vector<std::string> env =
-      Environment({"DISPLAY=" + server.display(), "ORV_REGISTRY=" + scratch.Fs("registry.reg"),
-                   std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
-  const pid_t editor = Start({ORV_EDITOR_TOOL, "--store", scratch.Fs("store")}, env, -1);
-  ASSERT_GT(editor, 0);
-  const EditorGuard guard{editor};
-  const auto shot = [&](const char* part, const std::string& file) {
-    return RunToEnd({"import", "-display", server.display(), "-window", "root", "-crop", Crop(part, left, top),
+  // Starts the editor on the store and waits until its result preview moves; a sanitizer
+  // build on a busy machine takes its time to start.
+  void Start(const std::string& store) {
+    scratch_.MakeDir("store");
+    scratch_.Write("store/settings.dat", store);
+    editor_.pid = xvfb_support::Start({ORV_EDITOR_TOOL, "--store", scratch_.Fs("store")}, env_, -1);
+    ASSERT_GT(editor_.pid, 0);
+    long moving = 0;
+    for (const auto end = Clock::now() + std::chrono::seconds(120); Clock::now() < end && moving <= 0;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (Shot(kPreviewCrop, "editor_preview_1.png") && Shot(kPreviewCrop, "editor_preview_2.png"))
+        moving = Differing("editor_preview_1.png", "editor_preview_2.png");
+    }
+    ASSERT_GT(moving, 0) << "the editor's preview did not show or did not move";
+  }
+  // A part of the dialog (size and offset in its window) as a PNG file.
+  bool Shot(const char* part, const std::string& file) {
+    return RunToEnd({"import", "-display", server_.display(), "-window", "root", "-crop", Crop(part, left_, top_),
                      "+repage", file},
-                    env) == 0;
-  };
-  // The window is up once its result preview moves; a sanitizer build on a busy machine takes
-  // its time to start.
-  long moving = 0;
-  for (const auto end = Clock::now() + std::chrono::seconds(120); Clock::now() < end && moving <= 0;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (shot(kPreviewCrop, "editor_preview_1.png") && shot(kPreviewCrop, "editor_preview_2.png"))
-      moving = Differing("editor_preview_1.png", "editor_preview_2.png");
+                    env_) == 0;
   }
-  ASSERT_GT(moving, 0) << "the editor's preview did not show or did not move";
+  // xdotool's status; what it prints (the windows it finds) goes nowhere.
+  int Xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = xvfb_support::Start(args, env_, quiet);
+    if (quiet >= 0) close(quiet);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The pointer onto a point of the dialog's window.
+  int MoveTo(int x, int y) { return Xdotool({"mousemove", std::to_string(left_ + x), std::to_string(top_ + y)}); }
+  // Waits up to seconds until the part shows something else than in the file, or (same) the
+  // same; true when it did.
+  bool Becomes(const char* part, const std::string& file, bool same, int seconds = 10) {
+    for (const auto end = Clock::now() + std::chrono::seconds(seconds); Clock::now() < end;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (!Shot(part, "editor_part_now.png")) continue;
+      const long differing = Differing(file, "editor_part_now.png");
+      if (same ? differing == 0 : differing > 0) return true;
+    }
+    return false;
+  }
+  // Waits until the tree stands still (hover marks and repaints done) and keeps it in file.
+  void TreeSettles(const std::string& file) {
+    ASSERT_TRUE(Shot(kTreeCrop, file));
+    for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (Shot(kTreeCrop, "editor_tree_next.png") && Differing(file, "editor_tree_next.png") == 0) return;
+      ASSERT_TRUE(Shot(kTreeCrop, file));
+    }
+    FAIL() << "the tree did not stand still";
+  }
+  // Whether a top-level window of that title shows, waiting up to seconds for the answer to be
+  // shown.
+  bool WindowShows(const std::string& title, bool shown, int seconds = 10) {
+    for (const auto end = Clock::now() + std::chrono::seconds(seconds); Clock::now() < end;) {
+      const bool found = Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}) == 0;
+      if (found == shown) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+  // Ends the editor with its Cancel button: its exit status.
+  int Cancel() {
+    MoveTo(kCancelX, kCancelY);
+    Xdotool({"click", "1"});
+    int status = -1;
+    for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+      if (waitpid(editor_.pid, &status, WNOHANG) == editor_.pid) {
+        editor_.pid = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+  }
 
-  ASSERT_TRUE(shot(kTreeCrop, "editor_tree_before.png"));
-  const std::string x = std::to_string(left + kSecondRowX);
-  const std::string y = std::to_string(top + kSecondRowY);
-  EXPECT_EQ(RunToEnd({"xdotool", "mousemove", x, y, "click", "1"}, env), 0);
-  long selected = 0;
-  for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && selected <= 0;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (shot(kTreeCrop, "editor_tree_after.png")) selected = Differing("editor_tree_before.png", "editor_tree_after.png");
-  }
-  EXPECT_GT(selected, 0) << "the click did not change the tree's selection";
+  Xvfb server_;
+  ScratchDir scratch_;
+  std::vector<std::string> env_;
+  EditorGuard editor_{-1};
+  int left_ = 0;
+  int top_ = 0;
+};
+
+TEST_F(EditorOnXvfb, AClickSelectsAnEffectWhosePreviewAnimates) {
+  Start(kStore);
+  const auto written = std::filesystem::last_write_time(scratch_.Fs("store/settings.dat"));
+  ASSERT_TRUE(Shot(kTreeCrop, "editor_tree_before.png"));
+  MoveTo(kSecondRowX, kSecondRowY);
+  EXPECT_EQ(Xdotool({"click", "1"}), 0);
+  EXPECT_TRUE(Becomes(kTreeCrop, "editor_tree_before.png", false)) << "the click did not change the tree's selection";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(shot(kPreviewCrop, "editor_preview_3.png"));
+  ASSERT_TRUE(Shot(kPreviewCrop, "editor_preview_3.png"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(shot(kPreviewCrop, "editor_preview_4.png"));
+  ASSERT_TRUE(Shot(kPreviewCrop, "editor_preview_4.png"));
   EXPECT_GT(Differing("editor_preview_3.png", "editor_preview_4.png"), 0) << "the selected effect's preview stands still";
 
-  EXPECT_EQ(RunToEnd({"xdotool", "mousemove", std::to_string(left + kCancelX), std::to_string(top + kCancelY), "click",
-                      "1"},
-                     env),
-            0);
-  int status = -1;
-  for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
-    if (waitpid(editor, &status, WNOHANG) == editor) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (waitpid(editor, nullptr, WNOHANG) == 0) {
-    kill(editor, SIGTERM);
-    waitpid(editor, nullptr, 0);
-    FAIL() << "Cancel did not end the editor";
-  }
+  const int status = Cancel();
+  ASSERT_NE(status, -1) << "Cancel did not end the editor";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "editor status " << status;
-  EXPECT_EQ(scratch.Read("store/settings.dat"), kStore);
-  EXPECT_EQ(std::filesystem::last_write_time(scratch.Fs("store/settings.dat")), written);
-  EXPECT_FALSE(std::filesystem::exists(scratch.Fs("store/backup_settings.dat")));
+  EXPECT_EQ(scratch_.Read("store/settings.dat"), kStore);
+  EXPECT_EQ(std::filesystem::last_write_time(scratch_.Fs("store/settings.dat")), written);
+  EXPECT_FALSE(std::filesystem::exists(scratch_.Fs("store/backup_settings.dat")));
+}
+
+TEST_F(EditorOnXvfb, KeysReachTheTreeAfterABoxOrAMenuAndTheWheelScrollsIt) {
+  std::string store = kStore;
+  for (int i = 1; i <= 30; ++i) store += "ITEM { ENG_LABEL=\"more " + std::to_string(i) + "\" }\n";
+  Start(store);
+  // After each click the pointer rests off the tree, where no row shows a tip.
+  MoveTo(kSecondRowX, kSecondRowY);
+  ASSERT_EQ(Xdotool({"click", "1"}), 0);
+  MoveTo(kRestX, kRestY);
+  TreeSettles("editor_tree_zoom.png");
+
+  // Delete asks; Escape answers Cancel; then the arrow keys move the selection again.
+  ASSERT_EQ(Xdotool({"key", "Delete"}), 0);
+  ASSERT_TRUE(WindowShows("Orvalis", true)) << "no question came";
+  ASSERT_EQ(Xdotool({"key", "Escape"}), 0);
+  ASSERT_TRUE(WindowShows("Orvalis", false)) << "the question stayed";
+  ASSERT_EQ(Xdotool({"key", "Up"}), 0);
+  EXPECT_TRUE(Becomes(kTreeCrop, "editor_tree_zoom.png", false)) << "Up after the message box did not reach the tree";
+  TreeSettles("editor_tree_root.png");
+
+  // The selected row's menu, left with Escape; then Down moves the selection.
+  ASSERT_TRUE(Shot(kMenuCrop, "editor_menu_before.png"));
+  MoveTo(kSecondRowX, kSecondRowY - kRowHeight);
+  ASSERT_EQ(Xdotool({"click", "3"}), 0);
+  ASSERT_TRUE(Becomes(kMenuCrop, "editor_menu_before.png", false)) << "no menu came";
+  ASSERT_EQ(Xdotool({"key", "Escape"}), 0);
+  ASSERT_TRUE(Becomes(kMenuCrop, "editor_menu_before.png", true)) << "the menu stayed";
+  MoveTo(kRestX, kRestY);
+  TreeSettles("editor_tree_root.png");
+  ASSERT_EQ(Xdotool({"key", "Down"}), 0);
+  EXPECT_TRUE(Becomes(kTreeCrop, "editor_tree_root.png", false)) << "Down after the menu did not reach the tree";
+  TreeSettles("editor_tree_down.png");
+
+  // The wheel turned towards the user scrolls the tree, which has the focus, by rows.
+  ASSERT_EQ(Xdotool({"click", "5"}), 0);
+  EXPECT_TRUE(Becomes(kTreeCrop, "editor_tree_down.png", false)) << "the wheel did not scroll the tree";
+
+  const int status = Cancel();
+  ASSERT_NE(status, -1) << "Cancel did not end the editor";
+  EXPECT_EQ(scratch_.Read("store/settings.dat"), store) << "nothing was to change in the store";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // Reset, label edits, and the pinned picture of the main dialog.
 #include "engine/editor/editor_session.h"
 
+#include <cstdio>
+
 #include "editor_session_fixture.h"
 #include "engine/editor/preview_settings.h"
 #include "engine/store/editor_context.h"
@@ -190,6 +192,20 @@ TEST_F(EditorSessionTest, SelectionLoadsSettingsAndReportsTheChange) {
   EXPECT_EQ(changes, 4);
 }
 
+TEST_F(EditorSessionTest, ShiftHeldWhileSelectingMergesTheEffectIntoTheCurrentSettings) {
+  Open();
+  for (bool shift : {false, true}) {
+    Select("a1");  // plain, level 60000
+    ASSERT_EQ(FxSettingsMixer(context_->current)->level, 60000);
+    if (shift) winplat::ui::driver::KeyDown(VK_SHIFT);
+    Select("a2");  // colour, the default level
+    if (shift) winplat::ui::driver::KeyUp(VK_SHIFT);
+    EXPECT_EQ(FxSettingsMixer(context_->current)->mode, MODE_COLOR) << shift;
+    // Merged, only what a2 changes from the defaults comes over: the level stays.
+    EXPECT_EQ(FxSettingsMixer(context_->current)->level == 60000, shift) << shift;
+  }
+}
+
 TEST_F(EditorSessionTest, FullWindowSelectsTheOpenedEffectTheEmbeddedPageNothing) {
   FxSettings caller;
   FxSettingsInit(&caller);
@@ -247,6 +263,74 @@ TEST_F(EditorSessionTest, LabelEditsCommitWithEnterAndDiscardWithEscape) {
   EXPECT_EQ(SavedOutline(), "Root(Alpha(renamed,a2),Beta(Inner(i1),b1),Empty(),top)");
 }
 
+// The stand-alone run: its own context around the modal main dialog. The script's first
+// answer is the main dialog; the fixture's helpers work on it while it runs.
+class EditorStandalone : public EditorSessionTest {
+ protected:
+  void Bind(HWND dialog) {
+    dialog_ = dialog;
+    context_ = EditorDialogStateGet()->context;
+  }
+  INT_PTR Run(FxSettings* record) {
+    EditorSessionParams params{};
+    params.settings = record;
+    params.flags = CONTEXT_STANDALONE;
+    const INT_PTR result = EditorRunStandalone(&params);
+    dialog_ = nullptr;
+    context_ = nullptr;
+    return result;
+  }
+};
+
+TEST_F(EditorStandalone, CancelCopiesNothingButSavesAChangedStore) {
+  FxSettings record;
+  FxSettingsInit(&record);
+  FxSettingsMixer(&record)->mode = MODE_TEXTURE;
+  FxSettings before;
+  FxSettingsCopy(&before, &record);
+  script::Dialog([&](HWND dialog) {
+    Bind(dialog);
+    Select("a2");
+    Select("Empty");
+    Command(CMD_DELETE);  // an empty group goes without a question
+    winplat::ui::driver::Click(GetDlgItem(dialog, IDCANCEL));
+  });
+  EXPECT_EQ(Run(&record), 0);
+  EXPECT_TRUE(FxSettingsEqual(&record, &before)) << "Cancel copied the edited settings back";
+  EXPECT_EQ(SavedOutline(), "Root(Alpha(a1,a2),Beta(Inner(i1),b1),top)");
+  EXPECT_TRUE(std::filesystem::exists("backup_settings.dat"));
+}
+
+TEST_F(EditorStandalone, OkExportsAsksToLeaveAndCopiesBack) {
+  FxSettings record;
+  FxSettingsInit(&record);
+  std::vector<std::string> seen;
+  script::Dialog([&](HWND dialog) {
+    Bind(dialog);
+    Select("a2");
+    winplat::ui::driver::Click(GetDlgItem(dialog, IDOK));
+  });
+  script::Dialog([&](HWND dialog) {
+    char caption[64] = "";
+    GetWindowTextA(dialog, caption, sizeof caption);
+    seen.push_back(caption);
+    SetDlgItemTextA(dialog, 101, scratch_.Win("work\\take").c_str());
+    SetDlgItemTextA(dialog, 103, "32");
+    SetDlgItemTextA(dialog, 104, "24");
+    SetDlgItemTextA(dialog, 105, "2");
+    winplat::ui::driver::Click(GetDlgItem(dialog, IDOK));
+  });
+  script::MessageBox(IDYES, [&](const winplat::ui::MessageBoxView& box) { seen.push_back(box.text); });
+  EXPECT_EQ(Run(&record), 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Export Sequence", "Verlassen ?"}));
+  EXPECT_EQ(FxSettingsMixer(&record)->mode, MODE_COLOR) << "the edited settings were not copied back";
+  EXPECT_TRUE(std::filesystem::exists("take_000.jpg"));
+  EXPECT_TRUE(std::filesystem::exists("take_001.jpg"));
+  EXPECT_FALSE(std::filesystem::exists("take_002.jpg"));
+  // The store did not change, so it was not written.
+  EXPECT_FALSE(std::filesystem::exists("backup_settings.dat"));
+}
+
 TEST_F(EditorSessionTest, ClosingSavesNothingWhenNothingChanged) {
   Open();
   Select("b1");
@@ -275,7 +359,8 @@ void ExpectPinnedPicture(const std::string& actual, const std::string& name) {
 TEST_F(EditorSessionTest, MainDialogPicture) {
   EditorSampleInputsInstall();
   const std::string actual = (old_cwd_ / "main_dialog.png").string();
-  ASSERT_TRUE(EditorSnapshot(actual));
+  std::string error;
+  ASSERT_TRUE(EditorSnapshot(actual, "", &error)) << error;
   ExpectPinnedPicture(actual, "main_dialog.png");
   // Taking the picture wrote nothing.
   EXPECT_FALSE(std::filesystem::exists("backup_settings.dat"));
@@ -288,6 +373,95 @@ TEST_F(EditorSessionTest, ToolWritesTheSamePicture) {
                               " --snapshot " + actual;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   ExpectPinnedPicture(actual, "main_dialog.png");
+}
+
+// orv-editor on a store folder, headless, with what it printed (both streams) in *output: its
+// exit status.
+int RunEditorTool(const std::string& store, const std::string& args, std::string* output) {
+  const std::string command =
+      std::string("env -u DISPLAY ") + ORV_EDITOR_TOOL + " --store '" + store + "' " + args + " 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  output->clear();
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(EditorSessionTest, ToolPicturesOfAStoreThatBringsANewPackage) {
+  scratch_.MakeDir("packaged");
+  scratch_.Write("packaged/settings.dat",
+                 "VERSION = 2\nORV_SETTINGS\nITEM { ENG_LABEL=\"plain\" }\n"
+                 "ORV_SETTINGS \"Wipes.3\"\nDIR { ENG_LABEL=\"wipes\" ITEM { ENG_LABEL=\"w1\" FXSETTINGS { MODE_COLOR } } }\n");
+  const std::string before = scratch_.Read("packaged/settings.dat");
+  const std::filesystem::path folder = old_cwd_ / "tool_pages_packaged";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  // Every picture mode takes the package notice alike, the pages as the main dialog.
+  for (const std::string& args : {"--pages " + folder.string(), "--snapshot " + (folder / "main.png").string(),
+                                 "--effect wipes/w1 --snapshot " + (folder / "main.png").string() + " --pages " +
+                                     folder.string()}) {
+    std::string output;
+    EXPECT_EQ(RunEditorTool(scratch_.Fs("packaged"), args, &output), 0) << args << "\n" << output;
+  }
+  int width = 0, height = 0;
+  for (const char* name : {"main", "settings_video_a", "settings_video_b", "settings_mixer", "settings_rauch",
+                           "settings_overlay"})
+    EXPECT_FALSE(PngPixels((folder / (std::string(name) + ".png")).string(), &width, &height).empty()) << name;
+  EXPECT_EQ(scratch_.Read("packaged/settings.dat"), before) << "the pictures changed the store";
+}
+
+TEST_F(EditorSessionTest, ToolRefusesMissingFoldersAndEffectsInSoManyWords) {
+  const std::string missing = (old_cwd_ / "tool_no_such_folder").string();
+  std::filesystem::remove_all(missing);
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--pages " + missing, "no folder " + missing},
+      {"--snapshot " + missing + "/main.png", "no folder " + missing},
+      {"--export " + missing + "/take.ppm --effect Alpha/a1", "no folder " + missing},
+      {"--effect Alpha/a3 --snapshot " + (old_cwd_ / "tool_refused.png").string(), "no effect Alpha/a3"},
+      {"--effect Alpha/a3 --pages " + old_cwd_.string(), "no effect Alpha/a3"},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(RunEditorTool(scratch_.Fs("work"), c.args, &output), 1) << c.args;
+    EXPECT_NE(output.find(c.says), std::string::npos) << c.args << "\n" << output;
+    EXPECT_EQ(output.find("cannot write"), std::string::npos) << c.args << "\n" << output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_FALSE(std::filesystem::exists(old_cwd_ / "tool_refused.png"));
+}
+
+TEST_F(EditorSessionTest, ToolShowsTheEffectItNamesSelected) {
+  // Read from a single section, an effect keeps settings that only the normalised copy the
+  // dialog looks for drops (a level without the mode that uses it).
+  scratch_.MakeDir("levels");
+  scratch_.Write("levels/settings.dat",
+                 "VERSION = 2\nORV_SETTINGS\nITEM { ENG_LABEL=\"lvl\" FXSETTINGS { LEVEL=1000 } }\n");
+  const std::string picture = (old_cwd_ / "tool_selected.png").string();
+  std::string output;
+  ASSERT_EQ(RunEditorTool(scratch_.Fs("levels"), "--effect lvl --snapshot " + picture, &output), 0) << output;
+  int width = 0, height = 0;
+  const std::vector<COLORREF> pixels = PngPixels(picture, &width, &height);
+  ASSERT_FALSE(pixels.empty());
+  // The tree's rows lie in the left third of the upper half; a selected row is drawn in the
+  // highlight colour.
+  std::size_t highlighted = 0;
+  for (int y = 30; y < height / 2; ++y)
+    for (int x = 10; x < width / 3; ++x) highlighted += pixels[static_cast<std::size_t>(y) * width + x] == GetSysColor(COLOR_HIGHLIGHT);
+  EXPECT_GT(highlighted, 20u) << "no row of the tree is selected";
+}
+
+TEST_F(EditorSessionTest, ToolHelpSaysWhereTheClipboardGoes) {
+  std::string output;
+  EXPECT_EQ(RunEditorTool(scratch_.Fs("work"), "--help", &output), 0) << output;
+  EXPECT_NE(output.find(".tmp.clipboard."), std::string::npos) << output;
+  EXPECT_NE(output.find("store folder"), std::string::npos) << output;
 }
 
 TEST_F(EditorSessionTest, ToolWritesTheSettingsPagesOfAnEffect) {

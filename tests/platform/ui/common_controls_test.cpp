@@ -9,6 +9,7 @@
 #include "platform/ui/image_list.h"
 #include "platform/ui/input.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/scroll_bar.h"
 #include "platform/ui/system_metrics.h"
 #include "ui_test_support.h"
 
@@ -91,6 +92,9 @@ INT_PTR HostProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
       g_host.log.push_back(std::string(m == WM_HSCROLL ? "H " : "V ") + std::to_string(LOWORD(wp)) + " " +
                            std::to_string(HIWORD(wp)));
       return TRUE;
+    case WM_MOUSEWHEEL:
+      g_host.log.push_back("wheel " + std::to_string(static_cast<short>(HIWORD(wp))));
+      return TRUE;
     case WM_COMMAND:
       if (g_host.on_command) g_host.on_command(LOWORD(wp));
       return TRUE;
@@ -129,6 +133,99 @@ class CommonControls : public UiTest {
   DLGITEMTEMPLATE items_[2];
   DLGTEMPLATE tmpl_;
 };
+
+// ---- the mouse wheel -----------------------------------------------------------------------
+
+// A window of its own with a vertical scroll bar: it logs the scroll requests it gets.
+LRESULT ScrollingProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_VSCROLL) {
+    g_host.log.push_back("scrolled " + std::to_string(LOWORD(wp)));
+    return 0;
+  }
+  return DefWindowProcA(hwnd, m, wp, lp);
+}
+
+TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
+  using winplat::ui::driver::Wheel;
+  // A tree of 40 rows in a view of a few: a notch down shows the rows from the fourth on.
+  HWND tree = Make(WC_TREEVIEWA, WS_BORDER, 100, 40);
+  std::vector<HTREEITEM> rows;
+  for (int i = 0; i < 40; ++i) {
+    TVINSERTSTRUCTA ins{};
+    ins.hParent = TVI_ROOT;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT;
+    const std::string text = "row " + std::to_string(i);
+    ins.item.pszText = const_cast<LPSTR>(text.c_str());
+    rows.push_back(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins))));
+  }
+  const auto first_visible = [&] {
+    return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+  };
+  SetFocus(tree);
+  Wheel(-WHEEL_DELTA);
+  EXPECT_EQ(first_visible(), rows[3]);
+  Wheel(WHEEL_DELTA);
+  EXPECT_EQ(first_visible(), rows[0]);
+  DestroyWindow(dialog_);
+
+  // A dropped list scrolls by three rows a notch; a closed one leaves the wheel to its dialog
+  // and its selection as it was.
+  HWND combo = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST | WS_VSCROLL, 100, 60);
+  for (int i = 0; i < 30; ++i) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+  SendMessageA(combo, CB_SETCURSEL, 5, 0);
+  SetFocus(combo);
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  Pump();
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+  ASSERT_NE(info.hwndList, nullptr);
+  const int top = GetScrollPos(info.hwndList, SB_VERT);
+  Wheel(-2 * WHEEL_DELTA);
+  EXPECT_EQ(GetScrollPos(info.hwndList, SB_VERT), top + 6);
+  Wheel(WHEEL_DELTA);
+  EXPECT_EQ(GetScrollPos(info.hwndList, SB_VERT), top + 3);
+  SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  Pump();
+  g_host.log.clear();
+  Wheel(-WHEEL_DELTA);
+  EXPECT_EQ(g_host.log, Strings{"wheel -120"});
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 5);
+  DestroyWindow(dialog_);
+
+  // A multi-line edit scrolls its text.
+  HWND edit = Make(WC_EDITA, ES_MULTILINE | WS_VSCROLL, 100, 30);
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  SetWindowTextA(edit, lines.c_str());
+  SetFocus(edit);
+  Wheel(-WHEEL_DELTA);
+  EXPECT_GT(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  DestroyWindow(dialog_);
+
+  // A window of any class with a vertical scroll bar hears a notch as three line scrolls; one
+  // without passes the wheel to its parent.
+  WNDCLASSA cls{};
+  cls.lpfnWndProc = ScrollingProc;
+  cls.lpszClassName = "WheelScrolling";
+  cls.hInstance = Self();
+  RegisterClassA(&cls);
+  HWND button = Make(WC_BUTTONA, BS_PUSHBUTTON, 40, 14);
+  HWND scrolling = CreateWindowExA(0, "WheelScrolling", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 50, 50, dialog_,
+                                   nullptr, Self(), nullptr);
+  ASSERT_NE(scrolling, nullptr);
+  g_host.log.clear();
+  SetFocus(scrolling);
+  Wheel(-WHEEL_DELTA);
+  Wheel(WHEEL_DELTA);
+  SetFocus(button);
+  Wheel(WHEEL_DELTA);
+  EXPECT_EQ(g_host.log, (Strings{"scrolled 1", "scrolled 1", "scrolled 1", "scrolled 0", "scrolled 0", "scrolled 0",
+                                 "wheel 120"}));
+  DestroyWindow(dialog_);
+  UnregisterClassA("WheelScrolling", Self());
+}
 
 // ---- trackbars -----------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/input.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/timers.h"
@@ -313,6 +314,55 @@ TEST_F(Dialogs, MessageBoxesTakeScriptedAnswersAndOtherwiseTheirDefault) {
   const Strings log = winplat::ui::UiLog();
   EXPECT_NE(std::find(log.begin(), log.end(), "message box \"no script\" took its default answer"), log.end());
   script::Begin();
+}
+
+TEST_F(Dialogs, TheFocusComesBackWhenABoxAMenuOrAModalEnds) {
+  HWND dlg = CreateDialogParamA(Self(), MAKEINTRESOURCEA(7), nullptr, SampleProc, 0);
+  ShowWindow(dlg, SW_SHOW);
+  Pump();
+  // The nested dialogs below are of the same template: the items are this one's.
+  HWND multi = GetDlgItem(dlg, kMulti);
+  SetFocus(multi);
+  const auto expect_back = [&](const char* after) {
+    EXPECT_EQ(GetActiveWindow(), dlg) << after;
+    EXPECT_EQ(GetFocus(), multi) << after;
+    // The keyboard reaches the control again.
+    SetWindowTextA(multi, "");
+    Type("k");
+    char text[8] = "";
+    GetWindowTextA(multi, text, sizeof text);
+    EXPECT_STREQ(text, "k") << after;
+  };
+  script::MessageBox(IDOK);
+  MessageBoxA(dlg, "Weiter", "Orvalis", MB_OK);
+  expect_back("a message box");
+
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 77, "Eins");
+  script::Menu(0u);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, 20, 20, 0, dlg, nullptr);
+  expect_back("a menu left without a pick");
+  script::Menu(77u);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, 20, 20, 0, dlg, nullptr);
+  Pump();
+  expect_back("a menu's pick");
+  DestroyMenu(menu);
+
+  script::Dialog([](HWND nested) { Click(GetDlgItem(nested, IDCANCEL)); });
+  SendMessageA(dlg, WM_COMMAND, kNested, 0);
+  Pump();
+  EXPECT_EQ(g_seen.nested_result, IDCANCEL);
+  expect_back("a modal dialog");
+  script::Dialog([](HWND nested) {
+    script::MessageBox(IDOK);
+    MessageBoxA(nested, "innen", "Orvalis", MB_OK);
+    EXPECT_EQ(GetActiveWindow(), nested) << "the box gives the activation back to the dialog it was over";
+    Click(GetDlgItem(nested, IDOK));
+  });
+  SendMessageA(dlg, WM_COMMAND, kNested, 0);
+  Pump();
+  expect_back("a modal dialog over a box");
+  DestroyWindow(dlg);
 }
 
 const DLGITEMTEMPLATE kPageItems[] = {

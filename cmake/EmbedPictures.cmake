@@ -1,0 +1,23 @@
+# Writes a header that holds every PNG file of a folder as a byte array, for a module's
+# resource table: cmake -DFOLDER=<folder> -DOUTPUT=<header> -P EmbedPictures.cmake.
+# icon_5.png becomes kIcon5Png[]. The header is rewritten only when its text changes.
+file(GLOB pictures RELATIVE ${FOLDER} ${FOLDER}/*.png)
+list(SORT pictures)
+set(text "// Written by cmake/EmbedPictures.cmake from a folder of PNG files.\n#pragma once\n")
+foreach(file IN LISTS pictures)
+  get_filename_component(stem ${file} NAME_WE)
+  string(REPLACE "_" ";" parts ${stem})
+  set(name "k")
+  foreach(part IN LISTS parts)
+    string(SUBSTRING ${part} 0 1 first)
+    string(TOUPPER ${first} first)
+    string(SUBSTRING ${part} 1 -1 rest)
+    string(APPEND name ${first}${rest})
+  endforeach()
+  file(READ ${FOLDER}/${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND text "\ninline constexpr unsigned char ${name}Png[] = {${bytes}};\n")
+endforeach()
+file(WRITE ${OUTPUT}.new "${text}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.new)
