@@ -37,10 +37,10 @@ void InitCommonControls();
 // Registers the classes dwICC names; FALSE for a record of the wrong size.
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 
-inline const LPCSTR TRACKBAR_CLASSA = "msctls_trackbar32";
-inline const LPCSTR WC_TABCONTROLA = "SysTabControl32";
-inline const LPCSTR PROGRESS_CLASSA = "msctls_progress32";
-inline const LPCSTR WC_TREEVIEWA = "SysTreeView32";
+inline constexpr LPCSTR TRACKBAR_CLASSA = "msctls_trackbar32";
+inline constexpr LPCSTR WC_TABCONTROLA = "SysTabControl32";
+inline constexpr LPCSTR PROGRESS_CLASSA = "msctls_progress32";
+inline constexpr LPCSTR WC_TREEVIEWA = "SysTreeView32";
 
 // ---- notifications common to the controls ------------------------------------------------
 

@@ -9,10 +9,10 @@
 
 #include "platform/ui/messages.h"
 
-inline const LPCSTR WC_BUTTONA = "Button";
-inline const LPCSTR WC_STATICA = "Static";
-inline const LPCSTR WC_EDITA = "Edit";
-inline const LPCSTR WC_COMBOBOXA = "ComboBox";
+inline constexpr LPCSTR WC_BUTTONA = "Button";
+inline constexpr LPCSTR WC_STATICA = "Static";
+inline constexpr LPCSTR WC_EDITA = "Edit";
+inline constexpr LPCSTR WC_COMBOBOXA = "ComboBox";
 
 // Buttons
 constexpr DWORD BS_PUSHBUTTON = 0x0000;

@@ -33,7 +33,10 @@ thread_local char g_refused[64];
 template <typename... A>
 void Note(const char* format, A... args) {
   const std::size_t at = std::strlen(g_journal);
-  std::snprintf(g_journal + at, sizeof g_journal - at, format, args...);
+  if constexpr (sizeof...(A) == 0)
+    std::snprintf(g_journal + at, sizeof g_journal - at, "%s", format);
+  else
+    std::snprintf(g_journal + at, sizeof g_journal - at, format, args...);
 }
 
 // The answer of an export: its own, or 0 when the test refused it.

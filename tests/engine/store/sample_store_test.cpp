@@ -444,9 +444,11 @@ TEST_F(SampleStore, ShowsEveryFeatureOfTheSettings) {
                         return FxSettingsEqual(s, &d) == 1;
                       }});
 
-  for (const auto& [name, test] : features)
+  for (const auto& feature : features) {
+    const Test& test = feature.second;
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const Seen& e) { return test(e.node, e.settings.get()); }))
-        << "no effect shows " << name;
+        << "no effect shows " << feature.first;
+  }
 }
 
 // Each effect is stored as the editor keeps it after its load: plain effects normalised, and

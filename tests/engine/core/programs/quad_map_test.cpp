@@ -11,6 +11,7 @@
 #include "engine/core/kernels/plane_fill.h"
 #include "engine/core/kernels/pixel_fixture.h"
 #include "engine/core/programs/render_test_ops.h"
+#include "sanitizer.h"
 
 namespace {
 
@@ -700,7 +701,7 @@ TEST_F(QuadMapOpTest, MadeDestinationDoesNotShowWhatItsMemoryHeld) {
   // The pictures took the memory the earlier ones left (else the comparison shows nothing).
   // The sanitizer's allocator holds freed blocks back before handing them out again, so there
   // the memory is taken again too seldom to count; the comparison still runs.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(ORV_ADDRESS_SANITIZER)
   EXPECT_GT(reused, 200);
 #else
   static_cast<void>(reused);

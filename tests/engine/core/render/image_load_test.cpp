@@ -23,6 +23,7 @@
 #include "engine/core/imageio/image_write.h"
 #include "engine/core/kernels/pixel_fixture.h"
 #include "platform/win/scratch_dir.h"
+#include "sanitizer.h"
 
 namespace {
 
@@ -285,7 +286,7 @@ TEST_F(ImageLoadTest, HeadersClaimingMorePixelsThanTheBudgetFailBeforeAllocating
   EXPECT_EQ(*PictureAt(fits, PLANE_INDEX_GREEN, 255, 249), 0);
 
   const char* const too_large[] = {"claims-32767.bmp", "zeros-30000.png", "just-over.bmp"};
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORV_ADDRESS_SANITIZER)
   for (const char* file : too_large)
     for (bool colour : {true, false}) EXPECT_EQ(Load(file, colour), nullptr) << file;
 #else

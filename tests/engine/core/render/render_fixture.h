@@ -127,7 +127,7 @@ inline ::testing::Environment* const kEngineCaches = ::testing::AddGlobalTestEnv
 // A chain over one settings record at one output size, driven as the engine interface does.
 class ChainRunner {
  public:
-  ChainRunner(const FxSettings* settings, std::int32_t w, std::int32_t h) : settings_(settings), w_(w), h_(h) {
+  ChainRunner(const FxSettings* settings, std::int32_t w, std::int32_t h) : settings_(settings) {
     pool_ = PoolCreate(nullptr, 4096, 0);
     chain_ = StageChainCreate();
     StageChainSelect(chain_, settings);
@@ -165,7 +165,6 @@ class ChainRunner {
 
  private:
   const FxSettings* settings_;
-  std::int32_t w_, h_;
   Pool* pool_ = nullptr;
   StageChain* chain_ = nullptr;
   Picture* output_ = nullptr;
