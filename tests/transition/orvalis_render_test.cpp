@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dxt/sample_formats.h"
+#include "platform/win/child_within.h"
 #include "render_fixture.h"
 
 namespace {
@@ -76,6 +77,42 @@ TEST_F(TransitionRender, ClippedFrameLandsOnTheOutputsCorner) {
     for (int x = 2; x < 48; ++x)
       ASSERT_EQ(std::memcmp(info.pFirstByte + y * info.lPitch + 4 * x, a.row(y + 40) + 4 * (x + 10), 3), 0)
           << x << "," << y;
+}
+
+// A host that gives a request id has the frame drawn by the task manager's worker. When that
+// frame fails inside its band (the output is locked elsewhere, and frames lock with time-out
+// 0), Execute answers the failure at once and the engine is left free: the next frames render
+// as they would have, with or without a request id, by record and by path. Run in a child, so
+// that an engine left held fails the test instead of hanging it.
+TEST_F(TransitionRender, AFailedBandOnTheTaskManagerLeavesTheEngineFree) {
+  const std::vector<std::uint8_t> record = Record("wipe");
+  EXPECT_TRUE(ChildPassesWithin(120, [&] {
+    int failures = 0;
+    for (bool by_name : {false, true}) {
+      std::string error;
+      std::unique_ptr<ObjectRenderer> object = ObjectRenderer::Create(DXPF_RGB32, kWidth, kHeight, 2, &error);
+      if (!object) return 100;
+      const bool used = by_name ? object->UseName("classic/wipes/linear/left to right", &error)
+                                : object->UseRecord(record, &error);
+      if (!used) return 100;
+      const FormatFrame a = Input(0, DXPF_RGB32, kWidth, kHeight), b = Input(1, DXPF_RGB32, kWidth, kHeight);
+      FormatFrame before, after;
+      failures += !object->Render(0.4, a, b, &before, &error);
+
+      const GUID request{0x5EED0001, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
+      ComPtr<IDXARGBReadPtr> held;
+      if (FAILED(object->output()->LockSurface(nullptr, 0, DXLOCKF_READ, IID_IDXARGBReadPtr, held.PutVoid(),
+                                               nullptr)))
+        return 100;
+      failures += SUCCEEDED(object->transform()->Execute(&request, nullptr, nullptr));
+      held.Reset();
+
+      failures += object->transform()->Execute(&request, nullptr, nullptr) != S_OK;
+      failures += !object->Render(0.4, a, b, &after, &error);
+      failures += after.bytes != before.bytes;
+    }
+    return failures;
+  }));
 }
 
 }  // namespace
