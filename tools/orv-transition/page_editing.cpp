@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/com/persist.h"
 #include "platform/com/runtime.h"
 #include "platform/com/task_memory.h"
 #include "platform/ui/property_frame.h"
@@ -60,6 +61,12 @@ bool EditInPropertyPage(const std::vector<std::uint8_t>& start, const std::strin
     record->length = static_cast<std::uint32_t>(start.size());
     std::copy(start.begin(), start.end(), record->data);
     if (Failed(params->SetParams(record.get()), "setting the record", error)) return false;
+  } else {
+    // As a host starts a new object: from the store's first effect.
+    ComPtr<IPersistStreamInit> persist;
+    if (Failed(object.As(&persist), "the transition's persistence", error) ||
+        Failed(persist->InitNew(), "starting the transition", error))
+      return false;
   }
   ComPtr<IPropertyPage> page;
   if (!FirstPage(object.Get(), &page, error)) return false;

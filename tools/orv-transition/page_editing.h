@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// The object starts from start as its parameters (empty: its own). With snapshot not empty
+// The object starts from start as its parameters (empty: new, from the store's first effect,
+// as InitNew starts it). With snapshot not empty
 // the frame is first written there as a PNG picture. With a real display a person edits until
 // the frame is closed; without one the frame is closed with OK at once, which is only asked
 // for with a snapshot (nobody would have seen the page). The thread must have entered the
