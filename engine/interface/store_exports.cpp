@@ -92,7 +92,6 @@ FxNode* StoreEntry(int index) { return index >= 0 && index < StoreCount() ? g_ta
 
 FxNode* StoreFindByName(const char* path) { return StoreFindInTree(g_tree, path); }
 
-
 int FxRecordFromNode(FxNode* node, void* buffer, std::uint32_t size) {
   if (!node || !buffer) return -1;
   Pool* pool = PoolCreate(nullptr, kRecordPuddle, 0);

@@ -47,9 +47,10 @@ constexpr int kUsage = 2;
 
 const char kUsageText[] =
     "usage: orv-transition (--fx-name PATH --store DIR | --record FILE) [options]\n"
-    "       orv-transition --edit FILE [--record FILE] [--snapshot PNG] [--store DIR] [--out DIR]\n"
+    "       orv-transition --edit FILE [--record FILE] [--store DIR] [--a FILE] [--b FILE] [--snapshot PNG]\n"
+    "                      [--out DIR]\n"
     "  --fx-name PATH   the effect by its path in the store, set as a timeline sets \"FxName\"\n"
-    "  --store DIR      the effect store folder\n"
+    "  --store DIR      the effect store folder; with --edit, the folder whose settings.dat the page shows\n"
     "  --record FILE    the effect as a record file (the engine's effect record, at most 4096 bytes)\n"
     "options:\n"
     "  --a FILE, --b FILE  inputs A and B from picture or movie files (default drawn pictures);\n"
@@ -64,8 +65,8 @@ const char kUsageText[] =
     "  --direct            render through the engine library's exports, without the transition\n"
     "  --processors N      workers of the transform factory's task manager (default one per processor)\n"
     "  --engine PATH, --module PATH  the engine library and the transition module\n"
-    "  --edit FILE         edit the effect (--record's, else the transition's own) in the transition's\n"
-    "                      property page and save it to FILE after OK\n"
+    "  --edit FILE         edit the effect (--record's, else the store's first) in the transition's\n"
+    "                      property page, its previews showing inputs A and B, and save it to FILE after OK\n"
     "  --snapshot PNG      the page's frame as a picture; without a display the page is then closed with OK\n"
     "The registry is a file of the tool's own, OUT/orv-transition.reg.\n";
 
