@@ -226,6 +226,7 @@ HRESULT DXTOrvalis::CopyRecord(ParamRecord* destination, const ParamRecord* sour
 HRESULT DXTOrvalis::PrepareExecution(BandWorkInfo*, ULONG* band_count) {
   *band_count = 1;
   frame_named_ = named_mode_ != 0;
+  frame_released_ = false;
   if (frame_named_) return S_OK;
   {
     // The record is taken under the record lock and handed to the engine after it: a record
@@ -238,15 +239,25 @@ HRESULT DXTOrvalis::PrepareExecution(BandWorkInfo*, ULONG* band_count) {
 }
 
 HRESULT DXTOrvalis::FinishExecution(BandWorkInfo*) {
-  if (!frame_named_) EngineReleaseFx(fx_);
+  // The band released the handle itself unless it never ran (the task manager refused it).
+  if (!frame_named_ && !frame_released_) EngineReleaseFx(fx_);
   return S_OK;
 }
 
+// The band may run on a worker of the task manager. The engine's render hold belongs to the
+// thread that took it, so the band gives it back on its own thread whatever happens: by the
+// release in record mode, by dropping it after a failure by path. Left to the caller's thread,
+// a hold of a failed frame would stay with an idle worker and every later engine call would
+// wait for it for ever.
 HRESULT DXTOrvalis::RenderBand(BandWorkInfo* work, BOOL*) {
   EngineBeginRenderFxDef(fx_);
   const HRESULT hr = RenderFrame(*work);
-  // In record mode the release after the frame gives the hold back; by path nothing follows.
-  if (FAILED(hr) && frame_named_) DropRenderHold();
+  if (!frame_named_) {
+    EngineReleaseFx(fx_);
+    frame_released_ = true;
+  } else if (FAILED(hr)) {
+    DropRenderHold();
+  }
   return hr;
 }
 

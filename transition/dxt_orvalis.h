@@ -3,10 +3,11 @@
 // effect is chosen by record (the object's parameters, persisted with the host's project) or
 // by its path in the engine's effect store (the text property "FxName").
 //
-// Every frame is one band on the thread that executes it: the record is handed to the engine
-// (in record mode), the surfaces are locked and described to the engine, and the engine
-// renders inside the module's render lock; the engine's handle is released after the frame
-// in record mode, also after a failed one.
+// Every frame is one band: the record is handed to the engine (in record mode), then, on the
+// band's thread (the caller's, or a worker of the task manager when the host gives a request
+// id), the surfaces are locked and described to the engine, the engine renders inside the
+// module's render lock and, in record mode, the engine's handle is released, also after a
+// failed frame.
 //
 // Locks: the transform's object lock, then the record lock (released before the engine is
 // called), then the engine's own; the object lock, then the engine's render hold, then the
@@ -109,9 +110,10 @@ class DXTOrvalis final : public winplat::DispatchImpl<IDXTOrvalis, kIDXTOrvalisI
   std::atomic<ULONG> host_driven_{0};
   std::atomic<ULONG> named_mode_{0};
   std::atomic<DWORD> safety_[4] = {};  // by the interfaces of kSafetyInterfaces
-  // Of the Execute running, under the object lock: the mode it runs in and the record it
-  // handed to the engine.
+  // Of the Execute running, under the object lock: the mode it runs in, the record it handed
+  // to the engine, and whether its band released the engine's handle.
   bool frame_named_ = false;
+  bool frame_released_ = false;
   ParamRecord frame_record_{};
 };
 

@@ -27,6 +27,10 @@ HRESULT AsArgument(HRESULT hr) { return hr == E_NOINTERFACE ? E_INVALIDARG : hr;
 
 // ---- BoundsRecord --------------------------------------------------------------------------
 
+void BoundsRecord::SetEmpty() { b.u = {}; }
+
+void BoundsRecord::Assign(const BoundsRecord& other) { b.u = other.b.u; }
+
 void BoundsRecord::Union(const BoundsRecord& other) {
   for (int d = 0; d < 4; ++d) {
     b.u.D[d].Min = std::min(b.u.D[d].Min, other.b.u.D[d].Min);
@@ -89,11 +93,12 @@ void BoundsRecord::OffsetBack(const DXVEC& v) {
   }
 }
 
-DXVEC BoundsRecord::MinVector() const {
-  DXVEC v{};
-  v.eType = DXBT_DISCRETE;
-  for (int d = 0; d < 4; ++d) v.u.D[d] = b.u.D[d].Min;
-  return v;
+void BoundsRecord::GetMinVector(DXVEC* v) const {
+  for (int d = 0; d < 4; ++d) v->u.D[d] = b.u.D[d].Min;
+}
+
+void BoundsVector::Subtract(const DXVEC& other) {
+  for (int d = 0; d < 4; ++d) v.u.D[d] -= other.u.D[d];
 }
 
 void DataObjectRef::Release() {
@@ -410,14 +415,14 @@ HRESULT TransformBaseNTo1::Execute(const GUID* request, const DXBNDS* clip, cons
 HRESULT TransformBaseNTo1::ComputeWorkBounds(BoundsRecord* do_bounds, const DXBNDS* clip,
                                              BoundsRecord* output_bounds, const DXVEC* placement) {
   if (clip && !do_bounds->Intersect(BoundsRecord(*clip))) return S_FALSE;
-  DXVEC v = do_bounds->MinVector();
-  if (placement)
-    for (int d = 0; d < 4; ++d) v.u.D[d] -= placement->u.D[d];
+  BoundsVector v;
+  do_bounds->GetMinVector(&v.v);
+  if (placement) v.Subtract(*placement);
   BoundsRecord area = *output_bounds;
-  area.OffsetBy(v);
+  area.OffsetBy(v.v);
   if (!do_bounds->Intersect(area)) return S_FALSE;
-  *output_bounds = *do_bounds;
-  output_bounds->OffsetBack(v);
+  output_bounds->Assign(*do_bounds);
+  output_bounds->OffsetBack(v.v);
   return S_OK;
 }
 
@@ -427,17 +432,17 @@ HRESULT TransformBaseNTo1::RunBands(BandWorkInfo* work, ULONG band_count, const 
   std::array<BandWorkInfo, kMaxBands> bands{};
   std::array<DXTMTASKINFO, kMaxBands> tasks{};
   std::array<DWORD, kMaxBands> ids{};
-  const LONG y0 = work->do_bounds.b.u.D[DXB_Y].Min;
+  const LONG y0 = work->do_bounds.Dimension(DXB_Y).Min;
   const ULONG height = static_cast<ULONG>(work->do_bounds.Height());
   const LONG rows = static_cast<LONG>(height / band_count);
-  const LONG shift = work->output_bounds.b.u.D[DXB_Y].Min - y0;
+  const LONG shift = work->output_bounds.Dimension(DXB_Y).Min - y0;
   for (ULONG k = 0; k < band_count; ++k) {
     BandWorkInfo& band = bands[k];
     band = *work;
     const LONG top = y0 + static_cast<LONG>(k) * rows;
-    const LONG bottom = k + 1 == band_count ? work->do_bounds.b.u.D[DXB_Y].Max : top + rows;
-    band.do_bounds.b.u.D[DXB_Y] = {top, bottom};
-    band.output_bounds.b.u.D[DXB_Y] = {top + shift, bottom + shift};
+    const LONG bottom = k + 1 == band_count ? work->do_bounds.Dimension(DXB_Y).Max : top + rows;
+    band.do_bounds.Dimension(DXB_Y) = {top, bottom};
+    band.output_bounds.Dimension(DXB_Y) = {top + shift, bottom + shift};
     tasks[k] = DXTMTASKINFO{RunBandTask, &band, nullptr, 0, request};
   }
   HRESULT hr = task_manager_->ScheduleTasks(tasks.data(), band_events_.data(), ids.data(), band_count, wait_period_);
@@ -706,7 +711,7 @@ HRESULT TransformBaseNTo1::PickInput(const BoundsRecord& point, ULONG input, BYT
   DXPMSAMPLE sample{};
   reader->UnpackPremult(&sample, 1, FALSE);
   if (sample.Alpha * weight / 255 == 0) return S_FALSE;
-  *input_point = area.MinVector();
+  area.GetMinVector(input_point);
   *input_index = input;
   return S_OK;
 }

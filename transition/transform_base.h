@@ -49,8 +49,15 @@ struct BoundsRecord {
   BoundsRecord() = default;
   explicit BoundsRecord(const DXBNDS& bounds) : b(bounds) {}
 
-  LONG Width() const { return b.u.D[DXB_X].Max - b.u.D[DXB_X].Min; }
-  LONG Height() const { return b.u.D[DXB_Y].Max - b.u.D[DXB_Y].Min; }
+  // All four pairs (0, 0); the type stays.
+  void SetEmpty();
+  // The four pairs of another record; this record's type stays.
+  void Assign(const BoundsRecord& other);
+  LONG Width() const { return Dimension(DXB_X).Max - Dimension(DXB_X).Min; }
+  LONG Height() const { return Dimension(DXB_Y).Max - Dimension(DXB_Y).Min; }
+  // The (min, max) pair of dimension d (DXB_X, DXB_Y, DXB_Z or DXB_T).
+  DXDBND& Dimension(int d) { return b.u.D[d]; }
+  const DXDBND& Dimension(int d) const { return b.u.D[d]; }
   // The smaller min and the larger max of each dimension (discrete, or continuous pairs).
   void Union(const BoundsRecord& other);
   void UnionContinuous(const BoundsRecord& other);
@@ -65,7 +72,16 @@ struct BoundsRecord {
   // Adds (subtracts) the vector's components to (from) both ends of each dimension.
   void OffsetBy(const DXVEC& v);
   void OffsetBack(const DXVEC& v);
-  DXVEC MinVector() const;
+  // The four mins into the vector's components; its type stays.
+  void GetMinVector(DXVEC* v) const;
+};
+
+// A vector record of the base: discrete, all components zero at first.
+struct BoundsVector {
+  DXVEC v{};
+
+  // Component by component, this vector less the other.
+  void Subtract(const DXVEC& other);
 };
 
 // One bound input or the bound output.

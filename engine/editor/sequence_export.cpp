@@ -261,15 +261,6 @@ void ShowProgress(HWND owner, int index, int frames, const std::string& text) {
 
 // ---- the run -------------------------------------------------------------------------------
 
-// The frame's file name: the last frame marker of the output name replaced by the number.
-std::string FrameName(const std::string& output, int number) {
-  const std::size_t marker = output.rfind("_%03d");
-  if (marker == std::string::npos) return output;
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "_%03d", number);
-  return output.substr(0, marker) + digits + output.substr(marker + 5);
-}
-
 int WritePicture(const ExportFormatRow* row, const ExportRequest* r, const Picture* picture, const char* name) {
   switch (row->kind) {
     case EXPORT_TIFF:
@@ -357,6 +348,14 @@ std::string TargetStem(const char* target) {
 
 }  // namespace
 
+std::string ExportFrameName(const std::string& output, int number) {
+  const std::size_t marker = output.rfind("_%03d");
+  if (marker == std::string::npos) return output;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "_%03d", number);
+  return output.substr(0, marker) + digits + output.substr(marker + 5);
+}
+
 void ExportOutputName(const char* target, int row, const ExportFormatRow* format, char* name, std::size_t size) {
   std::string out = TargetStem(target);
   if (row <= kExportLastImageRow) out += "_%03d";
@@ -412,7 +411,7 @@ int ExportSequence(EditorContext* context, ExportRequest* request, const ExportF
   bool failed = false;
   std::string failing;
   for (int i = 0; i < request->frames; ++i) {
-    const std::string file = video ? name : FrameName(name, g_written);
+    const std::string file = video ? name : ExportFrameName(name, g_written);
     char info[160];
     if (video)
       std::snprintf(info, sizeof info, "\n\nFormat:\t%dx%d : %.2f fps\nFrame:\t%d -> %d", width, height, request->rate,

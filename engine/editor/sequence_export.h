@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/settings/fx_settings.h"
 #include "platform/ui/messages.h"
@@ -74,6 +75,9 @@ INT_PTR RunExportRequestDialog(EditorContext* context, HWND owner, ExportRequest
 // frame-number marker "_%03d" before it for a picture format. The name is at most size - 1
 // characters (cut).
 void ExportOutputName(const char* target, int row, const ExportFormatRow* format, char* name, std::size_t size);
+// The file of a frame: the last frame marker of an output name replaced by the number (the
+// name itself when it has none, as a video file's).
+std::string ExportFrameName(const std::string& output, int number);
 
 // Renders the settings at the request's size and writes the frames under the output name in
 // request->target. With an owner a progress dialog shows the run and can cancel it.

@@ -24,7 +24,6 @@ struct FxHandleState {
   std::uint32_t stored_size;     // the size the host gave with the stored record; 0: none
   std::uint8_t record[kFxRecordMaxSize];
   char effect_path[kFxHandlePathSize];  // the store path last obtained by name
-  std::uint32_t effect_store_type;      // the store type that path was looked up in
 };
 
 // Drops the handle's render hold when the calling thread holds it.

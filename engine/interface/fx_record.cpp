@@ -37,6 +37,12 @@ int FxRecordAcceptable(const void* record, std::uint32_t size) {
   return size == 0 || FxRecordUsable(record, size) ? 1 : 0;
 }
 
+std::uint32_t FxRecordHeldSize(const void* record, std::uint32_t stored_size) {
+  if (stored_size || !record) return stored_size;
+  const std::uint64_t size = std::uint64_t(FxRecordReadHead(record).data_length) + kFxRecordSizeExtra;
+  return size <= kFxRecordMaxSize ? static_cast<std::uint32_t>(size) : 0;
+}
+
 int FxRecordDecode(const void* record, std::uint32_t size, FxSettings* settings) {
   if (!settings || !FxRecordUsable(record, size)) return 0;
   const FxRecordHead head = FxRecordReadHead(record);

@@ -43,6 +43,10 @@ FxRecordHead FxRecordReadHead(const void* record);
 int FxRecordUsable(const void* record, std::uint32_t size);
 // Whether a host's record may be taken in: the empty record (size 0) or a usable one.
 int FxRecordAcceptable(const void* record, std::uint32_t size);
+// The size a held record is read by: the size it was stored with, or, when that is 0 (the
+// engine wrote the record over an empty one, or a host touched it), the size its own head
+// gives, data length + 80; 0 when that exceeds 8192 bytes.
+std::uint32_t FxRecordHeldSize(const void* record, std::uint32_t stored_size);
 // Decodes a usable record whose valid flag is 1 into settings (FxSettingsInit, then the blob):
 // 1, or 0 when the record is not usable, not valid or its blob does not decode.
 int FxRecordDecode(const void* record, std::uint32_t size, FxSettings* settings);

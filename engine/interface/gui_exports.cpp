@@ -47,16 +47,18 @@ void GuiRecordRefresh(GuiHandleState* handle) {
 }
 
 // The edited settings from the stored record: the defaults for an empty record, the record's
-// effect for a valid one; any other record leaves them as they are. Done at a session's open
-// and whenever a host hands in a new record, so that reading the effect back before an editor
-// opened gives that effect.
+// effect for a valid one; any other record leaves them as they are. The record's valid field
+// decides, not the stored size: a touched handle has no size but keeps its record, whose own
+// length then counts. Done at a session's open and whenever a host hands in a new record, so
+// that reading the effect back before an editor opened gives that effect.
 void GuiSettingsFromRecord(GuiHandleState* handle) {
-  if (handle->stored_size == 0 || FxRecordReadHead(handle->record).valid == FX_RECORD_EMPTY) {
+  if (FxRecordReadHead(handle->record).valid == FX_RECORD_EMPTY) {
     FxSettingsInit(&handle->settings);
     return;
   }
   FxSettings decoded;
-  if (FxRecordDecode(handle->record, handle->stored_size, &decoded)) handle->settings = decoded;
+  if (FxRecordDecode(handle->record, FxRecordHeldSize(handle->record, handle->stored_size), &decoded))
+    handle->settings = decoded;
 }
 
 // The context's change hook: the host sees the edit by the generation counter.

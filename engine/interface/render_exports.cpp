@@ -142,13 +142,6 @@ bool Rebuild(const std::uint8_t* record, std::uint32_t size, std::uint32_t width
   return true;
 }
 
-// The size of a record the engine wrote over an empty one, or 0 when its head cannot be
-// such a record.
-std::uint32_t EngineRecordSize(const FxRecordHead& head) {
-  const std::uint64_t size = std::uint64_t(head.data_length) + kFxRecordSizeExtra;
-  return size <= kFxRecordMaxSize ? static_cast<std::uint32_t>(size) : 0;
-}
-
 }  // namespace
 
 std::uint32_t RenderFrameIndex(double progress) {
@@ -171,7 +164,7 @@ void RenderExportsHandle(FxHandleState* handle, EngineLockHold* lock) {
     // at every frame, and handing in the empty record again keeps it and its stamp.
     handle->stored_size = 0;
   }
-  const std::uint32_t size = handle->stored_size ? handle->stored_size : EngineRecordSize(head);
+  const std::uint32_t size = FxRecordHeldSize(handle->record, handle->stored_size);
   if (head.valid != FX_RECORD_VALID || !FxRecordUsable(handle->record, size)) return;
   if (!HostFrameUsable(handle->output)) return;
   const std::uint32_t width = handle->output.width;

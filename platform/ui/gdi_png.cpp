@@ -11,11 +11,42 @@
 
 #include "platform/ui/gdi_internal.h"
 
+namespace {
+
+// The signature, and the length, type and CRC words around each chunk's data.
+constexpr std::size_t kPngSignature = 8;
+constexpr std::size_t kChunkHead = 8;
+constexpr std::size_t kChunkCrc = 4;
+// The format's own limit of a chunk's length.
+constexpr std::uint32_t kChunkMax = 0x7FFFFFFF;
+
+std::uint32_t BigEndianWord(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// Whether every chunk up to IEND lies whole within the bytes. The reader allocates (and clears)
+// a chunk's claimed length before it reads the data, so a chunk that claims more than the bytes
+// hold would cost that much memory before the data runs out.
+bool ChunksFit(const std::uint8_t* data, std::size_t size) {
+  std::size_t at = kPngSignature;
+  while (at < size) {
+    if (size - at < kChunkHead) return false;
+    const std::uint32_t length = BigEndianWord(data + at);
+    if (length > kChunkMax || size - at - kChunkHead < std::size_t{length} + kChunkCrc) return false;
+    const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
+    at += kChunkHead + length + kChunkCrc;
+    if (end) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
 namespace winplat::gdi {
 
 bool DecodePng(const void* data, std::size_t size, int max_side, int* width, int* height,
                std::vector<std::uint32_t>* argb) {
-  if (!data || size == 0) return false;
+  if (!data || size == 0 || !ChunksFit(static_cast<const std::uint8_t*>(data), size)) return false;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

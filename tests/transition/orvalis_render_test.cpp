@@ -2,8 +2,12 @@
 // against the same frames rendered through the engine library's exports.
 #include <gtest/gtest.h>
 
+#include "platform/com/persist.h"
 #include "platform/dxt/sample_formats.h"
+#include "platform/win/child_within.h"
 #include "render_fixture.h"
+#include "transition/host_effect_interfaces.h"
+#include "transition/orvalis_ids.h"
 
 namespace {
 
@@ -76,6 +80,89 @@ TEST_F(TransitionRender, ClippedFrameLandsOnTheOutputsCorner) {
     for (int x = 2; x < 48; ++x)
       ASSERT_EQ(std::memcmp(info.pFirstByte + y * info.lPitch + 4 * x, a.row(y + 40) + 4 * (x + 10), 3), 0)
           << x << "," << y;
+}
+
+// The presets come from the store the process loaded first. Once an object has listed them
+// (its InitNew takes preset 0), another object given a path changes nothing for the others:
+// the presets are still listed and named, and a new object still starts from preset 0.
+TEST_F(TransitionRender, PresetsStayListedAfterAnotherObjectTookAPath) {
+  const auto make = [] {
+    ComPtr<IUnknown> object;
+    EXPECT_EQ(CoCreateInstance(CLSID_DXTOrvalis, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.PutVoid()), S_OK);
+    ComPtr<IPersistStreamInit> persist;
+    EXPECT_EQ(object.As(&persist), S_OK);
+    EXPECT_TRUE(persist && persist->InitNew() == S_OK);
+    return object;
+  };
+  const auto params_of = [](IUnknown* object) {
+    ComPtr<IHostEffectParams> params;
+    EXPECT_EQ(object->QueryInterface(IID_IHostEffectParams, params.PutVoid()), S_OK);
+    auto record = std::make_unique<ParamRecord>();
+    EXPECT_EQ(params->GetParams(record.get()), S_OK);
+    // From the data length on: the stamp differs with every encoding.
+    if (record->length <= 72) return std::vector<BYTE>();
+    return std::vector<BYTE>(record->data + 72, record->data + record->length);
+  };
+  ComPtr<IUnknown> listing = make();
+  ComPtr<IHostEffectPresets> presets;
+  ASSERT_EQ(listing.As(&presets), S_OK);
+  LONG count = 0;
+  ASSERT_EQ(presets->GetPresetCount(&count), S_OK);
+  ASSERT_GT(count, 1);
+  const std::vector<BYTE> first = params_of(listing.Get());
+  ASSERT_GT(first.size(), 8u) << "preset 0";
+
+  ComPtr<IUnknown> by_path = make();
+  ComPtr<IDXTOrvalis> named;
+  ASSERT_EQ(by_path.As(&named), S_OK);
+  BSTR path = SysAllocString(u"classic/wipes/linear/left to right");
+  ASSERT_EQ(named->put_FxName(path), S_OK);
+  SysFreeString(path);
+
+  LONG again = 0;
+  ASSERT_EQ(presets->GetPresetCount(&again), S_OK);
+  EXPECT_EQ(again, count);
+  OLECHAR name[64] = {};
+  EXPECT_EQ(presets->GetPresetName(1, name, 64), S_OK);
+  EXPECT_NE(name[0], 0);
+  EXPECT_EQ(presets->SelectPreset(1), S_OK);
+  EXPECT_EQ(params_of(make().Get()), first) << "a new object starts from preset 0";
+}
+
+// A host that gives a request id has the frame drawn by the task manager's worker. When that
+// frame fails inside its band (the output is locked elsewhere, and frames lock with time-out
+// 0), Execute answers the failure at once and the engine is left free: the next frames render
+// as they would have, with or without a request id, by record and by path. Run in a child, so
+// that an engine left held fails the test instead of hanging it.
+TEST_F(TransitionRender, AFailedBandOnTheTaskManagerLeavesTheEngineFree) {
+  const std::vector<std::uint8_t> record = Record("wipe");
+  EXPECT_TRUE(ChildPassesWithin(120, [&] {
+    int failures = 0;
+    for (bool by_name : {false, true}) {
+      std::string error;
+      std::unique_ptr<ObjectRenderer> object = ObjectRenderer::Create(DXPF_RGB32, kWidth, kHeight, 2, &error);
+      if (!object) return 100;
+      const bool used = by_name ? object->UseName("classic/wipes/linear/left to right", &error)
+                                : object->UseRecord(record, &error);
+      if (!used) return 100;
+      const FormatFrame a = Input(0, DXPF_RGB32, kWidth, kHeight), b = Input(1, DXPF_RGB32, kWidth, kHeight);
+      FormatFrame before, after;
+      failures += !object->Render(0.4, a, b, &before, &error);
+
+      const GUID request{0x5EED0001, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
+      ComPtr<IDXARGBReadPtr> held;
+      if (FAILED(object->output()->LockSurface(nullptr, 0, DXLOCKF_READ, IID_IDXARGBReadPtr, held.PutVoid(),
+                                               nullptr)))
+        return 100;
+      failures += SUCCEEDED(object->transform()->Execute(&request, nullptr, nullptr));
+      held.Reset();
+
+      failures += object->transform()->Execute(&request, nullptr, nullptr) != S_OK;
+      failures += !object->Render(0.4, a, b, &after, &error);
+      failures += after.bytes != before.bytes;
+    }
+    return failures;
+  }));
 }
 
 }  // namespace

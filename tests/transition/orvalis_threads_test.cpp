@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "render_fixture.h"
@@ -88,6 +89,35 @@ TEST_F(TransitionThreads, RecordSetWhileAFrameRenders) {
   }
   rendering = false;
   setter.join();
+}
+
+// Frames drawn by the task manager's workers (the host gives a request id), a failed one among
+// them, give the frames drawn on the caller's thread, and leave the engine free.
+TEST_F(TransitionThreads, FramesOnTheTaskManagersWorkers) {
+  std::string error;
+  std::unique_ptr<ObjectRenderer> object = ObjectRenderer::Create(DXPF_RGB32, kWidth, kHeight, 2, &error);
+  ASSERT_TRUE(object) << error;
+  ASSERT_TRUE(object->UseRecord(Record("zoom-rotate"), &error)) << error;
+  const FormatFrame a = Input(0, DXPF_RGB32, kWidth, kHeight), b = Input(1, DXPF_RGB32, kWidth, kHeight);
+  FormatFrame on_caller;
+  ASSERT_TRUE(object->Render(0.5, a, b, &on_caller, &error)) << error;
+  const GUID request{0x5EED0002, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
+  for (int i = 0; i < 4; ++i) {
+    // The second frame's output is locked elsewhere: its band fails.
+    ComPtr<IDXARGBReadPtr> held;
+    const HRESULT locked =
+        i == 1 ? object->output()->LockSurface(nullptr, 0, DXLOCKF_READ, IID_IDXARGBReadPtr, held.PutVoid(), nullptr)
+               : S_OK;
+    ASSERT_EQ(locked, S_OK);
+    EXPECT_EQ(SUCCEEDED(object->transform()->Execute(&request, nullptr, nullptr)), i != 1) << i;
+  }
+  ComPtr<IDXARGBReadPtr> reader;
+  ASSERT_EQ(object->output()->LockSurface(nullptr, 0, DXLOCKF_READ, IID_IDXARGBReadPtr, reader.PutVoid(), nullptr),
+            S_OK);
+  DXNATIVETYPEINFO info{};
+  reader->GetNativeType(&info);
+  for (int y = 0; y < kHeight; ++y)
+    ASSERT_EQ(std::memcmp(info.pFirstByte + y * info.lPitch, on_caller.row(y), 4 * kWidth), 0) << "row " << y;
 }
 
 }  // namespace

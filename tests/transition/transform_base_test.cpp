@@ -446,4 +446,47 @@ TEST_F(TransformBase, SafetyOptionsOfTheInterfacesItHas) {
   EXPECT_EQ(mesh->QueryInterface(IID_IDXSurfacePick, pick.PutVoid()), E_NOINTERFACE) << "meshes are not picked";
 }
 
+// The record operations work on all four dimensions' pairs and leave a record's type (and a
+// vector's) as it was.
+TEST(BoundsRecords, PairsOfAllFourDimensions) {
+  const DXBNDS box = winplat::DiscreteBounds(2, 3, 9, 7);
+  BoundsRecord a(box);
+  a.Dimension(DXB_Z) = {-4, 5};
+  a.Dimension(DXB_T) = {10, 11};
+  EXPECT_EQ(a.Dimension(DXB_X).Min, 2);
+  EXPECT_EQ(a.Dimension(DXB_Y).Max, 7);
+  EXPECT_EQ(a.Width(), 7);
+  EXPECT_EQ(a.Height(), 4);
+
+  BoundsRecord continuous;
+  continuous.b.eType = DXBT_CONTINUOUS;
+  continuous.Assign(a);
+  EXPECT_EQ(continuous.b.eType, DXBT_CONTINUOUS) << "the pairs are copied, not the type";
+  EXPECT_FALSE(continuous.Differs(a));
+
+  DXVEC mins{};
+  mins.eType = DXBT_CONTINUOUS64;
+  a.GetMinVector(&mins);
+  EXPECT_EQ(mins.eType, DXBT_CONTINUOUS64);
+  EXPECT_EQ(std::vector<LONG>(mins.u.D, mins.u.D + 4), (std::vector<LONG>{2, 3, -4, 10}));
+
+  BoundsVector v;
+  a.GetMinVector(&v.v);
+  DXVEC placement{};
+  placement.u.D[DXB_X] = 5;
+  placement.u.D[DXB_Y] = -1;
+  placement.u.D[DXB_T] = 10;
+  v.Subtract(placement);
+  EXPECT_EQ(v.v.eType, DXBT_DISCRETE);
+  EXPECT_EQ(std::vector<LONG>(v.v.u.D, v.v.u.D + 4), (std::vector<LONG>{-3, 4, -4, 0}));
+
+  continuous.SetEmpty();
+  EXPECT_EQ(continuous.b.eType, DXBT_CONTINUOUS);
+  for (int d = 0; d < 4; ++d) {
+    EXPECT_EQ(continuous.Dimension(d).Min, 0) << d;
+    EXPECT_EQ(continuous.Dimension(d).Max, 0) << d;
+  }
+  EXPECT_FALSE(continuous.Intersect(a)) << "an empty record meets nothing";
+}
+
 }  // namespace

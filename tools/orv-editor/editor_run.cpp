@@ -234,15 +234,18 @@ int EditorExport(const EditorExportOptions& options, std::string* written, std::
     request.format = static_cast<std::uint16_t>(row);
     request.quality = static_cast<std::uint16_t>(options.quality);
     const ExportFormatRow* format = ExportFormatRowAt(row);
+    // The files are shown by the path the user gave: the first and the last of numbered
+    // pictures.
     char shown[1024];
     ExportOutputName(options.target.c_str(), row, format, shown, sizeof shown);
-    *written = shown;
+    const std::string first = ExportFrameName(shown, 0), last = ExportFrameName(shown, options.frames - 1);
+    *written = first == last ? first : first + " ... " + last.substr(last.rfind('/') + 1);
     ExportOutputName(target.c_str(), row, format, request.target, sizeof request.target);
     if (ExportSequence(context, &request, format, nullptr, context->current) == EXPORT_DONE &&
         ExportFramesWritten() == options.frames) {
       status = 0;
     } else {
-      *error = "the export of " + *written + " stopped at " + request.target;
+      *error = "the export of " + *written + " stopped at " + ExportFrameName(shown, ExportFramesWritten());
     }
   }
   // An export changes nothing in the store.

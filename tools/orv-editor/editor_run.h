@@ -37,5 +37,6 @@ struct EditorExportOptions {
 };
 // Exports the effect from the store of the current folder's settings file to the target (an
 // absolute file-system path): 0 when every frame was written, else 1 with the reason in
-// *error. *written: the name the frames went to ("_%03d" standing for the frame numbers).
+// *error. *written: the files the frames went to, as the target names them (the first and the
+// last of numbered pictures).
 int EditorExport(const EditorExportOptions& options, std::string* written, std::string* error);

@@ -7,26 +7,35 @@
 // --edit it opens the transition's property page instead, on a real display (or headless with
 // --snapshot), and saves the edited effect as a record file.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/foundation/pool.h"
+#include "engine/core/imageio/image_write.h"
+#include "engine/core/kernels/picture.h"
+#include "engine/core/kernels/pixel_convert.h"
+#include "engine/store/store_lookup.h"
+#include "engine/store/store_messages.h"
 #include "platform/com/runtime.h"
 #include "platform/media/video_compressors.h"
+#include "platform/win/codepage.h"
 #include "tools/orv-render/frame_output.h"
 #include "tools/orv-render/input_source.h"
 #include "tools/orv-render/sample_pictures.h"
 #include "tools/orv-transition/page_editing.h"
 #include "tools/orv-transition/renderers.h"
+#include "transition/host_effect_interfaces.h"
 
 namespace {
 
@@ -38,9 +47,10 @@ constexpr int kUsage = 2;
 
 const char kUsageText[] =
     "usage: orv-transition (--fx-name PATH --store DIR | --record FILE) [options]\n"
-    "       orv-transition --edit FILE [--record FILE] [--snapshot PNG] [--store DIR] [--out DIR]\n"
+    "       orv-transition --edit FILE [--record FILE] [--store DIR] [--a FILE] [--b FILE] [--snapshot PNG]\n"
+    "                      [--out DIR]\n"
     "  --fx-name PATH   the effect by its path in the store, set as a timeline sets \"FxName\"\n"
-    "  --store DIR      the effect store folder\n"
+    "  --store DIR      the effect store folder; with --edit, the folder whose settings.dat the page shows\n"
     "  --record FILE    the effect as a record file (the engine's effect record, at most 4096 bytes)\n"
     "options:\n"
     "  --a FILE, --b FILE  inputs A and B from picture or movie files (default drawn pictures);\n"
@@ -55,8 +65,8 @@ const char kUsageText[] =
     "  --direct            render through the engine library's exports, without the transition\n"
     "  --processors N      workers of the transform factory's task manager (default one per processor)\n"
     "  --engine PATH, --module PATH  the engine library and the transition module\n"
-    "  --edit FILE         edit the effect (--record's, else the transition's own) in the transition's\n"
-    "                      property page and save it to FILE after OK\n"
+    "  --edit FILE         edit the effect (--record's, else the store's first) in the transition's\n"
+    "                      property page, its previews showing inputs A and B, and save it to FILE after OK\n"
     "  --snapshot PNG      the page's frame as a picture; without a display the page is then closed with OK\n"
     "The registry is a file of the tool's own, OUT/orv-transition.reg.\n";
 
@@ -143,6 +153,22 @@ bool ParseOptions(int argc, char** argv, Options* o) {
   return true;
 }
 
+// Whether the path names an effect of the store folder, found as the engine finds it: the
+// transition renders its default effect for a path that names none, without a word.
+bool StoreNamesEffect(const std::string& store, const std::string& path) {
+  std::string folder, narrow;
+  std::error_code ec;
+  if (!SampleWindowsPath(fs::absolute(store, ec).string(), &folder)) return false;
+  if (!winplat::Utf8ToCp1252(path, &narrow)) narrow = path;
+  // The engine reads the store again and reports its faults itself.
+  const StoreMessageSink previous = StoreSetMessageSink({[](void*, const char*) {}, nullptr});
+  FxTree* tree = StoreLoadPath(folder.c_str());
+  const bool found = StoreFindInTree(tree, narrow.c_str()) != nullptr;
+  if (tree) FxTreeFree(tree);
+  StoreSetMessageSink(previous);
+  return found;
+}
+
 std::unique_ptr<InputSource> OpenInput(const std::string& path, InputSource::Draw draw) {
   std::string error;
   std::unique_ptr<InputSource> input = InputSource::Open(path, draw, &error);
@@ -150,10 +176,35 @@ std::unique_ptr<InputSource> OpenInput(const std::string& path, InputSource::Dra
   return input;
 }
 
+// One record from a regular file of at most kParamRecordMax bytes. Anything else is refused
+// before it is read: a pipe would wait for a writer, a device such as /dev/zero never ends.
 bool ReadRecord(const std::string& path, std::vector<std::uint8_t>* record) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(path + ": cannot be read");
-  record->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Opened without waiting, so that a pipe is found out by its kind rather than blocking.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail(path + ": cannot be read (" + std::strerror(errno) + ")");
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Fail(path + ": not a record file (a record is a regular file)");
+  }
+  // One byte more than a record may have tells a longer file.
+  record->resize(kParamRecordMax + 1);
+  std::size_t size = 0;
+  bool ok = true;
+  while (size < record->size()) {
+    const ssize_t n = read(fd, record->data() + size, record->size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    size += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  if (!ok) return Fail(path + ": cannot be read");
+  if (size > kParamRecordMax)
+    return Fail(path + ": more than " + std::to_string(kParamRecordMax) + " bytes; a record has at most that many");
+  record->resize(size);
   return true;
 }
 
@@ -217,17 +268,67 @@ bool WriteRecord(const std::string& path, const std::vector<std::uint8_t>& recor
   return true;
 }
 
-bool RunEdit(const Options& o) {
+// The sources the page's previews show, at the size the editor asks its sources for.
+constexpr int kPreviewWidth = 320;
+constexpr int kPreviewHeight = 200;
+
+// The page's previews show inputs A and B, as the frames would render from them: each written
+// into the output folder as a picture that the engine's key names ("VideoA-Source" and
+// "VideoB-Source"); without them the previews show blank sources.
+bool NamePreviewSources(const Options& o) {
+  const struct {
+    const std::string& path;
+    InputSource::Draw draw;
+    const char* file;
+    const char* value;
+  } sources[] = {{o.input_a, SampleFrameA, "preview_a.tif", "VideoA-Source"},
+                 {o.input_b, SampleFrameB, "preview_b.tif", "VideoB-Source"}};
+  std::string folder;
   std::error_code ec;
+  if (!SampleWindowsPath(fs::absolute(o.out, ec).string(), &folder)) return Fail(o.out + ": cannot be named");
+  for (const auto& source : sources) {
+    std::unique_ptr<InputSource> input = OpenInput(source.path, source.draw);
+    std::string error;
+    const BgraFrame* frame = input ? input->At(0, kPreviewWidth, kPreviewHeight, &error) : nullptr;
+    if (!frame) return input ? Fail(error) : false;
+    const std::string file = folder + "\\" + source.file;
+    Pool* pool = PoolCreate(nullptr, 1024, 0);
+    Picture* picture = pool ? PictureNew(pool, frame->width, frame->height, PLANES_COLOUR) : nullptr;
+    if (picture) Rgb32ToPlanesTopDown(frame->pixels.data(), frame->pitch, picture, 0, 0, frame->width, frame->height);
+    const bool written = picture && TiffWrite(picture, file.c_str());
+    if (pool) PoolDelete(pool);
+    if (!written) return Fail((fs::path(o.out) / source.file).string() + ": cannot be written");
+    if (!HostRegistryName(source.value, file, &error)) return Fail(error);
+  }
+  return true;
+}
+
+// The file of a store folder that the effect editor shows and edits.
+constexpr const char* kEditorStoreFile = "settings.dat";
+
+bool RunEdit(const Options& o) {
+  // The editor reads the settings file of the current folder before any other: the store named
+  // becomes the current folder once everything named from the starting one has been read or
+  // made absolute.
+  const fs::path store_file = fs::path(o.store) / kEditorStoreFile;
+  std::error_code ec;
+  if (!o.store.empty() && !fs::is_regular_file(store_file, ec))
+    return Fail(o.store + ": holds no " + kEditorStoreFile + ", the store file the editor shows");
   fs::create_directories(o.out, ec);
   if (ec) return Fail(o.out + ": cannot be made");
   std::string error;
   if (!HostRegistryPrepare((fs::path(o.out) / "orv-transition.reg").string(), o.engine, o.module, o.store, &error))
     return Fail(error);
+  if (!NamePreviewSources(o)) return false;
   std::vector<std::uint8_t> start, edited;
   if (!o.record.empty() && !ReadRecord(o.record, &start)) return false;
-  if (!EditInPropertyPage(start, o.snapshot, &edited, &error)) return Fail(error);
-  if (!WriteRecord(o.edit, edited)) return false;
+  const std::string edit = fs::absolute(o.edit, ec).string();
+  const std::string snapshot = o.snapshot.empty() ? std::string() : fs::absolute(o.snapshot, ec).string();
+  if (!o.store.empty() && chdir(o.store.c_str()) != 0) return Fail(o.store + ": cannot be opened");
+  if (!EditInPropertyPage(start, snapshot, &edited, &error)) return Fail(error);
+  // An empty record would stand for no effect at all: nothing is saved for it.
+  if (edited.empty()) return Fail("the page gave no effect; " + o.edit + " is not written");
+  if (!WriteRecord(edit, edited)) return false;
   std::printf("%s: the edited effect, %zu bytes\n", o.edit.c_str(), edited.size());
   return true;
 }
@@ -254,6 +355,9 @@ bool Run(Options& o) {
   // Both ways use the same registry: the engine reads its paths from it when it starts.
   if (!HostRegistryPrepare((fs::path(o.out) / "orv-transition.reg").string(), o.engine, o.module, o.store, &error))
     return Fail(error);
+  if (!o.fx_name.empty() && !StoreNamesEffect(o.store, o.fx_name))
+    std::fprintf(stderr, "orv-transition: no effect \"%s\" in the store %s; the default effect is rendered\n",
+                 o.fx_name.c_str(), o.store.c_str());
   bool ok;
   if (o.direct) {
     std::unique_ptr<DirectRenderer> direct = DirectRenderer::Create(o.engine, &error);

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/com/persist.h"
 #include "platform/com/runtime.h"
 #include "platform/com/task_memory.h"
 #include "platform/ui/property_frame.h"
 #include "platform/ui/ui_driver.h"
+#include "platform/win/win_time.h"
 #include "transition/host_effect_interfaces.h"
 #include "transition/orvalis_ids.h"
 
@@ -60,16 +62,26 @@ bool EditInPropertyPage(const std::vector<std::uint8_t>& start, const std::strin
     record->length = static_cast<std::uint32_t>(start.size());
     std::copy(start.begin(), start.end(), record->data);
     if (Failed(params->SetParams(record.get()), "setting the record", error)) return false;
+  } else {
+    // As a host starts a new object: from the store's first effect.
+    ComPtr<IPersistStreamInit> persist;
+    if (Failed(object.As(&persist), "the transition's persistence", error) ||
+        Failed(persist->InitNew(), "starting the transition", error))
+      return false;
   }
   ComPtr<IPropertyPage> page;
   if (!FirstPage(object.Get(), &page, error)) return false;
   std::unique_ptr<winplat::ui::PropertyFrame> frame;
   IUnknown* const objects[] = {object.Get()};
-  if (Failed(winplat::ui::PropertyFrame::Open(nullptr, "Orvalis", objects, page.Get(), &frame),
-             "opening the property page", error))
-    return false;
-  winplat::ui::driver::Pump();
-  if (!snapshot.empty() && !winplat::ui::driver::Snapshot(frame->window(), snapshot)) {
+  // The snapshot shows the page as it opens: its previews' timer waits until it is taken.
+  const bool still = !snapshot.empty();
+  if (still) winplat::TickClockSetManual(GetTickCount());
+  const HRESULT opened = winplat::ui::PropertyFrame::Open(nullptr, "Orvalis", objects, page.Get(), &frame);
+  if (SUCCEEDED(opened)) winplat::ui::driver::Pump();
+  const bool pictured = !still || (SUCCEEDED(opened) && winplat::ui::driver::Snapshot(frame->window(), snapshot));
+  if (still) winplat::TickClockSetReal();
+  if (Failed(opened, "opening the property page", error)) return false;
+  if (!pictured) {
     *error = snapshot + ": cannot be written";
     return false;
   }

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-// The object starts from start as its parameters (empty: its own). With snapshot not empty
-// the frame is first written there as a PNG picture. With a real display a person edits until
-// the frame is closed; without one the frame is closed with OK at once, which is only asked
-// for with a snapshot (nobody would have seen the page). The thread must have entered the
+// The object starts from start as its parameters (empty: as a host starts a new object, whose
+// InitNew takes the store's first effect). With snapshot not empty the frame is first written
+// there as a PNG picture. With a real display a person edits until the frame is closed;
+// without one the frame is closed with OK at once, which is only asked for with a snapshot
+// (nobody would have seen the page). The thread must have entered the
 // component layer. The edited record into *edited after OK; false with the reason otherwise,
 // Cancel included.
 bool EditInPropertyPage(const std::vector<std::uint8_t>& start, const std::string& snapshot,

@@ -244,6 +244,19 @@ bool DirectRenderer::Render(double progress, const FormatFrame& a, const FormatF
 
 // ---- The registry --------------------------------------------------------------------------
 
+bool HostRegistryName(const char* value, const std::string& text, std::string* error) {
+  HKEY key = nullptr;
+  LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEngineKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                                nullptr, &key, nullptr);
+  if (status == ERROR_SUCCESS)
+    status = RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>(text.size() + 1));
+  if (key) RegCloseKey(key);
+  if (status == ERROR_SUCCESS) return true;
+  *error = std::string("the registry cannot hold the value ") + value + " (error " + std::to_string(status) + ")";
+  return false;
+}
+
 bool HostRegistryPrepare(const std::string& registry_file, const std::string& engine_path,
                          const std::string& module_path, const std::string& store_folder, std::string* error) {
   namespace fs = std::filesystem;
@@ -263,17 +276,7 @@ bool HostRegistryPrepare(const std::string& registry_file, const std::string& en
     *error = engine_path + ": no such file";
     return false;
   }
-  HKEY key = nullptr;
-  LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEngineKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                                nullptr, &key, nullptr);
-  if (status == ERROR_SUCCESS)
-    status = RegSetValueExA(key, kEngineValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(engine.c_str()),
-                            static_cast<DWORD>(engine.size() + 1));
-  if (key) RegCloseKey(key);
-  if (status != ERROR_SUCCESS) {
-    *error = registry_file + ": the engine cannot be named in it (error " + std::to_string(status) + ")";
-    return false;
-  }
+  if (!HostRegistryName(kEngineValue, engine, error)) return false;
   const HMODULE module = LoadLibraryA(fs::absolute(module_path, ec).string().c_str());
   if (!module) {
     *error = module_path + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";

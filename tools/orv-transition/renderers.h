@@ -70,6 +70,10 @@ class DirectRenderer {
   std::vector<std::uint8_t> record_;  // obtained again each frame, as the object does
 };
 
+// Sets a text value of the engine's machine-wide key in this process's registry: true, or
+// false with the reason.
+bool HostRegistryName(const char* value, const std::string& text, std::string* error);
+
 // Makes registry_file (a file-system path in an existing folder) the registry of this
 // process, a fresh one that names the engine library at engine_path and, when store_folder is
 // not empty, the effect store; then registers the transition module at module_path into it.

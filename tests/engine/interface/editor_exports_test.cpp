@@ -268,6 +268,21 @@ TEST_F(EditorExports, OkAndCancelOfTheWholeWindowGoToTheHost) {
   g.free_gui(h);
 }
 
+// A touched handle keeps the host's effect: the editor opened after the touch edits it, and
+// the read that follows gives it back (re-encoded), not the default effect.
+TEST_F(EditorExports, TheEditorOpenedAfterATouchShowsTheHostsEffect) {
+  const GuiExports g(e_.module);
+  GuiHandle h = g.new_gui();
+  const std::vector<std::uint8_t> wipe = SampleRecord("wipe");
+  ASSERT_EQ(g.set_fx(h, wipe.data(), static_cast<std::uint32_t>(wipe.size())), 1);
+  EXPECT_EQ(g.touch(h), h);
+  ASSERT_NE(g.template1(h), nullptr);
+  const std::vector<std::uint8_t> back = Read(g, h);
+  ASSERT_EQ(back.size(), wipe.size());
+  EXPECT_TRUE(std::equal(wipe.begin() + 72, wipe.end(), back.begin() + 72)) << "the wipe's length and data";
+  g.free_gui(h);
+}
+
 // One editor is open in a process: a second handle's template is refused while the first
 // handle's session is open, leaving that session and its preview source as they were, and is
 // given once the first handle is freed. An exclusive session holds every render handle off

@@ -11,6 +11,7 @@
 
 #include "engine/core/kernels/plane_fill.h"
 #include "engine/interface/engine_library.h"
+#include "engine/interface/fx_record.h"
 #include "engine/interface/render_exports.h"
 #include "platform/win/error.h"
 #include "platform/win/registry.h"
@@ -158,6 +159,54 @@ TEST_F(RenderExports, AnEmptyRecordOfAnySizeIsDrawnOnEveryFrame) {
       EXPECT_EQ(Pixels(empty.out()), drawn) << "size " << size << ", frame " << frame;
     }
     EXPECT_EQ(Rebuilds(), start + 1) << "size " << size;
+  }
+}
+
+// Each threshold at its boundary. Outputs of at most 189 x 159 render without the sources'
+// extra frames and the diffusor's softness and borders: there the trail renders as a copy of
+// it with those values 0 renders, and otherwise at 190 x 159 and 189 x 160. Qualities fall
+// into three steps, rendering alike within a step and otherwise across: below 0.34 (drafts
+// without those values), from 0.34 to below 0.66 (drafts), and from 0.66 on.
+TEST_F(RenderExports, SmallOutputsAndLowQualitiesAtTheirBoundaries) {
+  const std::vector<std::uint8_t> trail = SampleRecord("trail");
+  FxSettings s;
+  ASSERT_EQ(FxRecordDecode(trail.data(), static_cast<std::uint32_t>(trail.size()), &s), 1);
+  FxDiffusor* d = FxSettingsDiffusor(&s);
+  ASSERT_TRUE(FxSettingsSources(&s)->l0_moreframes && d->soft && d->borleft) << "the trail has all of them";
+  FxSettingsSources(&s)->l0_moreframes = 0;
+  d->soft = d->borleft = d->borright = d->bortop = d->borbottom = 0;
+  std::vector<std::uint8_t> reduced(kFxRecordMaxSize);
+  const int size = FxRecordEncode(reduced.data(), kFxRecordMaxSize, &s);
+  ASSERT_GT(size, 0);
+  reduced.resize(static_cast<std::size_t>(size));
+
+  // Each frame from a renderer built for it: the trail's shaking draws on, frame after frame.
+  const auto frame = [](const std::vector<std::uint8_t>& record, int width, int height, float quality) {
+    RenderExportsFree();
+    RenderHandle h(width, height);
+    EXPECT_TRUE(h.Obtain(record));
+    EXPECT_TRUE(h.Frame(0.5, quality));
+    return Pixels(h.out());
+  };
+  struct Size {
+    int width, height;
+    bool left_out;
+  };
+  for (const Size& c : {Size{189, 159, true}, Size{190, 159, false}, Size{189, 160, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    EXPECT_EQ(frame(trail, c.width, c.height, 1.0f) == frame(reduced, c.width, c.height, 1.0f), c.left_out);
+  }
+
+  struct Step {
+    float quality;
+    int step;
+  };
+  const Step steps[] = {{0.2f, 0}, {0.3399f, 0}, {0.34f, 1}, {0.5f, 1}, {0.659f, 1}, {0.66f, 2}, {1.0f, 2}};
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (const Step& q : steps) frames.push_back(frame(trail, 190, 160, q.quality));
+  for (std::size_t i = 0; i + 1 < std::size(steps); ++i) {
+    SCOPED_TRACE(::testing::Message() << "qualities " << steps[i].quality << " and " << steps[i + 1].quality);
+    EXPECT_EQ(frames[i] == frames[i + 1], steps[i].step == steps[i + 1].step);
   }
 }
 

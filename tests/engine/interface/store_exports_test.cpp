@@ -526,8 +526,8 @@ TEST_F(StoreExports, ObtainingByPathChangesTheHandleOnlyForANewPath) {
   Orv_FreeFx(h);
 }
 
-// Which registry values name the store for each store type, what is listed, and that each
-// type keeps its own store however the hosts of a process order their calls.
+// Which registry values name the store for each store type, what is listed, and that the
+// first store loaded stays the process's store however its hosts order their calls.
 class StoreTypes : public StoreExports {
  protected:
   void SetUp() override {
@@ -588,30 +588,38 @@ TEST_F(StoreTypes, EachTypeReadsItsValues) {
   }
 }
 
-// A count taken with type 0 before a host sets type 2 does not decide the store of the name
-// lookups that follow: each type has its store, and a handle looks a path up again in the
-// store of a new type.
-TEST_F(StoreTypes, ATypeSetAfterAnotherWasLoadedGetsItsOwnStore) {
+// The process has one store: once a count has loaded the type-0 store, a host that sets
+// type 2 (as a transition given a path does) changes nothing. Paths are still found in the
+// type-0 store and its effects are still listed, for every host of the process.
+TEST_F(StoreTypes, ATypeSetAfterAStoreWasLoadedChangesNothing) {
   SetValues(true, true, "names");
-  FxHandle h = Orv_NewFx();
   ASSERT_EQ(Orv_GetNumOfStoreFx(nullptr), 2);
   FxTree* listed = StoreLoad();
-  ASSERT_EQ(Orv_ObtainFxByNameA(h, "shared"), 1);
-  EXPECT_EQ(HeldLevel(h), 11);
 
   ASSERT_EQ(Orv_SetStoreFxType(nullptr, 2), 1);
-  EXPECT_EQ(Level("x/from names"), 30);
-  ASSERT_EQ(Orv_ObtainFxByNameA(h, "shared"), 1);
-  EXPECT_EQ(HeldLevel(h), 31) << "the same path in another store";
-  EXPECT_EQ(Orv_GetNumOfStoreFx(nullptr), 0);
+  EXPECT_EQ(Level("shared"), 11) << "found in the type-0 store";
+  EXPECT_EQ(Level("x/from names"), -1) << "the name store is not read";
+  EXPECT_EQ(Orv_GetNumOfStoreFx(nullptr), 2);
+  char name[64];
+  EXPECT_EQ(Orv_GetStoreFxName(nullptr, 1, name, sizeof name), 1);
+  EXPECT_STREQ(name, "shared");
+  std::uint8_t record[kFxRecordMaxSize];
+  EXPECT_GT(Orv_GetStoreFx(nullptr, 0, record, sizeof record), 0);
 
   ASSERT_EQ(Orv_SetStoreFxType(nullptr, 1), 1);
-  EXPECT_EQ(Level("shared"), 21);
+  EXPECT_EQ(Level("shared"), 11);
+  EXPECT_EQ(StoreLoad(), listed) << "the store is read once";
+}
 
+// Where a type-2 lookup is the process's first store access, the name store is the store:
+// nothing is listed, and a later type changes nothing.
+TEST_F(StoreTypes, AStoreLoadedByNameStaysTheStore) {
+  SetValues(true, true, "names");
+  ASSERT_EQ(Orv_SetStoreFxType(nullptr, 2), 1);
+  EXPECT_EQ(Level("shared"), 31);
   ASSERT_EQ(Orv_SetStoreFxType(nullptr, 0), 1);
-  EXPECT_EQ(Orv_GetNumOfStoreFx(nullptr), 2);
-  EXPECT_EQ(StoreLoad(), listed) << "each store is read once";
-  Orv_FreeFx(h);
+  EXPECT_EQ(Orv_GetNumOfStoreFx(nullptr), 0);
+  EXPECT_EQ(Level("shared"), 31);
 }
 
 TEST_F(StoreTypes, AStoreThatCouldNotBeLoadedIsTriedAgain) {

@@ -46,7 +46,9 @@ TEST_F(OrvEditorExport, PicturesAreNumberedFramesOfTheEffect) {
                 &output),
             0)
       << output;
-  EXPECT_NE(output.find("3 frames of \"motion/grow\""), std::string::npos) << output;
+  EXPECT_NE(output.find("3 frames of \"motion/grow\" written to " + scratch_.Fs("out/take_000.ppm") + " ... take_002.ppm"),
+            std::string::npos)
+      << output;
   std::vector<std::string> frames;
   for (int i = 0; i < 3; ++i) {
     const std::string path = scratch_.Fs("out/take_00" + std::to_string(i) + ".ppm");
@@ -78,7 +80,7 @@ TEST_F(OrvEditorExport, RefusedRequests) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    const char* says;
+    std::string says;
   };
   const std::string target = scratch_.Fs("out/take.ppm");
   const Case cases[] = {
@@ -87,6 +89,8 @@ TEST_F(OrvEditorExport, RefusedRequests) {
       {{"--export", scratch_.Fs("out/take.png"), "--effect", "motion/grow"}, 1, "no export format"},
       {{"--export", target}, 2, "usage"},
       {{"--export", target, "--effect", "motion/grow", "--quality", "0"}, 2, "usage"},
+      {{"--export", scratch_.Fs("missing/take.ppm"), "--effect", "motion/grow"}, 1,
+       "stopped at " + scratch_.Fs("missing/take_000.ppm")},
   };
   for (const Case& c : cases) {
     std::string output;
