@@ -83,6 +83,8 @@ TEST_F(OrvEditorExport, RefusedRequests) {
     std::string says;
   };
   const std::string target = scratch_.Fs("out/take.ppm");
+  // A folder in the place of the first frame stops the export there.
+  std::filesystem::create_directories(scratch_.Fs("blocked/take_000.ppm"));
   const Case cases[] = {
       {{"--export", target, "--effect", "motion/shrink"}, 1, "no effect motion/shrink"},
       {{"--export", target, "--effect", "motion"}, 1, "no effect motion"},
@@ -90,7 +92,9 @@ TEST_F(OrvEditorExport, RefusedRequests) {
       {{"--export", target}, 2, "usage"},
       {{"--export", target, "--effect", "motion/grow", "--quality", "0"}, 2, "usage"},
       {{"--export", scratch_.Fs("missing/take.ppm"), "--effect", "motion/grow"}, 1,
-       "stopped at " + scratch_.Fs("missing/take_000.ppm")},
+       "no folder " + scratch_.Fs("missing")},
+      {{"--export", scratch_.Fs("blocked/take.ppm"), "--effect", "motion/grow"}, 1,
+       "stopped at " + scratch_.Fs("blocked/take_000.ppm")},
   };
   for (const Case& c : cases) {
     std::string output;
