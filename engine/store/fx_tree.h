@@ -124,6 +124,7 @@ void FxTreeRefreshDerived(FxNode* node, FxSettings* scratch);
 // groups.
 constexpr std::uint32_t FX_FIND_EFFECTS = 1;
 constexpr std::uint32_t FX_FIND_GROUPS = 2;
+// The first effect whose settings, as the effect resolves them (normalised), equal the record.
 FxNode* FxTreeFindBySettings(FxNode* node, const FxSettings* settings);
 FxNode* FxTreeFindEqual(FxNode* node, const FxSettings* settings);
 FxNode* FxTreeFindByName(FxNode* start, const char* patterns, std::uint32_t flags);

@@ -1,13 +1,21 @@
 // Searches of the tree: by settings (the editor finds the node of the current settings) and
 // by name patterns (the editor's Find dialog).
 #include "engine/core/foundation/wildcard.h"
+#include "engine/core/settings/fx_settings.h"
 #include "engine/store/fx_tree.h"
 
 namespace {
 
 bool SettingsMatch(FxNode* effect, const FxSettings* settings) {
   if (effect->flags & FX_NODE_DELTA) return FxNodeSettingsEqual(effect, settings) != 0;
-  return effect->settings && FxSettingsSameEffect(effect->settings, settings);
+  if (!effect->settings) return false;
+  // A file of one section keeps its effects' settings as written, values the effect does not
+  // use included: they are compared as the effect resolves them, normalised, so that the
+  // settings of an effect find it, and the tree itself (and the file it is saved to) keeps them.
+  FxSettings stored;
+  FxSettingsCopy(&stored, effect->settings);
+  FxSettingsNormalize(&stored);
+  return FxSettingsSameEffect(&stored, settings);
 }
 
 }  // namespace

@@ -168,6 +168,44 @@ TEST_F(PropPageEndToEnd, EditSavedAndLoadedInAFreshProcessRendersAsTheEditedEffe
   EXPECT_NE(DirectFrame(std::vector<BYTE>(start.begin(), start.end())), direct) << "the edit shows in the frame";
 }
 
+// The effect chosen in the page is the one its tree shows selected when the page opens again,
+// also from a settings file of one section that keeps values its effects do not use (the
+// softness of a plain mix) and holds a later effect that looks the same without them.
+TEST_F(PropPageEndToEnd, TheEffectChosenIsSelectedWhenThePageOpensAgain) {
+  std::ofstream(dir_ + "/settings.dat", std::ios::trunc)
+      << "VERSION = 2\n"
+         "ORV_SETTINGS\n"
+         "ITEM { ENG_LABEL=\"plain\" FXSETTINGS { MODE_PLAIN LEVEL=60000 } }\n"
+         "ITEM { ENG_LABEL=\"soft\" FXSETTINGS { MODE_PLAIN LEVEL=30000 SOFT=9 } }\n"
+         "ITEM { ENG_LABEL=\"same look\" FXSETTINGS { MODE_PLAIN LEVEL=30000 } }\n";
+  ComPtr<IUnknown> object;
+  ASSERT_EQ(CoCreateInstance(CLSID_DXTOrvalis, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.PutVoid()), S_OK);
+  IUnknown* const objects[] = {object.Get()};
+  const auto open_page = [&](std::unique_ptr<PropertyFrame>* frame) {
+    ComPtr<IPropertyPage> page = PageOf(object.Get());
+    ASSERT_NE(page.Get(), nullptr);
+    ASSERT_EQ(PropertyFrame::Open(nullptr, "Orvalis", objects, page.Get(), frame), S_OK);
+    driver::Pump();
+  };
+
+  std::unique_ptr<PropertyFrame> frame;
+  open_page(&frame);
+  ClickEditorEffect(frame->page_window(), 1);
+  driver::AdvanceClock(kEditorTick);
+  EXPECT_EQ(SelectedEditorEffect(frame->page_window()), "soft");
+  driver::Click(GetDlgItem(frame->window(), IDOK));
+  ASSERT_EQ(frame->result(), IDOK);
+  frame.reset();
+
+  open_page(&frame);
+  EXPECT_EQ(SelectedEditorEffect(frame->page_window()), "soft");
+  frame.reset();
+  // The file is as it was written: nothing was edited in it.
+  std::ifstream in(dir_ + "/settings.dat");
+  const std::string settings((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(settings.find("SOFT=9"), std::string::npos) << settings;
+}
+
 // orv-transition edits in the page of the engine's editor: headless, the page is shown in its
 // snapshot and closed at once, so the record comes back as it went in.
 TEST_F(PropPageEndToEnd, ToolEditsWithTheEnginesEditor) {

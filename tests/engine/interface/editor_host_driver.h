@@ -1,8 +1,11 @@
 // What tests that host the engine's editor through its exports share: a settings file of two
-// effects under the root, the editor's timer period, and a click on an effect of its tree.
+// effects under the root, the editor's timer period, a click on an effect of its tree and the
+// row selected in it.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "platform/ui/common_controls.h"
 #include "platform/ui/ui_driver.h"
@@ -32,4 +35,19 @@ inline void ClickEditorEffect(HWND editor, int index) {
   ASSERT_TRUE(TreeView_GetItemRect(tree, item, &row, TRUE));
   winplat::ui::driver::Click(tree, POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2});
   winplat::ui::driver::Pump();
+}
+
+// The text of the selected row of the tree of the editor's dialog; empty when none is selected.
+inline std::string SelectedEditorEffect(HWND editor) {
+  constexpr int kEditorTree = 101;
+  HWND tree = GetDlgItem(editor, kEditorTree);
+  TVITEMA item{};
+  item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!item.hItem) return {};
+  char text[256] = {};
+  item.mask = TVIF_HANDLE | TVIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  if (!SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) return {};
+  return item.pszText;
 }

@@ -411,6 +411,24 @@ TEST_F(FxTreeTest, FindBySettings) {
   EXPECT_EQ(FxTreeFindEqual(t_.root(), &fade), N("b"));
 }
 
+// A file of one section keeps its effects' settings as written, values the effect does not use
+// included; the settings an effect resolves to are found as that effect, before a later effect
+// written without those values, and the stored settings stay as they were read.
+TEST_F(FxTreeTest, FindEqualOfAStoreOfOneSection) {
+  Load("ITEM { ENG_LABEL=\"soft\" FXSETTINGS { MODE_PLAIN LEVEL=30000 SOFT=9 } } "
+       "ITEM { ENG_LABEL=\"same look\" FXSETTINGS { MODE_PLAIN LEVEL=30000 } } "
+       "ITEM { ENG_LABEL=\"fade\" FXSETTINGS { MODE_FADE LEVEL=500 COLOR { 9, 9, 9 } } }");
+  for (const char* label : {"soft", "same look", "fade"}) {
+    SCOPED_TRACE(label);
+    FxSettings s;
+    FxSettingsInit(&s);
+    FxNodeResolveSettings(N(label), &s, 0);
+    EXPECT_EQ(FxTreeFindEqual(t_.root(), &s), std::string(label) == "same look" ? N("soft") : N(label));
+  }
+  EXPECT_EQ(FxSettingsMixer(N("soft")->settings)->soft, 9);
+  EXPECT_EQ(FxSettingsMixer(N("fade")->settings)->level, 500);
+}
+
 TEST_F(FxTreeTest, Counts) {
   Load(Group("", "g", Effect("", "a", 1) + Group("", "empty", "")) + Effect("", "b", 1));
   EXPECT_EQ(FxNodeCountEffects(t_.root()), 2);
