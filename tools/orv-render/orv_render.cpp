@@ -17,11 +17,13 @@
 
 #include "engine/core/kernels/picture.h"
 #include "platform/media/video_compressors.h"
+#include "platform/win/codepage.h"
 #include "tools/orv-render/engine_binding.h"
 #include "tools/orv-render/frame_output.h"
 #include "tools/orv-render/input_source.h"
 #include "tools/orv-render/sample_effects.h"
 #include "tools/orv-render/sample_pictures.h"
+#include "tools/orv-render/store_effect_path.h"
 #include "tools/orv-render/store_registry.h"
 
 namespace {
@@ -224,7 +226,9 @@ bool ListStore(const EngineBinding& engine, const std::string& store) {
   std::printf("%d effects in the store %s\n", count, store.c_str());
   for (std::int32_t i = 0; i < count; ++i) {
     char name[1024];
-    std::printf("%4d  %s\n", i, engine.store_name(handle, i, name, sizeof name) ? name : "(no name)");
+    // Names are in the store's code page.
+    std::printf("%4d  %s\n", i,
+                engine.store_name(handle, i, name, sizeof name) ? winplat::Cp1252ToUtf8(name).c_str() : "(no name)");
   }
   engine.free_fx(handle);
   return true;
@@ -235,9 +239,11 @@ bool ListStore(const EngineBinding& engine, const std::string& store) {
 bool MakeJobs(const EngineBinding& engine, const Options& o, std::vector<Job>* jobs) {
   if (!o.store.empty()) {
     for (const std::string& path : o.effects) {
-      jobs->push_back({path, StoreEffectFolder(o.out, path), [&engine, path](FxHandle h) {
+      if (const std::string note = StoreMissingEffectNote(o.store, path); !note.empty())
+        std::fprintf(stderr, "orv-render: %s\n", note.c_str());
+      jobs->push_back({path, StoreEffectFolder(o.out, path), [&engine, narrow = StorePathNarrow(path)](FxHandle h) {
                          // As the transition object asks for an effect chosen by path.
-                         return engine.set_store_type(h, 2) && engine.obtain_by_name(h, path.c_str());
+                         return engine.set_store_type(h, 2) && engine.obtain_by_name(h, narrow.c_str());
                        }});
     }
     return true;

@@ -25,14 +25,12 @@
 #include "engine/core/imageio/image_write.h"
 #include "engine/core/kernels/picture.h"
 #include "engine/core/kernels/pixel_convert.h"
-#include "engine/store/store_lookup.h"
-#include "engine/store/store_messages.h"
 #include "platform/com/runtime.h"
 #include "platform/media/video_compressors.h"
-#include "platform/win/codepage.h"
 #include "tools/orv-render/frame_output.h"
 #include "tools/orv-render/input_source.h"
 #include "tools/orv-render/sample_pictures.h"
+#include "tools/orv-render/store_effect_path.h"
 #include "tools/orv-transition/page_editing.h"
 #include "tools/orv-transition/renderers.h"
 #include "transition/host_effect_interfaces.h"
@@ -151,22 +149,6 @@ bool ParseOptions(int argc, char** argv, Options* o) {
   if (o->fx_name.empty() == o->record.empty()) return Fail("name the effect with --fx-name or --record");
   if (!o->fx_name.empty() && o->store.empty()) return Fail("--fx-name needs the store folder (--store)");
   return true;
-}
-
-// Whether the path names an effect of the store folder, found as the engine finds it: the
-// transition renders its default effect for a path that names none, without a word.
-bool StoreNamesEffect(const std::string& store, const std::string& path) {
-  std::string folder, narrow;
-  std::error_code ec;
-  if (!SampleWindowsPath(fs::absolute(store, ec).string(), &folder)) return false;
-  if (!winplat::Utf8ToCp1252(path, &narrow)) narrow = path;
-  // The engine reads the store again and reports its faults itself.
-  const StoreMessageSink previous = StoreSetMessageSink({[](void*, const char*) {}, nullptr});
-  FxTree* tree = StoreLoadPath(folder.c_str());
-  const bool found = StoreFindInTree(tree, narrow.c_str()) != nullptr;
-  if (tree) FxTreeFree(tree);
-  StoreSetMessageSink(previous);
-  return found;
 }
 
 std::unique_ptr<InputSource> OpenInput(const std::string& path, InputSource::Draw draw) {
@@ -355,9 +337,8 @@ bool Run(Options& o) {
   // Both ways use the same registry: the engine reads its paths from it when it starts.
   if (!HostRegistryPrepare((fs::path(o.out) / "orv-transition.reg").string(), o.engine, o.module, o.store, &error))
     return Fail(error);
-  if (!o.fx_name.empty() && !StoreNamesEffect(o.store, o.fx_name))
-    std::fprintf(stderr, "orv-transition: no effect \"%s\" in the store %s; the default effect is rendered\n",
-                 o.fx_name.c_str(), o.store.c_str());
+  if (const std::string note = o.fx_name.empty() ? "" : StoreMissingEffectNote(o.store, o.fx_name); !note.empty())
+    std::fprintf(stderr, "orv-transition: %s\n", note.c_str());
   bool ok;
   if (o.direct) {
     std::unique_ptr<DirectRenderer> direct = DirectRenderer::Create(o.engine, &error);

@@ -16,6 +16,7 @@
 #include "platform/win/registry.h"
 #include "platform/win/sync.h"
 #include "tools/orv-render/sample_pictures.h"
+#include "tools/orv-render/store_effect_path.h"
 #include "tools/orv-render/store_registry.h"
 #include "transition/engine_binding.h"
 #include "transition/host_effect_interfaces.h"
@@ -90,8 +91,7 @@ EngineFrame ForEngine(const FormatFrame& frame) {
 }
 
 std::u16string Wide(const std::string& utf8) {
-  std::string narrow;
-  if (!winplat::Utf8ToCp1252(utf8, &narrow)) narrow = utf8;
+  const std::string narrow = StorePathNarrow(utf8);
   std::u16string wide(narrow.size(), u'\0');
   if (!narrow.empty())
     MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), wide.data(),
@@ -204,9 +204,7 @@ bool DirectRenderer::UseRecord(const std::vector<std::uint8_t>& record, std::str
 
 bool DirectRenderer::UseName(const std::string& path, std::string* error) {
   record_.clear();
-  std::string narrow;
-  if (!winplat::Utf8ToCp1252(path, &narrow)) narrow = path;
-  if (engine_.set_store_type(handle_, 2) && engine_.obtain_by_name(handle_, narrow.c_str())) return true;
+  if (engine_.set_store_type(handle_, 2) && engine_.obtain_by_name(handle_, StorePathNarrow(path).c_str())) return true;
   *error = "the engine refuses the path " + path;
   return false;
 }

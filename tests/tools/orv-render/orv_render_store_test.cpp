@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,8 +65,8 @@ TEST_F(OrvRenderStore, ListsTheStoreThroughItsExports) {
 }
 
 // Effects found by their paths render as themselves; a path that finds nothing renders the
-// default effect, as it does for every host. Frames go into folders named by the paths,
-// never outside the output folder.
+// default effect, as it does for every host, and the tool says so. Frames go into folders
+// named by the paths, never outside the output folder.
 TEST_F(OrvRenderStore, RendersEffectsByTheirPaths) {
   struct Case {
     const char* path;
@@ -98,8 +99,36 @@ TEST_F(OrvRenderStore, RendersEffectsByTheirPaths) {
     const auto frames = StepFrames(out + "/" + c.folder, 64, 48);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames == fade_frames, !c.found);
+    const std::string note =
+        std::string("orv-render: no effect \"") + c.path + "\" in the store " + ORV_SAMPLE_STORE +
+        "; the default effect is rendered\n";
+    EXPECT_EQ(run.output.find(note) != std::string::npos, !c.found) << run.output;
   }
   EXPECT_FALSE(fs::exists(dir_ / "no such"));
+}
+
+// A store's labels are in its own code page, the user's words in UTF-8: a label with a letter
+// beyond ASCII is listed as the user reads it and found by the words the user types.
+TEST_F(OrvRenderStore, LabelsBeyondAsciiAreListedAndFoundAsTyped) {
+  const std::string store = dir_ / "latin";
+  fs::create_directories(store);
+  std::ofstream(store + "/fx.dat", std::ios::binary)
+      << "VERSION = 2\nORV_SETTINGS\nDIR { ENG_LABEL=\"Blenden\"\n"
+         "  ITEM { ENG_LABEL=\"\xDC" "berblendung\" FXSETTINGS { MODE_COLOR COLOR { 255, 0, 0 } } } }\n";
+  const ToolRun list = RunOrvRender({"--store", store, "--list", "--out", dir_ / "out"});
+  ASSERT_EQ(list.status, 0) << list.output;
+  EXPECT_NE(list.output.find("   0  \u00DCberblendung\n"), std::string::npos) << list.output;
+
+  const ToolRun run = RunOrvRender({"--store", store, "--effect", "Blenden/\u00DCberblendung", "--size", "64x48",
+                                    "--steps", "3", "--out", dir_ / "out"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("no effect"), std::string::npos) << run.output;
+  const ToolRun fade =
+      RunOrvRender({"--effect", "cross-fade", "--size", "64x48", "--steps", "3", "--out", dir_ / "fade"});
+  ASSERT_EQ(fade.status, 0) << fade.output;
+  const auto frames = StepFrames(dir_ / "out/Blenden/\u00DCberblendung", 64, 48);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_FALSE(frames == StepFrames(dir_ / "fade/cross-fade", 64, 48)) << "the effect, not the default one";
 }
 
 }  // namespace
