@@ -3,6 +3,8 @@
 // volume envelopes and the slow-motion effect of slowed video clips. Only the timeline and
 // its groups report failure; a node below them that cannot be written is left out, with
 // whatever it would have held.
+#include <cmath>
+
 #include "platform/com/com_ptr.h"
 #include "platform/com/runtime.h"
 #include "style/timeline/timeline_model.h"
@@ -257,6 +259,10 @@ HRESULT SrcClip::AddSlowMotionEffect(double media_start, double media_stop, doub
 HRESULT VideoEffect::AddToTimeline(IAMTimeline* timeline, IUnknown* parent, const BuildOptions& options) const {
   if (!timeline || !parent) return E_POINTER;
   if (!param) return E_FAIL;
+  // The model takes effects whatever their times. One whose times are not numbers would be
+  // written at 0 or at the far ends of the timeline's range, and one that ends before it starts
+  // cannot be timed once its node is in its parent: it is left out, before any node is made.
+  if (!std::isfinite(start) || !std::isfinite(end) || end < start) return E_INVALIDARG;
   ComPtr<IAMTimelineObj> parent_obj;
   if (FAILED(parent->QueryInterface(IID_IAMTimelineObj, parent_obj.PutVoid()))) parent_obj.Reset();
   ComPtr<IAMTimelineObj> node;

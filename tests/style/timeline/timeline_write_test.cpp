@@ -3,6 +3,7 @@
 // kinds, the host's output format, and the writer's answers to failing calls.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,53 @@ TEST_F(TimelineWriteTest, AFailedVideoGroupStillWritesAudio) {
   EXPECT_EQ(Build(model, false), S_OK) << "the audio group's answer counts";
   des::PlanFault("IAMTimeline::AddGroup", 2, E_ACCESSDENIED);
   EXPECT_EQ(Build(model, false), E_ACCESSDENIED);
+}
+
+// Effects and transitions are taken into the model whatever their times, but one whose times
+// are not numbers, or whose end comes before its start, has no place on the timeline: it is
+// left out where the timeline is written, on a track, on a composition and on a clip alike,
+// rather than written at 0, at the far ends of the timeline's range or untimed and unnamed.
+TEST_F(TimelineWriteTest, EffectsWithoutAPlaceAreLeftOut) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float times[][2] = {{nan, 2}, {1, nan}, {1, inf}, {-inf, 2}, {nan, nan}, {5, 3}};
+  destl::TimeLine model;
+  model.SetOutputFormat(Video(720, 576, 25.0f), PL_AUDIO_FORMAT{48000, 2, 16});
+  Composition video;
+  Track& main = video.AddNewTrack(destl::kTrackVideo);
+  SrcClip clip = Clip("C:\\Media\\a.avi", 0, 10, 0, 10, 1, destl::kClipVideo);
+  Track& over = video.AddNewTrack(destl::kTrackVideo);
+  over.AddClip(Clip("C:\\Media\\b.avi", 0, 10, 0, 10, 2, destl::kClipVideo));
+  const destl::TransParam fade(destl::TransParam::kFade);
+  const destl::DecayParam zoom(destl::DecayParam::kZoom);
+  for (const auto& t : times) {
+    EXPECT_TRUE(over.AddEffect(Effect(fade, t[0], t[1])));
+    EXPECT_TRUE(over.AddEffect(Effect(zoom, t[0], t[1])));
+    EXPECT_TRUE(video.AddEffect(Effect(zoom, t[0], t[1])));
+    EXPECT_TRUE(clip.AddEffect(Effect(zoom, t[0], t[1])));
+  }
+  // One of each that has its place.
+  over.AddEffect(Effect(fade, 4, 6));
+  over.AddEffect(Effect(zoom, 4, 6));
+  video.AddEffect(Effect(zoom, 0, 10));
+  clip.AddEffect(Effect(zoom, 1, 2));
+  main.AddClip(clip);
+  EXPECT_EQ(over.GetEffectCount(), 2 * std::size(times) + 2) << "the model keeps what it was given";
+  model.AddVideoComposition(video);
+  model.Prepare();
+  ASSERT_EQ(Build(model, false), S_OK);
+  ExpectValid();
+  const std::string text = BuiltXtl();
+  const auto count = [&](const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<transition "), 1) << text;
+  EXPECT_EQ(count("<effect "), 3) << text;
+  EXPECT_EQ(count("<transition start=\"4.0000000\" stop=\"6.0000000\""), 1) << text;
+  EXPECT_EQ(count("<effect start=\"4.0000000\" stop=\"6.0000000\""), 1) << text;
+  EXPECT_EQ(count("<effect start=\"0.0000000\" stop=\"10.0000000\""), 1) << text;
+  EXPECT_EQ(count("<effect start=\"1.0000000\" stop=\"2.0000000\""), 1) << text;
 }
 
 }  // namespace
