@@ -1,5 +1,6 @@
 #include "style/timeline/xml_effect_specs.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace {
 // Stacks nest by recursion; a description nested deeper than any style needs gives no effect
 // there, so that no file can exhaust the stack.
 constexpr int kMaxDepth = 32;
+// The shortest timescale of a sound effect, in seconds.
+constexpr double kShortestTimescale = 0.001;
 
 // The typed effect's effects by number; two names may share a number and its object.
 struct TypedName {
@@ -271,13 +274,19 @@ std::shared_ptr<SoundFX> XMLEffectSpecs::ParseSoundFX(XmlNode element) const {
   } else {
     return nullptr;
   }
-  // Item times are fractions of the timescale: one that is not above 0 has no items.
-  if (!(convert(timescale) > 0.0)) return nullptr;
-  auto sound_fx = std::make_shared<SoundFX>(style_directory_, NarrowToFloat(convert(timescale)));
+  // Item times are fractions of the timescale: one that is not above 0 has no items, nor has
+  // one beyond the times a style's files may give (a millisecond to a day), whose fractions
+  // would lay sounds at no time a timeline can hold.
+  const double scale = convert(timescale);
+  if (!(scale > 0.0) || scale < kShortestTimescale || scale > kLongestFileSeconds) return nullptr;
+  auto sound_fx = std::make_shared<SoundFX>(style_directory_, NarrowToFloat(scale));
   // An item's time is a float before it is converted: SMPTE frames count from the float's
-  // digits, so "1.15" is 1.4999999 s and not 1.5.
+  // digits, so "1.15" is 1.4999999 s and not 1.5. A time beyond a day either way reads as
+  // missing.
   const auto read = [&](const XmlNode& item, const char16_t* attribute, float default_value) {
-    return NarrowToFloat(convert(NarrowToFloat(item.SelectNode(attribute).GetFloat(default_value))));
+    const auto time = [&](float raw) { return NarrowToFloat(convert(raw)); };
+    const float value = time(NarrowToFloat(item.SelectNode(attribute).GetFloat(default_value)));
+    return std::fabs(value) <= kLongestFileSeconds ? value : time(default_value);
   };
   const float whole = NarrowToFloat(timescale);
   const int count = element.GetChildCount();
