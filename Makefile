@@ -9,7 +9,7 @@ BUILD_TSAN := build-tsan
 BUILD_FUZZ := build-fuzz
 BUILD_BENCH:= build-bench
 
-.PHONY: all deps build test test-asan test-tsan demo bench fuzz fuzz-smoke clean
+.PHONY: all deps build asan-build test test-asan test-tsan demo bench fuzz fuzz-smoke clean
 
 all: build
 
@@ -37,18 +37,23 @@ test: build
 	    --output-on-failure --timeout 600 || exit 1; \
 	done
 
+# The sanitizer build is made with clang, so that CI sees clang too: it builds the tests and the
+# fuzz harnesses, its libraries carrying the edge counters that libFuzzer steers by.
 $(BUILD_ASAN)/build.ninja:
-	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON $(CMAKE_FLAGS)
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON $(CMAKE_FLAGS)
 
-# intercept_tls_get_addr=0: GCC 12's sanitizer runtime takes a dynamic TLS block that happens to
-# lie 16 bytes into a page for an old glibc's header, and its leak checker then reads a bogus
-# range and dies at exit ("Tracer caught signal 11") with no leak found. Which block lands
-# there changes with any allocation in the process, so the crash moves between tests.
-test-asan: deps $(BUILD_ASAN)/build.ninja
+# intercept_tls_get_addr=0: a sanitizer runtime (GCC 12's did) can take a dynamic TLS block that
+# happens to lie 16 bytes into a page for an old glibc's header, and its leak checker then reads
+# a bogus range and dies at exit ("Tracer caught signal 11") with no leak found. Which block
+# lands there changes with any allocation in the process, so the crash moves between tests.
+ASAN_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+asan-build: deps $(BUILD_ASAN)/build.ninja
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure --timeout 1200
+
+test-asan: asan-build
+	$(ASAN_ENV) ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure --timeout 1200
 
 $(BUILD_TSAN)/build.ninja:
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON $(CMAKE_FLAGS)
@@ -74,15 +79,20 @@ fuzz: deps $(BUILD_FUZZ)/build.ninja
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	@echo "fuzz harnesses are in $(BUILD_FUZZ)/fuzz; scripts/fuzz <name> [seconds] runs one"
 
-# What CI asks of the fuzz build: that it builds (the one build made with clang) and that every
-# harness runs its seeds and a few seconds more without a finding. The seed of libFuzzer's
-# random choices is fixed, so that every run takes the same inputs in the same order, as far
-# as its seconds reach.
-FUZZ_SECONDS ?= 5
-fuzz-smoke: fuzz
-	@failed=0; \
-	for bin in $$(find $(BUILD_FUZZ)/fuzz -maxdepth 1 -type f -perm -u+x | sort); do \
-	  ORV_FUZZ_SEED=1 bash scripts/fuzz $$(basename $$bin) $(FUZZ_SECONDS) $(BUILD_FUZZ) || failed=1; \
+# What CI asks of the fuzz harnesses: that they build with clang and that every one runs its
+# seeds and a fixed number of inputs more without a finding. They run from the sanitizer build;
+# the seed of libFuzzer's choices and the number of runs are fixed, so that a run takes the same
+# inputs in the same order on every machine and a finding is found again by the same command.
+FUZZ_RUNS ?= 3000
+fuzz-smoke: asan-build
+	@harnesses=$$(find $(BUILD_ASAN)/fuzz -maxdepth 1 -type f -perm -u+x 2>/dev/null | sort); \
+	if [[ -z "$$harnesses" ]]; then \
+	  echo "fuzz-smoke: $(BUILD_ASAN) has no fuzz harnesses: it was configured with another compiler than clang (remove it and run again)" >&2; \
+	  exit 1; \
+	fi; \
+	failed=0; \
+	for bin in $$harnesses; do \
+	  $(ASAN_ENV) ORV_FUZZ_SEED=1 ORV_FUZZ_RUNS=$(FUZZ_RUNS) bash scripts/fuzz $$(basename $$bin) 600 $(BUILD_ASAN) || failed=1; \
 	done; \
 	exit $$failed
 

@@ -10,6 +10,11 @@ endif()
 if(ORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Made with clang, the sanitizer build also links the fuzz harnesses: edge counters (cheap,
+  # unlike the fuzz build's comparison tracing) give libFuzzer the coverage it steers by.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT ORV_FUZZ)
+    add_compile_options(-fsanitize-coverage=inline-8bit-counters,pc-table)
+  endif()
 endif()
 if(ORV_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

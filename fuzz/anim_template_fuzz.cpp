@@ -1,7 +1,9 @@
 // Animation templates of arbitrary bytes, read the way a style reads them: from a template
 // file beside a folder of element artwork (elements 17 and 18 have some, one of them a
 // transfer mask), with the picture library running. Whatever is read must be whole: a
-// template's duration query agrees with its track tree.
+// template's duration query agrees with its track tree, and answers -1 for a tree that runs
+// longer than a day either way.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include "fuzz/fuzz_sandbox.h"
 #include "style/timeline/anim_template.h"
+#include "style/timeline/units.h"
 
 namespace {
 
@@ -38,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::unique_ptr<AnimTemplate> read = ReadAnimationTemplate(u"C:\\", u"t.dat");
   const float duration = GetAnimationTemplateDuration(u"C:\\", u"t.dat");
-  const float expected = read && read->root ? static_cast<float>(read->root->end - read->root->begin) : -1.0f;
-  if (!(duration == expected || (duration != duration && expected != expected))) std::abort();
+  float expected = -1.0f;
+  if (read && read->root)
+    if (const double length = read->root->end - read->root->begin; std::fabs(length) <= kLongestFileSeconds)
+      expected = static_cast<float>(length);
+  if (duration != expected) std::abort();
   return 0;
 }
