@@ -1,36 +1,20 @@
 // Icons from PNG bytes and from bitmaps, drawn by DrawIcon(Ex), and image lists of 16 x 16
 // images with masks, with the drag image.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstring>
 #include <vector>
 
 #include "platform/ui/gdi.h"
 #include "platform/ui/gdi_canvas.h"
 #include "platform/ui/gdi_trace.h"
 #include "platform/ui/image_list.h"
+#include "tests/platform/ui/png_bytes.h"
 
 namespace {
 
 constexpr std::uint32_t kGrey = 0x808080;
 constexpr std::uint32_t kRed = 0xFFFF0000;   // opaque red, 0xAARRGGBB
 constexpr std::uint32_t kHalfBlue = 0x800000FF;
-
-// PNG bytes of straight 0xAARRGGBB pixels.
-std::vector<std::uint8_t> PngOf(int width, int height, const std::vector<std::uint32_t>& argb) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_BGRA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, argb.data(), 0, nullptr);
-  std::vector<std::uint8_t> bytes(size);
-  EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, argb.data(), 0, nullptr));
-  return bytes;
-}
 
 // A 16 x 16 icon: an opaque red square from (4, 4) to (12, 12), one half-transparent blue
 // pixel at (0, 15), the rest transparent.

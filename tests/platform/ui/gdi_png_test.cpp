@@ -1,7 +1,6 @@
 // The window layer's PNG decoding, as bitmaps and icons are made from PNG bytes: chunks that
 // claim more bytes than the data holds are refused before anything is allocated for them.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,24 +13,12 @@
 #include <vector>
 
 #include "platform/ui/gdi.h"
+#include "tests/platform/ui/png_bytes.h"
 
 namespace {
 
 // A small opaque picture, as PNG bytes.
-std::vector<std::uint8_t> SmallPng() {
-  const std::vector<std::uint32_t> argb(4 * 3, 0xFF336699);
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 4;
-  image.height = 3;
-  image.format = PNG_FORMAT_BGRA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, argb.data(), 0, nullptr);
-  std::vector<std::uint8_t> bytes(size);
-  EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, argb.data(), 0, nullptr));
-  return bytes;
-}
+std::vector<std::uint8_t> SmallPng() { return PngOf(4, 3, std::vector<std::uint32_t>(4 * 3, 0xFF336699)); }
 
 // The bytes with the length word of the chunk at offset `at` set to `length`.
 std::vector<std::uint8_t> WithChunkLength(std::vector<std::uint8_t> bytes, std::size_t at, std::uint32_t length) {
