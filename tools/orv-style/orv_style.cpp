@@ -220,6 +220,40 @@ class PrintingSink final : public IPLStyleEvent {
   std::mutex mutex_;
 };
 
+// The ProgID of a style's class.
+const char16_t* StyleProgId(char style) {
+  return style == 'A' ? u"S40713_Kelvane_A.Kelvane_A" : u"S40714_Kelvane_B.Kelvane_B";
+}
+
+// The factory of the style's class taken from the module itself, whatever module the registry
+// names for that class (a run before may have registered another): the module named is the one
+// that runs. False when the module does not serve the class.
+bool StyleFactory(HMODULE module, char style, winplat::ComPtr<IClassFactory>* factory) {
+  const auto class_object = reinterpret_cast<DllGetClassObjectFn>(GetProcAddress(module, "DllGetClassObject"));
+  CLSID clsid{};
+  return class_object && SUCCEEDED(CLSIDFromProgID(StyleProgId(style), &clsid)) &&
+         SUCCEEDED(class_object(clsid, IID_IClassFactory, factory->PutVoid()));
+}
+
+// The style object of the module, or a failure said in words when the module holds the other
+// style or none.
+bool CreateStyle(HMODULE module, const Options& o, winplat::ComPtr<IPLStyle>* style) {
+  winplat::ComPtr<IClassFactory> factory;
+  if (!StyleFactory(module, o.style, &factory)) {
+    const char other = o.style == 'A' ? 'B' : 'A';
+    winplat::ComPtr<IClassFactory> other_factory;
+    Fail(o.module + ": holds " +
+         (StyleFactory(module, other, &other_factory) ? std::string("style ") + other + ", not" : "no") + " style " +
+         o.style);
+    return false;
+  }
+  if (FAILED(factory->CreateInstance(nullptr, IID_IPLStyle, style->PutVoid()))) {
+    Fail("the style cannot be created");
+    return false;
+  }
+  return true;
+}
+
 // The colour source, which the style's picture cuts are made of.
 constexpr char kColourSource[] = "{0CFDD070-581A-11D2-9EE6-006008039E37}";
 
@@ -400,13 +434,8 @@ int Run(const Options& o) {
 
   int result = kFailed;
   {
-    const std::u16string progid = o.style == 'A' ? u"S40713_Kelvane_A.Kelvane_A" : u"S40714_Kelvane_B.Kelvane_B";
-    CLSID clsid{};
     winplat::ComPtr<IPLStyle> style;
-    if (FAILED(CLSIDFromProgID(progid.c_str(), &clsid)) ||
-        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPLStyle, style.PutVoid()))) {
-      Fail("the style cannot be created");
-    } else {
+    if (CreateStyle(module, o, &style)) {
       testhost::TestHost host(fixture);
       PrintingSink sink;
       style->Initialize();

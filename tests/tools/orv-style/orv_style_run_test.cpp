@@ -160,4 +160,35 @@ TEST(OrvStyleRun, FailuresInWords) {
   EXPECT_EQ(run.output.find("-2147"), std::string::npos) << run.output;
 }
 
+// The module named is the one that runs: a copy of style A's module named as style B's is
+// refused in words, in a fresh folder and in one whose registry knows style B from a run
+// before; the same copy runs as style A.
+TEST(OrvStyleRun, TheModuleNamedIsTheOneThatRuns) {
+  ScratchFolder folder;
+  const std::string copy = folder / "COPY_OF_A.so";
+  std::filesystem::copy_file(ORV_STYLE_MODULE_A, copy);
+  const std::string fixture = Source() + "/tests/tools/orv-style/short_production.txt";
+  const auto style_with = [&](const char* style, const std::string& module) {
+    return RunTool(ORV_STYLE_TOOL, {"--style", style, "--fixture", fixture, "--module", module, "--out",
+                                    folder / "style.xtl"});
+  };
+  const std::string refused = copy + ": holds style A, not style B";
+
+  ToolRun run = style_with("B", copy);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(refused), std::string::npos) << run.output;
+
+  run = Style(folder, "B", fixture);
+  ASSERT_EQ(run.status, 0) << run.output;
+  run = style_with("B", copy);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(refused), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("constructing"), std::string::npos) << "nothing ran: " << run.output;
+
+  run = style_with("A", ORV_STYLE_MODULE_B);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(std::string(ORV_STYLE_MODULE_B) + ": holds style B, not style A"), std::string::npos)
+      << run.output;
+}
+
 }  // namespace
