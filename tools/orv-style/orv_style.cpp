@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -44,6 +45,7 @@
 #include "style/timeline/guid_constants.h"
 #include "tools/orv-style/fixture_file.h"
 #include "tools/orv-style/timeline_sequence.h"
+#include "tools/orv-style/tool_host.h"
 
 namespace fs = std::filesystem;
 
@@ -436,7 +438,8 @@ int Run(const Options& o) {
   {
     winplat::ComPtr<IPLStyle> style;
     if (CreateStyle(module, o, &style)) {
-      testhost::TestHost host(fixture);
+      const std::unique_ptr<testhost::TestHost> production_host = NewToolHost(fixture);
+      testhost::TestHost& host = *production_host;
       PrintingSink sink;
       style->Initialize();
       style->Advise(&sink, nullptr);
