@@ -44,6 +44,7 @@
 #include "style/testing/test_host.h"
 #include "style/timeline/guid_constants.h"
 #include "tools/orv-style/fixture_file.h"
+#include "tools/orv-style/footage.h"
 #include "tools/orv-style/timeline_sequence.h"
 #include "tools/orv-style/tool_host.h"
 
@@ -109,6 +110,40 @@ std::string ConstructionWords(HRESULT hr) {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "orv-style: %s\n", message.c_str());
   return kFailed;
+}
+
+// A video's shots, for a user told that the video gives no footage.
+std::string ShotsInWords(const VideoFootage& video) {
+  char text[64];
+  if (video.shots == 1)
+    std::snprintf(text, sizeof text, "its one shot lasts %.3g s", video.longestShot);
+  else
+    std::snprintf(text, sizeof text, "its %d shots last %.3g s at most", video.shots, video.longestShot);
+  return text;
+}
+
+// Whether the production gives the style anything to show: footage of a video or a picture.
+// When it does, each video that gives no footage is warned of; the style leaves it out.
+bool HasMaterial(const testhost::Fixture& fixture, const std::vector<VideoFootage>& footage) {
+  const bool material = fixture.PictureCount() > 0 ||
+                        std::any_of(footage.begin(), footage.end(), [](const VideoFootage& v) { return v.givesFootage; });
+  if (!material) return false;
+  bool warned = false;
+  for (const VideoFootage& video : footage) {
+    if (video.givesFootage) continue;
+    std::fprintf(stderr, "orv-style: warning: %s gives no footage: %s\n", video.name.c_str(), ShotsInWords(video).c_str());
+    warned = true;
+  }
+  if (warned) std::fprintf(stderr, "orv-style: %s\n", kFootageRule);
+  return true;
+}
+
+// Why a production without footage or pictures cannot be made: the style fails it as an
+// unexpected failure, and the tool, which knows the production, says why.
+void FailForLackOfFootage(const std::vector<VideoFootage>& footage) {
+  Fail("the construction failed: no video has a shot long enough to give footage, and there is no picture");
+  for (const VideoFootage& video : footage) Fail(video.name + ": " + ShotsInWords(video));
+  Fail(kFootageRule);
 }
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* problem) {
@@ -417,6 +452,8 @@ int Run(const Options& o) {
   std::string problem;
   if (!ReadFixture(o.fixture, &fixture, &problem)) return Fail(problem);
   if (o.seed_given) fixture.preferences.seed = o.seed;
+  const std::vector<VideoFootage> footage = FootageOfVideos(fixture);
+  const bool material = HasMaterial(fixture, footage);
 
   std::error_code ec;
   const fs::path out = fs::absolute(o.out, ec);
@@ -451,7 +488,9 @@ int Run(const Options& o) {
       const PL_VIDEO_FORMAT video{0, 25.0f, 24, 720, 576, 0, 1.0f, 0, 0};
       const PL_AUDIO_FORMAT audio{44100, 2, 16};
       std::string production;
-      if (made != S_OK) {
+      if (made == E_UNEXPECTED && !material) {
+        FailForLackOfFootage(footage);
+      } else if (made != S_OK) {
         Fail("the construction failed: " + ConstructionWords(made));
       } else {
         std::printf("writing the timeline\n");
