@@ -120,7 +120,8 @@ bool ReadFixtureText(const std::string& text, testhost::Fixture* fixture, std::s
       const float length = fixture->songs.back().length;
       for (std::size_t i = 1; i + 1 < w.size(); i += 2) {
         float t, v;
-        if (!Float(w[i], 0.0f, length, &t)) return fail("loudness: " + NumberRange("T", 0.0f, length) + ", the song's length");
+        if (!Float(w[i], 0.0f, length, &t))
+          return fail("loudness: " + NumberRange("T", 0.0f, length) + ", the song's length");
         if (!Float(w[i + 1], 0.0f, 1.0f, &v)) return fail("loudness: " + NumberRange("V", 0.0f, 1.0f));
         if (!points.empty() && t <= points.back().first) return fail("loudness: times must rise");
         points.emplace_back(t, v);

@@ -33,9 +33,9 @@
 #include "platform/des/timeline_validate.h"
 #include "platform/des/xtl_read.h"
 #include "platform/des/xtl_write.h"
-#include "platform/win/modules.h"
 #include "platform/win/codepage.h"
 #include "platform/win/error.h"
+#include "platform/win/modules.h"
 #include "platform/win/registry.h"
 #include "platform/win/registry_encoding.h"
 #include "style/construction/style_interfaces.h"
@@ -125,13 +125,14 @@ std::string ShotsInWords(const VideoFootage& video) {
 // Whether the production gives the style anything to show: footage of a video or a picture.
 // When it does, each video that gives no footage is warned of; the style leaves it out.
 bool HasMaterial(const testhost::Fixture& fixture, const std::vector<VideoFootage>& footage) {
-  const bool material = fixture.PictureCount() > 0 ||
-                        std::any_of(footage.begin(), footage.end(), [](const VideoFootage& v) { return v.givesFootage; });
+  const bool material = fixture.PictureCount() > 0 || std::any_of(footage.begin(), footage.end(),
+                                                                  [](const VideoFootage& v) { return v.givesFootage; });
   if (!material) return false;
   bool warned = false;
   for (const VideoFootage& video : footage) {
     if (video.givesFootage) continue;
-    std::fprintf(stderr, "orv-style: warning: %s gives no footage: %s\n", video.name.c_str(), ShotsInWords(video).c_str());
+    std::fprintf(stderr, "orv-style: warning: %s gives no footage: %s\n", video.name.c_str(),
+                 ShotsInWords(video).c_str());
     warned = true;
   }
   if (warned) std::fprintf(stderr, "orv-style: %s\n", kFootageRule);

@@ -200,8 +200,8 @@ TEST(OrvStyleRun, TheModuleNamedIsTheOneThatRuns) {
   std::filesystem::copy_file(ORV_STYLE_MODULE_A, copy);
   const std::string fixture = Source() + "/tests/tools/orv-style/short_production.txt";
   const auto style_with = [&](const char* style, const std::string& module) {
-    return RunTool(ORV_STYLE_TOOL, {"--style", style, "--fixture", fixture, "--module", module, "--out",
-                                    folder / "style.xtl"});
+    return RunTool(ORV_STYLE_TOOL,
+                   {"--style", style, "--fixture", fixture, "--module", module, "--out", folder / "style.xtl"});
   };
   const std::string refused = copy + ": holds style A, not style B";
 
