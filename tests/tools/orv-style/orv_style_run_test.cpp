@@ -53,6 +53,14 @@ std::vector<Clip> ClipsOf(const pugi::xml_node& node) {
   return clips;
 }
 
+// The clips of the video group of the timeline the tool wrote into the folder; none when it
+// wrote none.
+std::vector<Clip> VideoClipsWritten(const ScratchFolder& folder) {
+  pugi::xml_document doc;
+  if (!doc.load_file((folder / "style.xtl").c_str())) return {};
+  return ClipsOf(doc.child("timeline").find_child_by_attribute("group", "type", "video"));
+}
+
 // The demo's production as one hears it: each song from the production's start to its end,
 // one after the other, and every cut (the middle of the overlap of two clips, or where one
 // ends and the next begins) that the style laid on a beat of the host's analysis on a beat of
@@ -129,10 +137,7 @@ TEST(OrvStyleRun, VideosWithoutASongMakeAProductionOfTheStylesDuration) {
     const ToolRun run = Style(folder, style, folder / "videos.txt");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("length: 50.000 s"), std::string::npos) << run.output;
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_file((folder / "style.xtl").c_str()));
-    const std::vector<Clip> video =
-        ClipsOf(doc.child("timeline").find_child_by_attribute("group", "type", "video"));
+    const std::vector<Clip> video = VideoClipsWritten(folder);
     ASSERT_FALSE(video.empty());
     EXPECT_NEAR(video.front().start, 0.0, 1e-4);
   }
@@ -184,10 +189,9 @@ TEST(OrvStyleRun, AVideoThatGivesNoFootageIsWarnedOf) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("a.avi gives"), std::string::npos) << run.output;
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_file((folder / "style.xtl").c_str()));
-    for (const Clip& clip : ClipsOf(doc.child("timeline").find_child_by_attribute("group", "type", "video")))
-      EXPECT_NE(clip.src, "b.avi") << clip.start;
+    const std::vector<Clip> video = VideoClipsWritten(folder);
+    ASSERT_FALSE(video.empty());
+    for (const Clip& clip : video) EXPECT_NE(clip.src, "b.avi") << clip.start;
   }
 }
 
