@@ -12,6 +12,8 @@ namespace {
 constexpr float kMaxSeconds = 3600.0f;
 constexpr int kMaxShots = 36000;
 constexpr std::size_t kMaxItems = 1000;
+constexpr std::int32_t kMaxTag = 1000000;
+constexpr ULONG kMaxWord = 0xFFFFFFFFu;
 
 bool Float(const std::string& word, float lo, float hi, float* out) {
   const char* end = word.data() + word.size();
@@ -24,6 +26,24 @@ bool Whole(const std::string& word, T lo, T hi, T* out) {
   const char* end = word.data() + word.size();
   const auto [at, ec] = std::from_chars(word.data(), end, *out);
   return ec == std::errc() && at == end && *out >= lo && *out <= hi;
+}
+
+// A bound as a problem states it: the shortest text that reads back as the same number.
+template <typename T>
+std::string Text(T value) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, ec == std::errc() ? end : text);
+}
+
+// What a field takes, for a problem that names the field: "SECONDS is a number from 1 to 3600".
+std::string NumberRange(const std::string& field, float lo, float hi) {
+  return field + " is a number from " + Text(lo) + " to " + Text(hi);
+}
+
+template <typename T>
+std::string WholeRange(const std::string& field, T lo, T hi) {
+  return field + " is a whole number from " + Text(lo) + " to " + Text(hi);
 }
 
 // A word of the file as a problem shows it: printable ASCII as it is, other bytes as \xNN,
@@ -67,15 +87,18 @@ bool ReadFixtureText(const std::string& text, testhost::Fixture* fixture, std::s
     for (std::string word; words_in >> word;) w.push_back(word);
     if (w.empty()) continue;
     const std::string& what = w[0];
-    // The optional "tag N" and "sync" words after the fixed ones.
+    // The optional "tag N" and "sync" words after the fixed ones; false, with the problem, when
+    // another word follows or the tag is out of range.
     const auto options = [&](std::size_t from, std::int32_t* tag, LONG* sync) {
       for (std::size_t i = from; i < w.size(); ++i) {
-        if (w[i] == "tag" && i + 1 < w.size() && Whole<std::int32_t>(w[i + 1], -1000000, 1000000, tag)) {
+        if (w[i] == "tag") {
+          if (i + 1 == w.size() || !Whole(w[i + 1], -kMaxTag, kMaxTag, tag))
+            return fail(what + ": tag N: " + WholeRange("N", -kMaxTag, kMaxTag));
           ++i;
         } else if (w[i] == "sync" && sync) {
           *sync = 1;
         } else {
-          return false;
+          return fail(what + (sync ? ": only \"sync\" and \"tag N\" may follow" : ": only \"tag N\" may follow"));
         }
       }
       return true;
@@ -83,10 +106,11 @@ bool ReadFixtureText(const std::string& text, testhost::Fixture* fixture, std::s
     if (fixture->songs.size() + fixture->sources.size() >= kMaxItems) return fail("too many songs and sources");
     if (what == "song") {
       float seconds, bpm;
-      if (w.size() < 4 || !Float(w[2], 1.0f, kMaxSeconds, &seconds) || !Float(w[3], 20.0f, 400.0f, &bpm))
-        return fail("song NAME SECONDS BPM: seconds 1 to 3600, bpm 20 to 400");
+      if (w.size() < 4) return fail("song NAME SECONDS BPM [tag N]");
+      if (!Float(w[2], 1.0f, kMaxSeconds, &seconds)) return fail("song: " + NumberRange("SECONDS", 1.0f, kMaxSeconds));
+      if (!Float(w[3], 20.0f, 400.0f, &bpm)) return fail("song: " + NumberRange("BPM", 20.0f, 400.0f));
       testhost::Song song = testhost::MakeSong(w[1], seconds, bpm);
-      if (!options(4, &song.tag, nullptr)) return fail("song: only \"tag N\" may follow");
+      if (!options(4, &song.tag, nullptr)) return false;
       fixture->songs.push_back(song);
     } else if (what == "loudness") {
       if (fixture->songs.empty()) return fail("loudness before any song");
@@ -96,8 +120,9 @@ bool ReadFixtureText(const std::string& text, testhost::Fixture* fixture, std::s
       const float length = fixture->songs.back().length;
       for (std::size_t i = 1; i + 1 < w.size(); i += 2) {
         float t, v;
-        if (!Float(w[i], 0.0f, length, &t) || !Float(w[i + 1], 0.0f, 1.0f, &v))
-          return fail("loudness: times 0 to the song's length, values 0 to 1");
+        if (!Float(w[i], 0.0f, length, &t))
+          return fail("loudness: " + NumberRange("T", 0.0f, length) + ", the song's length");
+        if (!Float(w[i + 1], 0.0f, 1.0f, &v)) return fail("loudness: " + NumberRange("V", 0.0f, 1.0f));
         if (!points.empty() && t <= points.back().first) return fail("loudness: times must rise");
         points.emplace_back(t, v);
       }
@@ -105,35 +130,43 @@ bool ReadFixtureText(const std::string& text, testhost::Fixture* fixture, std::s
     } else if (what == "video") {
       float seconds;
       int shots;
-      if (w.size() < 4 || !Float(w[2], 1.0f, kMaxSeconds, &seconds) || !Whole(w[3], 1, kMaxShots, &shots))
-        return fail("video NAME SECONDS SHOTS: seconds 1 to 3600, shots 1 to 36000");
+      if (w.size() < 4) return fail("video NAME SECONDS SHOTS [sync] [tag N]");
+      // A host hands over clips of any length, a moving still of a second or less among them.
+      if (!Float(w[2], 0.0f, kMaxSeconds, &seconds) || !(seconds > 0.0f))
+        return fail("video: SECONDS is a number above 0, up to " + Text(kMaxSeconds));
+      if (!Whole(w[3], 1, kMaxShots, &shots)) return fail("video: " + WholeRange("SHOTS", 1, kMaxShots));
       const auto index = static_cast<std::int32_t>(fixture->sources.size());
       testhost::VisualSource video =
           testhost::MakeVideo(w[1], seconds, shots, 100 + index, static_cast<std::uint32_t>(index));
-      if (!options(4, &video.tag, &video.hasSync)) return fail("video: only \"sync\" and \"tag N\" may follow");
+      if (!options(4, &video.tag, &video.hasSync)) return false;
       fixture->sources.push_back(video);
     } else if (what == "highlight") {
       float start, end;
       if (fixture->sources.empty() || !fixture->sources.back().video) return fail("highlight without a video");
-      if (w.size() != 3 || !Float(w[1], 0.0f, kMaxSeconds, &start) || !Float(w[2], start, kMaxSeconds, &end))
-        return fail("highlight START END, START not after END");
+      if (w.size() != 3) return fail("highlight START END");
+      if (!Float(w[1], 0.0f, kMaxSeconds, &start)) return fail("highlight: " + NumberRange("START", 0.0f, kMaxSeconds));
+      if (!Float(w[2], start, kMaxSeconds, &end))
+        return fail("highlight: END is a number from START (" + Text(start) + ") to " + Text(kMaxSeconds));
       fixture->sources.back().highlights.emplace_back(start, end);
     } else if (what == "picture") {
-      if (w.size() < 2) return fail("picture PATH");
+      if (w.size() < 2) return fail("picture PATH [tag N]");
       testhost::VisualSource picture =
           testhost::MakePicture(w[1], 1000 + static_cast<std::int32_t>(fixture->sources.size()));
-      if (!options(2, &picture.tag, nullptr)) return fail("picture: only \"tag N\" may follow");
+      if (!options(2, &picture.tag, nullptr)) return false;
       fixture->sources.push_back(picture);
     } else if (what == "flags" || what == "seed") {
       ULONG value;
-      if (w.size() != 2 || !Whole<ULONG>(w[1], 0, 0xFFFFFFFFu, &value)) return fail(what + " N");
+      if (w.size() != 2) return fail(what + " N");
+      if (!Whole<ULONG>(w[1], 0, kMaxWord, &value)) return fail(what + ": " + WholeRange<ULONG>("N", 0, kMaxWord));
       (what == "flags" ? fixture->preferences.flags : fixture->preferences.seed) = value;
     } else if (what == "duration") {
-      if (w.size() != 2 || !Float(w[1], 0.0f, kMaxSeconds, &fixture->preferences.duration))
-        return fail("duration SECONDS");
+      if (w.size() != 2) return fail("duration SECONDS");
+      if (!Float(w[1], 0.0f, kMaxSeconds, &fixture->preferences.duration))
+        return fail("duration: " + NumberRange("SECONDS", 0.0f, kMaxSeconds));
     } else if (what == "shuffle") {
       float level;
-      if (w.size() != 2 || !Float(w[1], -1.0f, 1.0f, &level)) return fail("shuffle LEVEL, -1 to 1");
+      if (w.size() != 2) return fail("shuffle LEVEL");
+      if (!Float(w[1], -1.0f, 1.0f, &level)) return fail("shuffle: " + NumberRange("LEVEL", -1.0f, 1.0f));
       fixture->preferences.shuffle = level;
     } else {
       return fail("unknown statement \"" + Printable(what) + "\"");

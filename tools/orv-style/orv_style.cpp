@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -32,9 +33,9 @@
 #include "platform/des/timeline_validate.h"
 #include "platform/des/xtl_read.h"
 #include "platform/des/xtl_write.h"
-#include "platform/win/modules.h"
 #include "platform/win/codepage.h"
 #include "platform/win/error.h"
+#include "platform/win/modules.h"
 #include "platform/win/registry.h"
 #include "platform/win/registry_encoding.h"
 #include "style/construction/style_interfaces.h"
@@ -43,7 +44,9 @@
 #include "style/testing/test_host.h"
 #include "style/timeline/guid_constants.h"
 #include "tools/orv-style/fixture_file.h"
+#include "tools/orv-style/footage.h"
 #include "tools/orv-style/timeline_sequence.h"
+#include "tools/orv-style/tool_host.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +110,41 @@ std::string ConstructionWords(HRESULT hr) {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "orv-style: %s\n", message.c_str());
   return kFailed;
+}
+
+// A video's shots, for a user told that the video gives no footage.
+std::string ShotsInWords(const VideoFootage& video) {
+  char text[64];
+  if (video.shots == 1)
+    std::snprintf(text, sizeof text, "its one shot lasts %.3g s", video.longestShot);
+  else
+    std::snprintf(text, sizeof text, "its %d shots last %.3g s at most", video.shots, video.longestShot);
+  return text;
+}
+
+// Whether the production gives the style anything to show: footage of a video or a picture.
+// When it does, each video that gives no footage is warned of; the style leaves it out.
+bool HasMaterial(const testhost::Fixture& fixture, const std::vector<VideoFootage>& footage) {
+  const bool material = fixture.PictureCount() > 0 || std::any_of(footage.begin(), footage.end(),
+                                                                  [](const VideoFootage& v) { return v.givesFootage; });
+  if (!material) return false;
+  bool warned = false;
+  for (const VideoFootage& video : footage) {
+    if (video.givesFootage) continue;
+    std::fprintf(stderr, "orv-style: warning: %s gives no footage: %s\n", video.name.c_str(),
+                 ShotsInWords(video).c_str());
+    warned = true;
+  }
+  if (warned) std::fprintf(stderr, "orv-style: %s\n", kFootageRule);
+  return true;
+}
+
+// Why a production without footage or pictures cannot be made: the style fails it as an
+// unexpected failure, and the tool, which knows the production, says why.
+void FailForLackOfFootage(const std::vector<VideoFootage>& footage) {
+  Fail("the construction failed: no video has a shot long enough to give footage, and there is no picture");
+  for (const VideoFootage& video : footage) Fail(video.name + ": " + ShotsInWords(video));
+  Fail(kFootageRule);
 }
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* problem) {
@@ -219,6 +257,40 @@ class PrintingSink final : public IPLStyleEvent {
  private:
   std::mutex mutex_;
 };
+
+// The ProgID of a style's class.
+const char16_t* StyleProgId(char style) {
+  return style == 'A' ? u"S40713_Kelvane_A.Kelvane_A" : u"S40714_Kelvane_B.Kelvane_B";
+}
+
+// The factory of the style's class taken from the module itself, whatever module the registry
+// names for that class (a run before may have registered another): the module named is the one
+// that runs. False when the module does not serve the class.
+bool StyleFactory(HMODULE module, char style, winplat::ComPtr<IClassFactory>* factory) {
+  const auto class_object = reinterpret_cast<DllGetClassObjectFn>(GetProcAddress(module, "DllGetClassObject"));
+  CLSID clsid{};
+  return class_object && SUCCEEDED(CLSIDFromProgID(StyleProgId(style), &clsid)) &&
+         SUCCEEDED(class_object(clsid, IID_IClassFactory, factory->PutVoid()));
+}
+
+// The style object of the module, or a failure said in words when the module holds the other
+// style or none.
+bool CreateStyle(HMODULE module, const Options& o, winplat::ComPtr<IPLStyle>* style) {
+  winplat::ComPtr<IClassFactory> factory;
+  if (!StyleFactory(module, o.style, &factory)) {
+    const char other = o.style == 'A' ? 'B' : 'A';
+    winplat::ComPtr<IClassFactory> other_factory;
+    Fail(o.module + ": holds " +
+         (StyleFactory(module, other, &other_factory) ? std::string("style ") + other + ", not" : "no") + " style " +
+         o.style);
+    return false;
+  }
+  if (FAILED(factory->CreateInstance(nullptr, IID_IPLStyle, style->PutVoid()))) {
+    Fail("the style cannot be created");
+    return false;
+  }
+  return true;
+}
 
 // The colour source, which the style's picture cuts are made of.
 constexpr char kColourSource[] = "{0CFDD070-581A-11D2-9EE6-006008039E37}";
@@ -381,6 +453,8 @@ int Run(const Options& o) {
   std::string problem;
   if (!ReadFixture(o.fixture, &fixture, &problem)) return Fail(problem);
   if (o.seed_given) fixture.preferences.seed = o.seed;
+  const std::vector<VideoFootage> footage = FootageOfVideos(fixture);
+  const bool material = HasMaterial(fixture, footage);
 
   std::error_code ec;
   const fs::path out = fs::absolute(o.out, ec);
@@ -400,14 +474,10 @@ int Run(const Options& o) {
 
   int result = kFailed;
   {
-    const std::u16string progid = o.style == 'A' ? u"S40713_Kelvane_A.Kelvane_A" : u"S40714_Kelvane_B.Kelvane_B";
-    CLSID clsid{};
     winplat::ComPtr<IPLStyle> style;
-    if (FAILED(CLSIDFromProgID(progid.c_str(), &clsid)) ||
-        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPLStyle, style.PutVoid()))) {
-      Fail("the style cannot be created");
-    } else {
-      testhost::TestHost host(fixture);
+    if (CreateStyle(module, o, &style)) {
+      const std::unique_ptr<testhost::TestHost> production_host = NewToolHost(fixture);
+      testhost::TestHost& host = *production_host;
       PrintingSink sink;
       style->Initialize();
       style->Advise(&sink, nullptr);
@@ -419,7 +489,9 @@ int Run(const Options& o) {
       const PL_VIDEO_FORMAT video{0, 25.0f, 24, 720, 576, 0, 1.0f, 0, 0};
       const PL_AUDIO_FORMAT audio{44100, 2, 16};
       std::string production;
-      if (made != S_OK) {
+      if (made == E_UNEXPECTED && !material) {
+        FailForLackOfFootage(footage);
+      } else if (made != S_OK) {
         Fail("the construction failed: " + ConstructionWords(made));
       } else {
         std::printf("writing the timeline\n");

@@ -53,6 +53,14 @@ std::vector<Clip> ClipsOf(const pugi::xml_node& node) {
   return clips;
 }
 
+// The clips of the video group of the timeline the tool wrote into the folder; none when it
+// wrote none.
+std::vector<Clip> VideoClipsWritten(const ScratchFolder& folder) {
+  pugi::xml_document doc;
+  if (!doc.load_file((folder / "style.xtl").c_str())) return {};
+  return ClipsOf(doc.child("timeline").find_child_by_attribute("group", "type", "video"));
+}
+
 // The demo's production as one hears it: each song from the production's start to its end,
 // one after the other, and every cut (the middle of the overlap of two clips, or where one
 // ends and the next begins) that the style laid on a beat of the host's analysis on a beat of
@@ -129,10 +137,7 @@ TEST(OrvStyleRun, VideosWithoutASongMakeAProductionOfTheStylesDuration) {
     const ToolRun run = Style(folder, style, folder / "videos.txt");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("length: 50.000 s"), std::string::npos) << run.output;
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_file((folder / "style.xtl").c_str()));
-    const std::vector<Clip> video =
-        ClipsOf(doc.child("timeline").find_child_by_attribute("group", "type", "video"));
+    const std::vector<Clip> video = VideoClipsWritten(folder);
     ASSERT_FALSE(video.empty());
     EXPECT_NEAR(video.front().start, 0.0, 1e-4);
   }
@@ -141,11 +146,21 @@ TEST(OrvStyleRun, VideosWithoutASongMakeAProductionOfTheStylesDuration) {
 // What the tool says when a construction fails: the failure in words, never as a number.
 TEST(OrvStyleRun, FailuresInWords) {
   ScratchFolder folder;
-  // Shots of a tenth of a second leave nothing to place.
-  std::ofstream(folder / "tenths.txt") << "video a.avi 3600 36000\n";
+  // Shots of a tenth and of a fifth of a second leave nothing to place, and the tool, which
+  // knows the production, says why.
+  std::ofstream(folder / "tenths.txt") << "video a.avi 3600 36000\nvideo b.avi 60 300\nvideo c.avi 0.1 1\n";
   ToolRun run = Style(folder, "A", folder / "tenths.txt");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("the construction failed: an unexpected failure"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("orv-style: the construction failed: no video has a shot long enough to give footage, "
+                            "and there is no picture\n"
+                            "orv-style: a.avi: its 36000 shots last 0.1 s at most\n"
+                            "orv-style: b.avi: its 300 shots last 0.2 s at most\n"
+                            "orv-style: c.avi: its one shot lasts 0.1 s\n"
+                            "orv-style: 0.1 s is left out on either side of every cut between shots, and what is "
+                            "left of a shot must last more than 0.11 s\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("unexpected"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("-2147"), std::string::npos) << run.output;
 
   // A temporary folder whose path is too long for a file in it: the placement has nowhere to
@@ -158,6 +173,57 @@ TEST(OrvStyleRun, FailuresInWords) {
   EXPECT_NE(run.output.find("the construction failed: no room in the temporary folder"), std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find("-2147"), std::string::npos) << run.output;
+}
+
+// A video whose shots all fall away beside one that gives footage: the production is made of
+// the other, and the tool warns of the one left out.
+TEST(OrvStyleRun, AVideoThatGivesNoFootageIsWarnedOf) {
+  ScratchFolder folder;
+  std::ofstream(folder / "fifths.txt") << "song s.wav 20 120\nvideo a.avi 40 4\nvideo b.avi 60 300\n";
+  for (const char* style : {"A", "B"}) {
+    SCOPED_TRACE(style);
+    const ToolRun run = Style(folder, style, folder / "fifths.txt");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("orv-style: warning: b.avi gives no footage: its 300 shots last 0.2 s at most\n"
+                              "orv-style: 0.1 s is left out on either side of every cut between shots"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("a.avi gives"), std::string::npos) << run.output;
+    const std::vector<Clip> video = VideoClipsWritten(folder);
+    ASSERT_FALSE(video.empty());
+    for (const Clip& clip : video) EXPECT_NE(clip.src, "b.avi") << clip.start;
+  }
+}
+
+// The module named is the one that runs: a copy of style A's module named as style B's is
+// refused in words, in a fresh folder and in one whose registry knows style B from a run
+// before; the same copy runs as style A.
+TEST(OrvStyleRun, TheModuleNamedIsTheOneThatRuns) {
+  ScratchFolder folder;
+  const std::string copy = folder / "COPY_OF_A.so";
+  std::filesystem::copy_file(ORV_STYLE_MODULE_A, copy);
+  const std::string fixture = Source() + "/tests/tools/orv-style/short_production.txt";
+  const auto style_with = [&](const char* style, const std::string& module) {
+    return RunTool(ORV_STYLE_TOOL,
+                   {"--style", style, "--fixture", fixture, "--module", module, "--out", folder / "style.xtl"});
+  };
+  const std::string refused = copy + ": holds style A, not style B";
+
+  ToolRun run = style_with("B", copy);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(refused), std::string::npos) << run.output;
+
+  run = Style(folder, "B", fixture);
+  ASSERT_EQ(run.status, 0) << run.output;
+  run = style_with("B", copy);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(refused), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("constructing"), std::string::npos) << "nothing ran: " << run.output;
+
+  run = style_with("A", ORV_STYLE_MODULE_B);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(std::string(ORV_STYLE_MODULE_B) + ": holds style B, not style A"), std::string::npos)
+      << run.output;
 }
 
 }  // namespace
