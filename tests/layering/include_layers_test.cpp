@@ -187,7 +187,8 @@ std::optional<std::string> Refusal(const Directive& include) {
     if (IsOutsideHeaderMacro(include.unread)) return std::nullopt;
     return "includes " + include.unread + ", which names no header in quotes or brackets: name it so";
   }
-  if (const auto why = EdgeAgainstLayers(include.file, include.header)) return "includes " + include.header + ": " + *why;
+  if (const auto why = EdgeAgainstLayers(include.file, include.header))
+    return "includes " + include.header + ": " + *why;
   return std::nullopt;
 }
 
@@ -198,7 +199,8 @@ std::vector<std::string> RefusalsUnder(const fs::path& root, const std::string& 
   *read = includes.size();
   std::vector<std::string> refusals;
   for (const Directive& include : includes) {
-    if (const auto why = Refusal(include)) refusals.push_back(include.file + ":" + std::to_string(include.line) + ": " + *why);
+    if (const auto why = Refusal(include))
+      refusals.push_back(include.file + ":" + std::to_string(include.line) + ": " + *why);
   }
   return refusals;
 }

@@ -63,8 +63,8 @@ TEST(ImageFormatExtensions, TheCatalogueTriesEveryExtensionOfAReadFormat) {
   std::vector<std::string> names;
   for (const char* extension : CatalogueAlternativeExtensions()) names.push_back(Lower(extension));
   ASSERT_FALSE(names.empty());
-  for (const std::string& wrong : Disagreements(
-           "the catalogue's alternative extensions (engine/core/catalogue/catalogue_entry.cpp)", names, true))
+  for (const std::string& wrong :
+       Disagreements("the catalogue's alternative extensions (engine/core/catalogue/catalogue_entry.cpp)", names, true))
     ADD_FAILURE() << wrong;
 }
 
