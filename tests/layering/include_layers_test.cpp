@@ -2,6 +2,12 @@
 // tools is judged against the table of what each folder may include. Project headers are the
 // quoted includes, and the bracketed ones that name a folder of the tree.
 //
+// An include that names its header through a macro is refused, wherever the macro is
+// defined: the definition may sit in another header, on the compiler's command line or be
+// pasted together from pieces, and a reader that follows some of these would let the others
+// through unseen. The only exceptions are the macros by which an outside library names its
+// own headers (kOutsideHeaderMacros), which the tree must never define itself.
+//
 // The shipped layers (platform, engine, transition, style) are governed whole. The tools are
 // hosts over all of them and may include any of it, but nothing of the tests, benchmarks or
 // fuzzers. Tests, benchmarks and fuzzers are not governed: they reach inside the modules they
@@ -33,9 +39,10 @@ struct Rule {
 
 const std::string kExports = "engine/interface/orv_exports.h";
 
-// The engine core's areas, each on those before it: the foundation; the catalogue, the
-// effect settings (whose binary form names picture sources by their catalogue names) and the
-// kernels; image files, render programs and video files; the renderer.
+// The engine core's areas: the foundation; on it the catalogue and the kernels, neither on
+// the other; the effect settings on the catalogue (their binary form names picture sources by
+// their catalogue names) but not on the kernels; image files, render programs and video files
+// on all of those, none on another; the renderer on top.
 const std::vector<Rule>& Rules() {
   static const std::vector<Rule> rules = {
       {"platform/", {"platform/"}},
@@ -115,18 +122,34 @@ std::string Resolve(const fs::path& root, const std::string& file, const std::st
   return is_beside ? beside.lexically_normal().generic_string() : name;
 }
 
-struct Include {
+// The macros by which FreeType names its headers; its ft2build.h defines them.
+const std::vector<std::string> kOutsideHeaderMacros = {"FT_FREETYPE_H", "FT_OUTLINE_H", "FT_TRUETYPE_TABLES_H"};
+
+bool IsOutsideHeaderMacro(const std::string& name) {
+  return std::find(kOutsideHeaderMacros.begin(), kOutsideHeaderMacros.end(), name) != kOutsideHeaderMacros.end();
+}
+
+// A directive of a file: an include of a project header (header, from the root), an include
+// that names its header neither in quotes nor in brackets (unread: what follows the
+// directive), or a definition of one of kOutsideHeaderMacros (defines: the macro's name).
+struct Directive {
   std::string file;
   int line;
   std::string header;
+  std::string unread;
+  std::string defines;
 };
 
-std::vector<Include> IncludesUnder(const fs::path& root, const std::string& folder) {
-  static const std::regex quoted(R"re(^\s*#\s*include\s*"([^"]+)")re");
-  static const std::regex bracketed(
-      R"re(^\s*#\s*include\s*<((platform|engine|transition|style|tools|tests|bench|fuzz)/[^>]+)>)re");
+std::vector<Directive> DirectivesUnder(const fs::path& root, const std::string& folder) {
+  // '%:' is the digraph of '#'; include_next and import include as well.
+  static const std::regex directive(R"re(^\s*(?:#|%:)\s*(include_next|include|import|define)\b\s*(.*?)\s*$)re");
+  static const std::regex quoted(R"re(^"([^"]+)")re");
+  static const std::regex bracketed(R"re(^<([^>]+)>)re");
+  static const std::regex project(R"re(^(platform|engine|transition|style|tools|tests|bench|fuzz)/)re");
+  static const std::regex macro_name(R"re(^\w+)re");
+  static const std::regex bare_macro(R"re(^(\w+)\s*(//.*)?$)re");
   static const std::vector<std::string> kSourceKinds = {".h", ".hpp", ".cpp", ".cc", ".c", ".inc", ".l", ".y"};
-  std::vector<Include> found;
+  std::vector<Directive> found;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
     if (!entry.is_regular_file()) continue;
     const std::string kind = entry.path().extension().string();
@@ -136,14 +159,50 @@ std::vector<Include> IncludesUnder(const fs::path& root, const std::string& fold
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
       std::smatch match;
-      if (std::regex_search(text, match, quoted)) {
-        found.push_back({file, line, Resolve(root, file, match[1].str())});
-      } else if (std::regex_search(text, match, bracketed)) {
-        found.push_back({file, line, match[1].str()});
+      if (!std::regex_search(text, match, directive)) continue;
+      const std::string operand = match[2].str();
+      std::smatch name;
+      if (match[1] == "define") {
+        if (std::regex_search(operand, name, macro_name) && IsOutsideHeaderMacro(name[0].str()))
+          found.push_back({file, line, "", "", name[0].str()});
+      } else if (std::regex_search(operand, name, quoted)) {
+        found.push_back({file, line, Resolve(root, file, name[1].str()), "", ""});
+      } else if (std::regex_search(operand, name, bracketed)) {
+        if (std::regex_search(name[1].str(), project)) found.push_back({file, line, name[1].str(), "", ""});
+      } else {
+        // A macro's name alone (a comment may follow it), else the whole operand.
+        const bool bare = std::regex_search(operand, name, bare_macro);
+        found.push_back({file, line, "", bare ? name[1].str() : operand.empty() ? "nothing" : operand, ""});
       }
     }
   }
   return found;
+}
+
+// Why a directive may not stand, or nothing when it may.
+std::optional<std::string> Refusal(const Directive& include) {
+  if (!include.defines.empty())
+    return "defines " + include.defines + ", which the test takes for an outside library's name of its header";
+  if (!include.unread.empty()) {
+    if (IsOutsideHeaderMacro(include.unread)) return std::nullopt;
+    return "includes " + include.unread + ", which names no header in quotes or brackets: name it so";
+  }
+  if (const auto why = EdgeAgainstLayers(include.file, include.header))
+    return "includes " + include.header + ": " + *why;
+  return std::nullopt;
+}
+
+// Every refusal under a folder of the tree at root, as "file:line: why"; *read counts the
+// directives read.
+std::vector<std::string> RefusalsUnder(const fs::path& root, const std::string& folder, std::size_t* read) {
+  const std::vector<Directive> includes = DirectivesUnder(root, folder);
+  *read = includes.size();
+  std::vector<std::string> refusals;
+  for (const Directive& include : includes) {
+    if (const auto why = Refusal(include))
+      refusals.push_back(include.file + ":" + std::to_string(include.line) + ": " + *why);
+  }
+  return refusals;
 }
 
 TEST(Layering, TheRulesJudgeEdgesByTheFoldersOnBothEnds) {
@@ -181,39 +240,97 @@ TEST(Layering, TheRulesJudgeEdgesByTheFoldersOnBothEnds) {
   }
 }
 
+// A scratch tree of one file, removed again when the test ends.
+class ScratchTree {
+ public:
+  ScratchTree(const std::string& file, const std::string& text)
+      : root_(fs::temp_directory_path() / ("orv-layering-" + std::to_string(::getpid()))) {
+    fs::create_directories((root_ / file).parent_path());
+    std::ofstream(root_ / file) << text;
+  }
+  ~ScratchTree() { fs::remove_all(root_); }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
 TEST(Layering, TheReaderTakesProjectIncludesAndNamesThemFromTheRoot) {
-  const fs::path root = fs::temp_directory_path() / ("orv-layering-" + std::to_string(::getpid()));
-  fs::create_directories(root / "platform/area");
-  std::ofstream(root / "platform/area/x.cpp") << "#include \"platform/area/x.h\"\n"
-                                                 "#  include <engine/core/y.h>\n"
-                                                 "#include <vector>\n"
-                                                 "#include \"generated.hpp\"\n"
-                                                 "// #include \"engine/z.h\"\n";
-  const std::vector<Include> found = IncludesUnder(root, "platform");
-  fs::remove_all(root);
-  ASSERT_EQ(found.size(), 3u);
-  const std::pair<int, std::string> want[] = {
-      {1, "platform/area/x.h"}, {2, "engine/core/y.h"}, {4, "platform/area/generated.hpp"}};
+  const ScratchTree tree("platform/area/x.cpp",
+                         "#include \"platform/area/x.h\"\n"
+                         "#  include <engine/core/y.h>\n"
+                         "#include <vector>\n"
+                         "#include \"generated.hpp\"\n"
+                         "// #include \"engine/z.h\"\n"
+                         "%:include \"engine/digraph.h\"\n"
+                         "#include_next <engine/next.h>\n"
+                         "#include ORV_UP  // a macro\n"
+                         "#include MAKE(engine/core/render/stage_chain.h)\n"
+                         "#define FT_OUTLINE_H \"engine/core/render/stage_chain.h\"\n"
+                         "#define ORV_UP \"engine/core/render/stage_chain.h\"\n");
+  const std::vector<Directive> found = DirectivesUnder(tree.root(), "platform");
+  struct Want {
+    int line;
+    const char* header;
+    const char* unread;
+    const char* defines;
+  };
+  const Want want[] = {{1, "platform/area/x.h", "", ""},
+                       {2, "engine/core/y.h", "", ""},
+                       {4, "platform/area/generated.hpp", "", ""},
+                       {6, "engine/digraph.h", "", ""},
+                       {7, "engine/next.h", "", ""},
+                       {8, "", "ORV_UP", ""},
+                       {9, "", "MAKE(engine/core/render/stage_chain.h)", ""},
+                       {10, "", "", "FT_OUTLINE_H"}};
+  ASSERT_EQ(found.size(), std::size(want));
   for (std::size_t i = 0; i < found.size(); ++i) {
     EXPECT_EQ(found[i].file, "platform/area/x.cpp");
-    EXPECT_EQ(found[i].line, want[i].first);
-    EXPECT_EQ(found[i].header, want[i].second);
+    EXPECT_EQ(found[i].line, want[i].line);
+    EXPECT_EQ(found[i].header, want[i].header);
+    EXPECT_EQ(found[i].unread, want[i].unread);
+    EXPECT_EQ(found[i].defines, want[i].defines);
+  }
+}
+
+// An include through a macro is refused whatever the macro names; only an outside library's
+// names of its own headers pass, and only while the tree does not define them.
+TEST(Layering, AnIncludeThroughAMacroIsRefused) {
+  struct Case {
+    const char* text;
+    const char* refusal;  // the one refusal, or "" for none
+  };
+  const Case cases[] = {
+      {"#define ORV_UP \"render/stage_chain.h\"\n#include ORV_UP\n",
+       "engine/core/kernels/x.cpp:2: includes ORV_UP, which names no header in quotes or brackets: name it so"},
+      {"#define ORV_SAME \"engine/core/kernels/picture.h\"\n#include ORV_SAME\n",
+       "engine/core/kernels/x.cpp:2: includes ORV_SAME, which names no header in quotes or brackets: name it so"},
+      {"#include \\\n\"engine/core/render/stage_chain.h\"\n",
+       "engine/core/kernels/x.cpp:1: includes \\, which names no header in quotes or brackets: name it so"},
+      {"#include <ft2build.h>\n#include FT_FREETYPE_H\n", ""},
+      {"#define FT_FREETYPE_H \"engine/core/render/stage_chain.h\"\n#include FT_FREETYPE_H\n",
+       "engine/core/kernels/x.cpp:1: defines FT_FREETYPE_H, which the test takes for an outside library's name of "
+       "its header"},
+      {"#include \"engine/core/render/stage_chain.h\"\n",
+       "engine/core/kernels/x.cpp:1: includes engine/core/render/stage_chain.h: engine/core/kernels/ may include only "
+       "platform/ engine/core/foundation/ engine/core/kernels/"},
+  };
+  for (const Case& c : cases) {
+    const ScratchTree tree("engine/core/kernels/x.cpp", c.text);
+    std::size_t read = 0;
+    const std::vector<std::string> refusals = RefusalsUnder(tree.root(), "engine", &read);
+    EXPECT_EQ(refusals, c.refusal[0] ? std::vector<std::string>{c.refusal} : std::vector<std::string>{}) << c.text;
   }
 }
 
 TEST(Layering, EveryIncludeOfTheTreeKeepsTheLayers) {
   const char* source = std::getenv("ORV_SOURCE_DIR");
   ASSERT_NE(source, nullptr) << "ORV_SOURCE_DIR names the tree to read";
-  const fs::path root(source);
   for (const char* folder : {"platform", "engine", "transition", "style", "tools"}) {
-    const std::vector<Include> includes = IncludesUnder(root, folder);
+    std::size_t read = 0;
+    for (const std::string& refusal : RefusalsUnder(source, folder, &read)) ADD_FAILURE() << refusal;
     // An empty folder would let every rule pass unseen.
-    EXPECT_FALSE(includes.empty()) << "no include read under " << folder;
-    for (const Include& include : includes) {
-      if (const auto why = EdgeAgainstLayers(include.file, include.header)) {
-        ADD_FAILURE() << include.file << ":" << include.line << ": includes " << include.header << ": " << *why;
-      }
-    }
+    EXPECT_NE(read, 0u) << "no include read under " << folder;
   }
 }
 

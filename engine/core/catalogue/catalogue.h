@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "engine/core/catalogue/movie_driver.h"
 #include "engine/core/catalogue/search_paths.h"
@@ -158,6 +159,8 @@ int CatalogueRename(Catalogue* catalogue, CatalogueName* name, const char* text)
 // directories, or with one of the alternative extensions) as a regular file of a known format.
 // A name found under an alternative extension or in a search directory takes the path found.
 int CatalogueFileResolve(Catalogue* catalogue, CatalogueEntry* entry);
+// The alternative extensions, in the order they are tried in place of the name's own.
+std::span<const char* const> CatalogueAlternativeExtensions();
 // Finds the entry's directory and appends its picture files, in name order, as members: 1, or
 // 0 when it is not found, cannot be read or memory runs out (members appended stay).
 int CatalogueListDirectory(Catalogue* catalogue, CatalogueEntry* entry);

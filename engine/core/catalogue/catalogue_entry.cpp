@@ -70,6 +70,8 @@ CatalogueEntry* OpenMovieOf(CatalogueEntry* e) {
 
 }  // namespace
 
+std::span<const char* const> CatalogueAlternativeExtensions() { return kAlternativeExtensions; }
+
 int CatalogueEntryReserve(Catalogue* catalogue, CatalogueEntry* entry, std::uint32_t count) {
   constexpr std::uint32_t kChunksPerStep = kMemberStep / kMemberChunk;
   while (entry->capacity < count) {

@@ -13,36 +13,95 @@
 // The library's header needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "engine/core/imageio/image_format_table.h"
 #include "engine/core/imageio/image_read_fixture.h"
+#include "engine/core/imageio/sgi_read.h"
 
 namespace {
 
 // ---- What every reader shares -----------------------------------------------------------
 
+// An SGI image of one byte per channel, made by hand: verbatim (each channel's rows from the
+// bottom up) or run-length, every row one literal packet after another.
+std::string SgiBytes(const PnmImage& image, bool rle) {
+  ByteWriter b;
+  b.be16(474).u8(rle ? 1 : 0).u8(1).be16(3).be16(image.width).be16(image.height).be16(image.channels);
+  b.be32(0).be32(255).be32(0).text(std::string(80, '\0')).be32(0).text(std::string(404, '\0'));
+  const auto row = [&](int y, int z) {
+    std::string samples;
+    for (int x = 0; x < image.width; ++x) samples.push_back(static_cast<char>(image.at(x, image.height - 1 - y, z)));
+    return samples;
+  };
+  if (!rle) {
+    for (int z = 0; z < image.channels; ++z)
+      for (int y = 0; y < image.height; ++y) b.text(row(y, z));
+    return b.bytes;
+  }
+  std::vector<std::string> coded;
+  for (int z = 0; z < image.channels; ++z) {
+    for (int y = 0; y < image.height; ++y) {
+      const std::string samples = row(y, z);
+      std::string packets;
+      for (std::size_t at = 0; at < samples.size(); at += 100) {
+        const std::string part = samples.substr(at, 100);
+        packets += static_cast<char>(0x80 | part.size());
+        packets += part;
+      }
+      coded.push_back(packets + '\0');
+    }
+  }
+  std::uint32_t start = 512 + 8 * static_cast<std::uint32_t>(coded.size());
+  for (const std::string& c : coded) {
+    b.be32(start);
+    start += static_cast<std::uint32_t>(c.size());
+  }
+  for (const std::string& c : coded) b.be32(static_cast<std::uint32_t>(c.size()));
+  for (const std::string& c : coded) b.text(c);
+  return b.bytes;
+}
+
+// Where a reader's own rules depart from those that image_read.h sets for the readers it
+// declares (the SGI reader's, sgi_read.h).
+constexpr unsigned kWholePicturesOnly = 1;  // a picture smaller than the file is refused
+constexpr unsigned kPlanesItFinds = 2;      // any planes a picture of kind 1 to 3 has are filled
+
 struct Format {
   const char* name;
   ImageReader reader;
   const char* extension;
-  // Makes a file of the band image from a PPM: a command that writes {out}, or that prints
-  // the file; none for the PPM itself.
+  // Makes a file of the band image either with a tool, from its PPM (a command that writes
+  // {out}, or that prints the file), or in code (the file's bytes).
   const char* command;
+  std::string (*bytes)(const PnmImage& band);
+  unsigned departures = 0;
 };
 
 const Format kFormats[] = {
-    {"jpeg", JpegRead, "jpg", "cjpeg -quality 100 {in}"},
-    {"jpeg-progressive", JpegRead, "jpg", "cjpeg -progressive {in}"},
-    {"png", PngRead, "png", "pnmtopng {in}"},
-    {"png-interlaced", PngRead, "png", "pnmtopng -interlace {in}"},
-    {"tiff", TiffRead, "tif", "pnmtotiff -lzw {in}"},
-    {"bmp", BmpRead, "bmp", "convert {in} BMP3:{out}"},
-    {"bmp-palette", BmpRead, "bmp", "convert {in} -type Palette BMP3:{out}"},
-    {"gif", GifRead, "gif", "ppmtogif {in}"},
-    {"gif-interlaced", GifRead, "gif", "ppmtogif -interlace {in}"},
-    {"ppm", PpmRead, "ppm", nullptr},
-    {"tga", TgaRead, "tga", "ppmtotga -rgb -norle {in}"},
-    {"tga-rle", TgaRead, "tga", "ppmtotga -rgb {in}"},
-    {"tga-mapped", TgaRead, "tga", "ppmtotga -cmap {in}"},
+    {"jpeg", JpegRead, "jpg", "cjpeg -quality 100 {in}", nullptr},
+    {"jpeg-progressive", JpegRead, "jpg", "cjpeg -progressive {in}", nullptr},
+    {"png", PngRead, "png", "pnmtopng {in}", nullptr},
+    {"png-interlaced", PngRead, "png", "pnmtopng -interlace {in}", nullptr},
+    {"tiff", TiffRead, "tif", "pnmtotiff -lzw {in}", nullptr},
+    {"bmp", BmpRead, "bmp", "convert {in} BMP3:{out}", nullptr},
+    {"bmp-palette", BmpRead, "bmp", "convert {in} -type Palette BMP3:{out}", nullptr},
+    {"gif", GifRead, "gif", "ppmtogif {in}", nullptr},
+    {"gif-interlaced", GifRead, "gif", "ppmtogif -interlace {in}", nullptr},
+    {"ppm", PpmRead, "ppm", nullptr, PnmBytes},
+    {"tga", TgaRead, "tga", "ppmtotga -rgb -norle {in}", nullptr},
+    {"tga-rle", TgaRead, "tga", "ppmtotga -rgb {in}", nullptr},
+    {"tga-mapped", TgaRead, "tga", "ppmtotga -cmap {in}", nullptr},
+    {"sgi", SgiRead, "sgi", nullptr, [](const PnmImage& band) { return SgiBytes(band, false); },
+     kWholePicturesOnly | kPlanesItFinds},
+    {"sgi-rle", SgiRead, "sgi", nullptr, [](const PnmImage& band) { return SgiBytes(band, true); },
+     kWholePicturesOnly | kPlanesItFinds},
 };
+
+const Format& FormatNamed(const std::string& name) {
+  for (const Format& format : kFormats)
+    if (name == format.name) return format;
+  ADD_FAILURE() << "no format named " << name;
+  return kFormats[0];
+}
 
 void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
 
@@ -62,12 +121,16 @@ bool MakeWithTool(std::string command, const std::string& in, const std::string&
 
 // The band image (37 x 23) as a file of the format, or empty when the tool is missing.
 std::string MakeFile(const Format& format, const ScratchFolder& dir) {
+  const PnmImage band = BandImage(37, 23);
+  const std::string out = dir / (std::string(format.name) + "." + format.extension);
+  if (format.bytes) {
+    WriteFileBytes(out, format.bytes(band));
+    return out;
+  }
   const std::string ppm = dir / (std::string(format.name) + "-source.ppm");
-  WriteFileBytes(ppm, PnmBytes(BandImage(37, 23)));
-  if (!format.command) return ppm;
+  WriteFileBytes(ppm, PnmBytes(band));
   const std::string command = format.command;
   if (!HaveTool(command.substr(0, command.find(' ')))) return {};
-  const std::string out = dir / (std::string(format.name) + "." + format.extension);
   return MakeWithTool(command, ppm, out) ? out : std::string();
 }
 
@@ -85,8 +148,9 @@ TEST_P(EveryReader, PicturesOfOtherSizesGetTheTopLeftAndKeepTheRest) {
     EXPECT_TRUE(SamePixels(*full, BandImage(37, 23)));
   }
 
+  const bool whole_only = GetParam().departures & kWholePicturesOnly;
   auto small = NewPicture(20, 9, PLANES_COLOUR, PICTURE_COLOUR);
-  ASSERT_EQ(read(nullptr, small->get(), path.c_str()), 1);
+  ASSERT_EQ(read(nullptr, small->get(), path.c_str()), whole_only ? 0 : 1);
   auto large = NewPicture(50, 30, PLANES_COLOUR, PICTURE_COLOUR);
   ASSERT_EQ(read(nullptr, large->get(), path.c_str()), 1);
   for (int p = PLANE_INDEX_RED; p <= PLANE_INDEX_BLUE; ++p) {
@@ -95,7 +159,7 @@ TEST_P(EveryReader, PicturesOfOtherSizesGetTheTopLeftAndKeepTheRest) {
         const bool inside = x < 37 && y < 23;
         ASSERT_EQ(large->at(p, x, y), inside ? full->at(p, x, y) : kUntouched) << x << "," << y;
         if (x < 20 && y < 9) {
-          ASSERT_EQ(small->at(p, x, y), full->at(p, x, y)) << x << "," << y;
+          ASSERT_EQ(small->at(p, x, y), whole_only ? kUntouched : full->at(p, x, y)) << x << "," << y;
         }
       }
     }
@@ -125,8 +189,11 @@ TEST_P(EveryReader, PicturesItCannotFillAreLeftAlone) {
     PlaneMask planes;
     std::uint16_t kind;
   };
-  // Kinds outside 1 to 3, a colour picture without green, an empty grey picture.
+  // Kinds outside 1 to 3, and unless the reader fills whatever planes it finds, a colour
+  // picture without green and an empty grey picture.
+  const bool planes_it_finds = GetParam().departures & kPlanesItFinds;
   for (const Case c : {Case{PLANES_ALL, 0}, Case{PLANES_ALL, 4}, Case{PLANE_RED | PLANE_BLUE, PICTURE_COLOUR}}) {
+    if (planes_it_finds && c.kind == PICTURE_COLOUR) continue;
     auto pic = NewPicture(37, 23, c.planes);
     pic->get()->kind = c.kind;
     EXPECT_EQ(GetParam().reader(nullptr, pic->get(), path.c_str()), 0);
@@ -139,7 +206,7 @@ TEST_P(EveryReader, PicturesItCannotFillAreLeftAlone) {
   empty.kind = PICTURE_GREY;
   empty.width = 37;
   empty.height = 23;
-  EXPECT_EQ(GetParam().reader(nullptr, &empty, path.c_str()), 0);
+  EXPECT_EQ(GetParam().reader(nullptr, &empty, path.c_str()), planes_it_finds ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryReader, testing::ValuesIn(kFormats),
@@ -149,12 +216,22 @@ INSTANTIATE_TEST_SUITE_P(Formats, EveryReader, testing::ValuesIn(kFormats),
                            return name;
                          });
 
+// A format the table reads without a row above would escape what every reader shares.
+TEST(ImageReaders, EveryFormatTheTableReadsHasARowAbove) {
+  for (const ImageFormatEntry* row = ImageFormatTable; row->info; ++row) {
+    if (!row->load) continue;
+    const auto holds = [&](const Format& format) { return ImageFormatRowHolds(row->row, format.extension) == 1; };
+    EXPECT_TRUE(std::any_of(std::begin(kFormats), std::end(kFormats), holds))
+        << row->row->name << " has no row in kFormats (image_read_test.cpp)";
+  }
+}
+
 TEST(ImageReaders, RunOnSeveralThreadsAtOnce) {
   REQUIRE_TOOL("cjpeg");
   ScratchFolder dir;
-  const std::string jpeg = MakeFile(kFormats[0], dir);
-  const std::string gif = MakeFile(kFormats[8], dir);
-  const std::string png = MakeFile(kFormats[2], dir);
+  const std::string jpeg = MakeFile(FormatNamed("jpeg"), dir);
+  const std::string gif = MakeFile(FormatNamed("gif-interlaced"), dir);
+  const std::string png = MakeFile(FormatNamed("png"), dir);
   ASSERT_FALSE(jpeg.empty() || gif.empty() || png.empty());
   // Damaged twins: every error jumps out of its own read, never into another thread's.
   std::map<std::string, ImageReader> files = {{jpeg, JpegRead}, {gif, GifRead}, {png, PngRead}};
