@@ -176,8 +176,9 @@ void PostInput(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // character of VK_PACKET in ch.
 void InjectMouse(UINT message, POINT screen, WPARAM keys);
 void InjectKey(int vk, bool down, unsigned char ch = 0);
-// The wheel turned by delta with the pointer at a screen point: WM_MOUSEWHEEL goes to the focus,
-// else the active window, as keys do.
+// The wheel turned by delta with the pointer at a screen point: WM_MOUSEWHEEL goes to the
+// window under the pointer, or the nearest window it lies in, that shows a vertical scroll bar;
+// where none does, to the focus, else the active window, as keys do.
 void InjectWheel(int delta, POINT screen, WPARAM keys);
 // The next press starts afresh instead of making a double click.
 void ForgetLastClick();

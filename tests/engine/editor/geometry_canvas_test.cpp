@@ -128,6 +128,19 @@ TEST_F(Canvas, ScrollCodesMoveTheViewWithinTheRange) {
   EXPECT_EQ(canvas_->applied_y, canvas_->scroll_y);
 }
 
+TEST_F(Canvas, TheWheelScrollsTheCanvasUnderThePointer) {
+  // The canvas never takes the focus; the host has it.
+  SetFocus(host_);
+  const int start = canvas_->scroll_y;
+  MoveMouse(window_, {50, 50});
+  winplat::ui::driver::Wheel(-WHEEL_DELTA);
+  EXPECT_EQ(canvas_->scroll_y, start + 3) << "a notch is three lines of a pixel";
+  winplat::ui::driver::Wheel(2 * WHEEL_DELTA);
+  EXPECT_EQ(canvas_->scroll_y, start - 3);
+  EXPECT_EQ(canvas_->applied_y, canvas_->scroll_y);
+  EXPECT_EQ(GetFocus(), host_);
+}
+
 TEST_F(Canvas, TheMenuMarksTheViewRow) {
   const auto checked = [] {
     int id = 0;

@@ -145,12 +145,9 @@ LRESULT ScrollingProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, m, wp, lp);
 }
 
-TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
-  using winplat::ui::driver::Wheel;
-  // A tree of 40 rows in a view of a few: a notch down shows the rows from the fourth on.
-  HWND tree = Make(WC_TREEVIEWA, WS_BORDER, 100, 40);
+std::vector<HTREEITEM> FillRows(HWND tree, int count) {
   std::vector<HTREEITEM> rows;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < count; ++i) {
     TVINSERTSTRUCTA ins{};
     ins.hParent = TVI_ROOT;
     ins.hInsertAfter = TVI_LAST;
@@ -159,9 +156,25 @@ TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
     ins.item.pszText = const_cast<LPSTR>(text.c_str());
     rows.push_back(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins))));
   }
-  const auto first_visible = [&] {
-    return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
-  };
+  return rows;
+}
+
+HTREEITEM FirstVisible(HWND tree) {
+  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+}
+
+// The pointer away from every window: the wheel turns at the focus.
+void PointerAway() {
+  winplat::ui::driver::MoveMouse(GetDesktopWindow(), POINT{-400, -400});
+}
+
+TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
+  using winplat::ui::driver::Wheel;
+  PointerAway();
+  // A tree of 40 rows in a view of a few: a notch down shows the rows from the fourth on.
+  HWND tree = Make(WC_TREEVIEWA, WS_BORDER, 100, 40);
+  const std::vector<HTREEITEM> rows = FillRows(tree, 40);
+  const auto first_visible = [&] { return FirstVisible(tree); };
   SetFocus(tree);
   Wheel(-WHEEL_DELTA);
   EXPECT_EQ(first_visible(), rows[3]);
@@ -223,6 +236,60 @@ TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
   Wheel(WHEEL_DELTA);
   EXPECT_EQ(g_host.log, (Strings{"scrolled 1", "scrolled 1", "scrolled 1", "scrolled 0", "scrolled 0", "scrolled 0",
                                  "wheel 120"}));
+  DestroyWindow(dialog_);
+  UnregisterClassA("WheelScrolling", Self());
+}
+
+// The wheel turns what is under the pointer when that, or a window it lies in, can scroll;
+// else it turns at the focus. A window the user cannot reach (disabled) is passed over.
+TEST_F(CommonControls, TheWheelScrollsWhatIsUnderThePointerElseTheFocus) {
+  using winplat::ui::driver::MoveMouse;
+  using winplat::ui::driver::Wheel;
+  WNDCLASSA cls{};
+  cls.lpfnWndProc = ScrollingProc;
+  cls.lpszClassName = "WheelScrolling";
+  cls.hInstance = Self();
+  RegisterClassA(&cls);
+  HWND tree = Make(WC_TREEVIEWA, WS_BORDER, 100, 40);
+  const std::vector<HTREEITEM> rows = FillRows(tree, 40);
+  const HWND ok = GetDlgItem(dialog_, IDOK);
+  SetWindowPos(dialog_, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+  // A scrolling pane right of the tree, holding a static without a bar of its own; below it a
+  // disabled one.
+  const auto pane = [&](int y, DWORD extra) {
+    return CreateWindowExA(0, "WheelScrolling", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | extra, 200, y, 60, 50,
+                           dialog_, nullptr, Self(), nullptr);
+  };
+  const HWND scrolling = pane(0, 0);
+  const HWND inner = CreateWindowExA(0, WC_STATICA, "inner", WS_CHILD | WS_VISIBLE, 2, 2, 30, 20, scrolling, nullptr,
+                                     nullptr, nullptr);
+  const HWND disabled = pane(60, WS_DISABLED);
+  ASSERT_TRUE(scrolling && inner && disabled);
+  struct Case {
+    HWND focus;
+    HWND under;
+    Strings log;
+    int tree_top;  // the tree's first visible row after a notch towards the user
+    const char* what;
+  };
+  const Strings pane_scrolled{"scrolled 1", "scrolled 1", "scrolled 1"};
+  const Case cases[] = {
+      {tree, scrolling, pane_scrolled, 0, "the pane under the pointer, not the focused tree"},
+      {tree, inner, pane_scrolled, 0, "the static's pane"},
+      {scrolling, tree, {}, 3, "the tree under the pointer, not the focused pane"},
+      {tree, ok, {}, 3, "nothing under the pointer scrolls: the focus"},
+      {tree, disabled, {}, 3, "a disabled pane: the focus"},
+      {ok, ok, {"wheel -120"}, 0, "nothing scrolls: the button passes the wheel to its dialog"},
+  };
+  for (const Case& c : cases) {
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(rows[0]));
+    SetFocus(c.focus);
+    MoveMouse(c.under, POINT{5, 5});
+    g_host.log.clear();
+    Wheel(-WHEEL_DELTA);
+    EXPECT_EQ(g_host.log, c.log) << c.what;
+    EXPECT_EQ(FirstVisible(tree), rows[static_cast<std::size_t>(c.tree_top)]) << c.what;
+  }
   DestroyWindow(dialog_);
   UnregisterClassA("WheelScrolling", Self());
 }
