@@ -68,6 +68,14 @@ namespace winplat::ui {
 
 void ForgetLastClick() { g_last_click = LastClick{}; }
 
+void NoteMouseOver(HWND hwnd) {
+  InputState& in = Input();
+  if (!in.leave_tracked || in.leave_tracked == hwnd) return;
+  const HWND left = in.leave_tracked;
+  in.leave_tracked = nullptr;
+  if (IsWindow(left)) PostInput(left, WM_MOUSELEAVE, 0, 0);
+}
+
 void InjectMouse(UINT message, POINT screen, WPARAM keys) {
   NoteCursor(screen);
   const HWND capture = GetCapture();
@@ -76,13 +84,20 @@ void InjectMouse(UINT message, POINT screen, WPARAM keys) {
   if (!target) {
     target = WindowFromPoint(screen);
     WindowPtr w = Peek(target);
-    if (!w) return;
+    if (!w) {
+      NoteMouseOver(nullptr);
+      return;
+    }
     if (!EnabledChain(*w)) {
+      NoteMouseOver(nullptr);
       if (IsButtonDown(message)) RefusedPress(target);
       return;
     }
     hit = Send(target, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
-    if (hit == HTNOWHERE || hit == HTERROR) return;
+    if (hit == HTNOWHERE || hit == HTERROR) {
+      NoteMouseOver(nullptr);
+      return;
+    }
     if (IsButtonDown(message)) {
       const HWND top = TopLevelOf(target);
       if (top != GetActiveWindow()) {
@@ -95,6 +110,7 @@ void InjectMouse(UINT message, POINT screen, WPARAM keys) {
     Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(message)));
   }
   if (!IsWindow(target)) return;
+  NoteMouseOver(hit == HTCLIENT ? target : nullptr);
   if (hit != HTCLIENT) {
     PostInput(target, NonClient(message), static_cast<WPARAM>(hit),
               MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));

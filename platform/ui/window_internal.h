@@ -182,12 +182,16 @@ void InjectKey(int vk, bool down, unsigned char ch = 0);
 void InjectWheel(int delta, POINT screen, WPARAM keys);
 // The next press starts afresh instead of making a double click.
 void ForgetLastClick();
+// The pointer is over the client area of hwnd (null: of no window): a tracked window it left
+// hears WM_MOUSELEAVE.
+void NoteMouseOver(HWND hwnd);
 
 // Input state shared by the window manager (one user, one pointer, one keyboard).
 struct InputState {
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
+  HWND leave_tracked = nullptr;  // hears WM_MOUSELEAVE when the pointer leaves it
   HCURSOR cursor = nullptr;
   unsigned char keys[256]{};  // bit 7: down, bit 0: toggled
 };

@@ -240,6 +240,21 @@ TEST_F(EditorOnXvfb, KeysReachTheTreeAfterABoxOrAMenuAndTheWheelScrollsIt) {
   EXPECT_EQ(scratch_.Read("store/settings.dat"), store) << "nothing was to change in the store";
 }
 
+// The row under the pointer is hot and shows its tip; both go when the pointer leaves the
+// dialog straight for the desktop, where no window of the editor hears it move.
+TEST_F(EditorOnXvfb, TheHotRowGoesWhenThePointerLeavesTheWindow) {
+  Start(kStore);
+  MoveTo(kRestX, kRestY);
+  TreeSettles("editor_tree_cold.png");
+  MoveTo(kSecondRowX, kSecondRowY);
+  ASSERT_TRUE(Becomes(kTreeCrop, "editor_tree_cold.png", false)) << "the row under the pointer did not turn hot";
+  ASSERT_EQ(Xdotool({"mousemove", "4", "4"}), 0);
+  EXPECT_TRUE(Becomes(kTreeCrop, "editor_tree_cold.png", true)) << "the hot row stayed after the pointer left";
+
+  const int status = Cancel();
+  ASSERT_NE(status, -1) << "Cancel did not end the editor";
+}
+
 // The wheel turns the pane under the pointer: the tree after a click elsewhere took the focus,
 // and the settings dialog's geometry canvas, which never takes it.
 TEST_F(EditorOnXvfb, TheWheelTurnsThePaneUnderThePointer) {

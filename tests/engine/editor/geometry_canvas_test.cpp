@@ -3,6 +3,7 @@
 // the edges, and a pinned picture of a layer's shapes.
 #include "engine/editor/geometry_canvas.h"
 
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -296,6 +297,31 @@ TEST_F(Canvas, DraggingTheQuadMovesAllFourCorners) {
   EXPECT_NEAR(canvas_->quad->quad.corners[0].x, 0.25 - 24 / canvas_->unit_x, 1e-12);
   EXPECT_NEAR(canvas_->quad->quad.corners[3].y, 0.75 + 12 / canvas_->unit_y, 1e-12);
   EXPECT_DOUBLE_EQ(WinPosHandleGetPoint(canvas_->quad->quad.handles[3]).y, canvas_->quad->quad.corners[3].y);
+}
+
+// A handle shows its label while the pointer is over it; the label goes when the pointer
+// leaves the canvas, also where a drag of the handle ends outside it.
+TEST_F(Canvas, AHandlesLabelGoesWhenThePointerLeavesTheCanvas) {
+  HandOver();
+  CanvasShape* left_top = canvas_->quad->quad.handles[0];
+  const POINT at = PixelOf({0, 0});
+  struct Case {
+    std::function<void()> leave;
+    const char* what;
+  };
+  const Case cases[] = {
+      {[&] { MoveMouse(host_, {232, 190}); }, "onto the host beside the canvas"},
+      {[&] { MoveMouse(host_, {-400, -400}); }, "off every window"},
+      {[&] { winplat::ui::driver::Drag(window_, at, {-6, 40}, 3); }, "dragged to the host and let go there"},
+  };
+  for (const Case& c : cases) {
+    MoveMouse(window_, at);
+    ASSERT_EQ(canvas_->hover, left_top);
+    ASSERT_EQ(left_top->handle.label_shown, 1);
+    c.leave();
+    EXPECT_EQ(canvas_->hover, nullptr) << c.what;
+    EXPECT_EQ(left_top->handle.label_shown, 0) << c.what;
+  }
 }
 
 TEST_F(Canvas, ADestroyedCanvasLetsGoOfTheMouse) {

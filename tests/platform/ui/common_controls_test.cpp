@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "platform/ui/common_controls.h"
@@ -668,6 +670,76 @@ TEST_F(TreeViews, InfoTipsAskTheParentAfterTheHoverDelay) {
   GetWindowTextA(tip, text, sizeof text);
   EXPECT_STREQ(text, "tip of param 4");
   EXPECT_TRUE(IsWindowVisible(tip));
+}
+
+// The tree's tip window, when one shows.
+HWND ShownTip() {
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    char cls[32];
+    GetClassNameA(h, cls, sizeof cls);
+    if (std::string(cls) == "tooltips_class32" && IsWindowVisible(h)) return h;
+  }
+  return nullptr;
+}
+
+// The pixels of the window drawn in the colour.
+int PixelsOf(HWND hwnd, COLORREF colour) {
+  const std::string path = "tree_pixels.png";
+  if (!winplat::ui::driver::Snapshot(hwnd, path)) return -1;
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  HBITMAP bitmap = GdiBitmapFromPng(bytes.data(), bytes.size());
+  if (!bitmap) return -1;
+  BITMAP info{};
+  GetObjectA(bitmap, sizeof info, &info);
+  HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  int count = 0;
+  for (int y = 0; y < info.bmHeight; ++y) {
+    for (int x = 0; x < info.bmWidth; ++x) count += GetPixel(dc, x, y) == colour;
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return count;
+}
+
+// The row under the pointer is hot and shows its tip; both go when the pointer leaves the
+// tree, whichever way it leaves.
+TEST_F(TreeViews, TheHotRowAndTheTipGoWhenThePointerLeaves) {
+  Build(TVS_HASBUTTONS | TVS_TRACKSELECT | TVS_INFOTIP);
+  g_host.on_notify = [](NMHDR* hdr) -> INT_PTR {
+    if (hdr->code == TVN_GETINFOTIPA) {
+      auto* nm = reinterpret_cast<NMTVGETINFOTIPA*>(hdr);
+      std::snprintf(nm->pszText, static_cast<std::size_t>(nm->cchTextMax), "a tip");
+    }
+    return 0;
+  };
+  const HWND ok = GetDlgItem(dialog_, IDOK);
+  const COLORREF hot = GetSysColor(COLOR_HOTLIGHT);
+  struct Case {
+    std::function<void()> leave;
+    const char* what;
+  };
+  const Case cases[] = {
+      {[&] { MoveMouse(ok, POINT{3, 3}); }, "onto the OK button"},
+      {[&] { MoveMouse(GetDesktopWindow(), POINT{-400, -400}); }, "off every window"},
+      {[&] {
+         SetCapture(dialog_);
+         MoveMouse(tree_, On(b_));
+         ReleaseCapture();
+       },
+       "over the tree while the dialog holds the mouse, as in a drag"},
+  };
+  for (const Case& c : cases) {
+    MoveMouse(tree_, On(a2_));
+    AdvanceClock(GetDoubleClickTime());
+    ASSERT_GT(PixelsOf(tree_, hot), 0) << "the row under the pointer is hot";
+    ASSERT_NE(ShownTip(), nullptr);
+    c.leave();
+    EXPECT_EQ(PixelsOf(tree_, hot), 0) << c.what;
+    EXPECT_EQ(ShownTip(), nullptr) << c.what;
+  }
 }
 
 TEST_F(TreeViews, DragImageIsTheItemsIconAndLabel) {
