@@ -371,6 +371,64 @@ TEST_F(CommonControls, TabSwitchNotifiesAndSetCurSelDoesNot) {
   EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 2);
 }
 
+// Tabs with icons wider together than their control: the strip scrolls by arrows at its right
+// end and follows the selection, so that every tab can be seen whole.
+TEST_F(CommonControls, TabsThatDoNotFitScrollTheStrip) {
+  HWND tab = Make(WC_TABCONTROLA, 0, 184, 30);
+  HIMAGELIST icons = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 0);
+  for (COLORREF c : {RGB(192, 0, 0), RGB(0, 0, 192), RGB(0, 128, 0)}) {
+    HICON icon = SquareIcon(c, 2, true);
+    ImageList_AddIcon(icons, icon);
+    DestroyIcon(icon);
+  }
+  SendMessageA(tab, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(icons));
+  const char* names[] = {"Start position", "End position", "Start and Ende"};
+  for (int i = 0; i < 3; ++i) {
+    TCITEMA item{TCIF_TEXT | TCIF_IMAGE, 0, 0, const_cast<LPSTR>(names[i]), 0, i, 0};
+    SendMessageA(tab, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  }
+  RECT client;
+  GetClientRect(tab, &client);
+  const auto hit = [&](int x, int y) {
+    TCHITTESTINFO info{{x, y}, 0};
+    return static_cast<int>(SendMessageA(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
+  };
+  // Whole in the control, and picked by a click at either end.
+  const auto whole = [&](int i) {
+    RECT r;
+    SendMessageA(tab, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    const int y = (r.top + r.bottom) / 2;
+    return r.left >= 0 && r.right <= client.right && hit(r.left + 3, y) == i && hit(r.right - 3, y) == i;
+  };
+  Pump();
+  EXPECT_TRUE(whole(0) && whole(1));
+  EXPECT_FALSE(whole(2)) << "the three tabs do not fit";
+  const std::string actual = "tab_strip.png";
+  ASSERT_TRUE(winplat::ui::driver::Snapshot(tab, actual));
+  ExpectSamePicture(actual, std::string(std::getenv("ORV_SOURCE_DIR")) + "/tests/platform/ui/golden/tab_strip.png");
+
+  RECT first;
+  SendMessageA(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+  g_host.log.clear();
+  Click(tab, POINT{client.right - 3, (first.top + first.bottom) / 2});
+  EXPECT_TRUE(g_host.log.empty()) << "the strip's end scrolls, it picks no tab";
+  EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_TRUE(whole(2)) << "scrolled on by a tab";
+
+  struct Step {
+    int vk;
+    int selected;
+  };
+  for (const Step& step : {Step{VK_RIGHT, 1}, Step{VK_RIGHT, 2}, Step{VK_RIGHT, 2}, Step{VK_LEFT, 1}, Step{VK_LEFT, 0}}) {
+    SetFocus(tab);
+    PressKey(step.vk);
+    EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), step.selected);
+    EXPECT_TRUE(whole(step.selected)) << "the selected tab " << step.selected << " shows whole";
+  }
+  DestroyWindow(dialog_);
+  ImageList_Destroy(icons);
+}
+
 TEST_F(CommonControls, TabAdjustRectRoundTrips) {
   HWND tab = Make(WC_TABCONTROLA, 0, 200, 100);
   TCITEMA item{TCIF_TEXT, 0, 0, const_cast<LPSTR>("Page"), 0, -1, 0};
