@@ -222,8 +222,8 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* event) {
   // A window the pointer is not over (or that another window's capture keeps the mouse from)
   // hears at once that it was left.
   const HWND capture = GetCapture();
-  const bool over = capture ? capture == event->hwndTrack
-                            : WindowFromPoint(winplat::ui::CursorPosition()) == event->hwndTrack;
+  const bool over =
+      capture ? capture == event->hwndTrack : WindowFromPoint(winplat::ui::CursorPosition()) == event->hwndTrack;
   winplat::ui::NoteMouseOver(over ? event->hwndTrack : nullptr);
   if (over) {
     in.leave_tracked = event->hwndTrack;

@@ -33,7 +33,7 @@ struct TabControl : winplat::ui::ControlBase {
   std::vector<Tab> tabs;
   int sel = -1;
   int focus = -1;
-  int first = 0;  // the first tab shown while the row scrolls
+  int first = 0;               // the first tab shown while the row scrolls
   bool arrow_pressed = false;  // the press was on the arrows, not on a tab
   HIMAGELIST images = nullptr;
 };
@@ -80,9 +80,7 @@ bool Scrolls(HWND hwnd, const TabControl& t) {
 }
 
 // Where the tabs may show: left of the arrows while the row scrolls.
-int Room(HWND hwnd, const TabControl& t) {
-  return ClientWidth(hwnd) - (Scrolls(hwnd, t) ? 2 * ArrowWidth() : 0);
-}
+int Room(HWND hwnd, const TabControl& t) { return ClientWidth(hwnd) - (Scrolls(hwnd, t) ? 2 * ArrowWidth() : 0); }
 
 int First(HWND hwnd, const TabControl& t) {
   return Scrolls(hwnd, t) ? std::clamp(t.first, 0, static_cast<int>(t.tabs.size()) - 1) : 0;

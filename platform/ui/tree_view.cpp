@@ -1135,9 +1135,7 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       TrackHover(hwnd, *t, p);
       return 0;
     }
-    case WM_MOUSELEAVE:
-      MouseLeft(hwnd, *t);
-      return 0;
+    case WM_MOUSELEAVE: MouseLeft(hwnd, *t); return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP: {
       const bool right = message == WM_RBUTTONUP;

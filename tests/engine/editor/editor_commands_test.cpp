@@ -524,16 +524,6 @@ TEST_F(EditorCommands, ContextMenusByNodeAndTheirStates) {
   EXPECT_EQ(FxSettingsMixer(Find("a1")->settings)->level, 100);
 }
 
-// The tree's tip window, when one shows.
-HWND ShownTip() {
-  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
-    char cls[32];
-    GetClassNameA(h, cls, sizeof cls);
-    if (std::string(cls) == "tooltips_class32" && IsWindowVisible(h)) return h;
-  }
-  return nullptr;
-}
-
 // A right click opens the row's menu before the row's tip is due; the tip does not come over
 // the menu while it stays open.
 TEST_F(EditorCommands, TheTreesTipKeepsOffItsContextMenu) {

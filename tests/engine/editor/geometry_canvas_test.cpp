@@ -3,7 +3,6 @@
 // the edges, and a pinned picture of a layer's shapes.
 #include "engine/editor/geometry_canvas.h"
 
-#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -305,20 +304,27 @@ TEST_F(Canvas, AHandlesLabelGoesWhenThePointerLeavesTheCanvas) {
   HandOver();
   CanvasShape* left_top = canvas_->quad->quad.handles[0];
   const POINT at = PixelOf({0, 0});
+  // Where the pointer goes, in the canvas's client coordinates, and whether it drags the
+  // handle there.
   struct Case {
-    std::function<void()> leave;
+    POINT to;
+    bool drag;
     const char* what;
   };
   const Case cases[] = {
-      {[&] { MoveMouse(host_, {232, 190}); }, "onto the host beside the canvas"},
-      {[&] { MoveMouse(host_, {-400, -400}); }, "off every window"},
-      {[&] { winplat::ui::driver::Drag(window_, at, {-6, 40}, 3); }, "dragged to the host and let go there"},
+      {{222, 180}, false, "onto the host beside the canvas"},
+      {{-410, -410}, false, "off every window"},
+      {{-6, 40}, true, "dragged to the host and let go there"},
   };
   for (const Case& c : cases) {
     MoveMouse(window_, at);
     ASSERT_EQ(canvas_->hover, left_top);
     ASSERT_EQ(left_top->handle.label_shown, 1);
-    c.leave();
+    if (c.drag) {
+      winplat::ui::driver::Drag(window_, at, c.to, 3);
+    } else {
+      MoveMouse(window_, c.to);
+    }
     EXPECT_EQ(canvas_->hover, nullptr) << c.what;
     EXPECT_EQ(left_top->handle.label_shown, 0) << c.what;
   }

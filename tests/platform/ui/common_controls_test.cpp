@@ -166,8 +166,15 @@ HTREEITEM FirstVisible(HWND tree) {
 }
 
 // The pointer away from every window: the wheel turns at the focus.
-void PointerAway() {
-  winplat::ui::driver::MoveMouse(GetDesktopWindow(), POINT{-400, -400});
+void PointerAway() { winplat::ui::driver::MoveMouse(GetDesktopWindow(), POINT{-400, -400}); }
+
+// The class "WheelScrolling" of this program, for windows of ScrollingProc.
+void RegisterScrolling() {
+  WNDCLASSA cls{};
+  cls.lpfnWndProc = ScrollingProc;
+  cls.lpszClassName = "WheelScrolling";
+  cls.hInstance = winplat::ModuleOfAddress(reinterpret_cast<const void*>(&ScrollingProc));
+  RegisterClassA(&cls);
 }
 
 TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
@@ -221,11 +228,7 @@ TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
 
   // A window of any class with a vertical scroll bar hears a notch as three line scrolls; one
   // without passes the wheel to its parent.
-  WNDCLASSA cls{};
-  cls.lpfnWndProc = ScrollingProc;
-  cls.lpszClassName = "WheelScrolling";
-  cls.hInstance = Self();
-  RegisterClassA(&cls);
+  RegisterScrolling();
   HWND button = Make(WC_BUTTONA, BS_PUSHBUTTON, 40, 14);
   HWND scrolling = CreateWindowExA(0, "WheelScrolling", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 50, 50, dialog_,
                                    nullptr, Self(), nullptr);
@@ -247,11 +250,7 @@ TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
 TEST_F(CommonControls, TheWheelScrollsWhatIsUnderThePointerElseTheFocus) {
   using winplat::ui::driver::MoveMouse;
   using winplat::ui::driver::Wheel;
-  WNDCLASSA cls{};
-  cls.lpfnWndProc = ScrollingProc;
-  cls.lpszClassName = "WheelScrolling";
-  cls.hInstance = Self();
-  RegisterClassA(&cls);
+  RegisterScrolling();
   HWND tree = Make(WC_TREEVIEWA, WS_BORDER, 100, 40);
   const std::vector<HTREEITEM> rows = FillRows(tree, 40);
   const HWND ok = GetDlgItem(dialog_, IDOK);
@@ -259,8 +258,8 @@ TEST_F(CommonControls, TheWheelScrollsWhatIsUnderThePointerElseTheFocus) {
   // A scrolling pane right of the tree, holding a static without a bar of its own; below it a
   // disabled one.
   const auto pane = [&](int y, DWORD extra) {
-    return CreateWindowExA(0, "WheelScrolling", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | extra, 200, y, 60, 50,
-                           dialog_, nullptr, Self(), nullptr);
+    return CreateWindowExA(0, "WheelScrolling", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | extra, 200, y, 60, 50, dialog_,
+                           nullptr, Self(), nullptr);
   };
   const HWND scrolling = pane(0, 0);
   const HWND inner = CreateWindowExA(0, WC_STATICA, "inner", WS_CHILD | WS_VISIBLE, 2, 2, 30, 20, scrolling, nullptr,
@@ -419,7 +418,8 @@ TEST_F(CommonControls, TabsThatDoNotFitScrollTheStrip) {
     int vk;
     int selected;
   };
-  for (const Step& step : {Step{VK_RIGHT, 1}, Step{VK_RIGHT, 2}, Step{VK_RIGHT, 2}, Step{VK_LEFT, 1}, Step{VK_LEFT, 0}}) {
+  for (const Step& step :
+       {Step{VK_RIGHT, 1}, Step{VK_RIGHT, 2}, Step{VK_RIGHT, 2}, Step{VK_LEFT, 1}, Step{VK_LEFT, 0}}) {
     SetFocus(tab);
     PressKey(step.vk);
     EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), step.selected);
@@ -730,16 +730,6 @@ TEST_F(TreeViews, InfoTipsAskTheParentAfterTheHoverDelay) {
   EXPECT_TRUE(IsWindowVisible(tip));
 }
 
-// The tree's tip window, when one shows.
-HWND ShownTip() {
-  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
-    char cls[32];
-    GetClassNameA(h, cls, sizeof cls);
-    if (std::string(cls) == "tooltips_class32" && IsWindowVisible(h)) return h;
-  }
-  return nullptr;
-}
-
 // The pixels of the window drawn in the colour.
 int PixelsOf(HWND hwnd, COLORREF colour) {
   const std::string path = "tree_pixels.png";
@@ -780,8 +770,14 @@ TEST_F(TreeViews, TheHotRowAndTheTipGoWhenThePointerLeaves) {
     const char* what;
   };
   const Case cases[] = {
-      {[&] { MoveMouse(ok, POINT{3, 3}); }, "onto the OK button"},
-      {[&] { MoveMouse(GetDesktopWindow(), POINT{-400, -400}); }, "off every window"},
+      {[&] {
+         MoveMouse(ok, POINT{3, 3});
+       },
+       "onto the OK button"},
+      {[&] {
+         MoveMouse(GetDesktopWindow(), POINT{-400, -400});
+       },
+       "off every window"},
       {[&] {
          SetCapture(dialog_);
          MoveMouse(tree_, On(b_));

@@ -37,7 +37,8 @@ class ProbeOnXvfb : public ::testing::Test {
     // X11 and SDL keep some of their allocations until the process ends; the probe's leak check
     // would blame them.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    env_ = Environment({"DISPLAY=" + server_.display(), std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+    env_ = Environment(
+        {"DISPLAY=" + server_.display(), std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     fcntl(out[0], F_SETFD, FD_CLOEXEC);

@@ -182,10 +182,10 @@ TEST_F(Snapshots, DisabledIconButtonsAreGreyedAsTheirText) {
       {BS_PUSHBUTTON | WS_VISIBLE, 0, 44, 4, 36, 14, 203, WC_BUTTONA, "Datei"},
       {BS_PUSHBUTTON | WS_VISIBLE | WS_DISABLED, 0, 84, 4, 36, 14, 204, WC_BUTTONA, "Datei"},
   };
-  static const DLGTEMPLATE dialog{DS_SETFONT | WS_POPUP | WS_VISIBLE, 0, std::size(items), 20, 20, 124, 22, nullptr, "",
-                                  8, "MS Sans Serif", items};
-  HWND dlg = CreateDialogIndirectParamA(nullptr, &dialog, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; },
-                                        0);
+  static const DLGTEMPLATE dialog{
+      DS_SETFONT | WS_POPUP | WS_VISIBLE, 0, std::size(items), 20, 20, 124, 22, nullptr, "", 8, "MS Sans Serif", items};
+  HWND dlg = CreateDialogIndirectParamA(
+      nullptr, &dialog, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
   ASSERT_NE(dlg, nullptr);
   const COLORREF green = RGB(0, 160, 0);
   HICON icon = SquareIcon(green, 2, true);
