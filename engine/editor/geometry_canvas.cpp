@@ -356,12 +356,20 @@ LRESULT WinPosWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       c->mouse_pixel = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
       c->mouse = WinPosPointOfPixel(c, c->mouse_pixel.x, c->mouse_pixel.y);
       const int flags = WalkHandlers(c, message, wparam, lparam);
+      // Outside a drag the hover shape lasts while the pointer is over the canvas.
+      if (!c->dragging) {
+        TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, hwnd, 0};
+        TrackMouseEvent(&leave);
+      }
       if (message == WM_MOUSEMOVE) {
         SetCanvasCursor(c);
         return 0;
       }
       return flags ? 1 : DefWindowProcA(hwnd, message, wparam, lparam);
     }
+    case WM_MOUSELEAVE:
+      if (!c->dragging) SetHover(c, nullptr);
+      return 0;
     case WM_DESTROY:
       InstanceFree(hwnd, c);
       return 0;

@@ -99,8 +99,13 @@ void PaintPush(HDC dc, HWND hwnd, const Button& b, RECT r) {
       DeleteObject(info.hbmColor);
       DeleteObject(info.hbmMask);
     }
-    DrawIconEx(dc, content.left + (content.right - content.left - w) / 2,
-               content.top + (content.bottom - content.top - h) / 2, b.icon, w, h, 0, nullptr, DI_NORMAL);
+    const int x = content.left + (content.right - content.left - w) / 2;
+    const int y = content.top + (content.bottom - content.top - h) / 2;
+    if (IsWindowEnabled(hwnd)) {
+      DrawIconEx(dc, x, y, b.icon, w, h, 0, nullptr, DI_NORMAL);
+    } else {
+      winplat::ui::DrawDisabledIcon(dc, x, y, b.icon, w, h);
+    }
   } else {
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     DrawLabel(dc, hwnd, Text(hwnd), content, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

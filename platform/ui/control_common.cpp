@@ -63,4 +63,30 @@ void DrawDisabledText(HDC dc, const std::string& text, RECT r, UINT format) {
   SetBkMode(dc, mode);
 }
 
+void DrawDisabledIcon(HDC dc, int x, int y, HICON icon, int width, int height) {
+  // The icon's shape: black where it covers, white elsewhere.
+  HDC shape_dc = CreateCompatibleDC(nullptr);
+  HBITMAP shape = CreateCompatibleBitmap(nullptr, width, height);
+  const HGDIOBJ old = SelectObject(shape_dc, shape);
+  const RECT all{0, 0, width, height};
+  FillRect(shape_dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  DrawIconEx(shape_dc, 0, 0, icon, width, height, 0, nullptr, DI_MASK);
+  const struct {
+    int offset;
+    COLORREF colour;
+  } passes[] = {{1, GetSysColor(COLOR_3DHILIGHT)}, {0, GetSysColor(COLOR_GRAYTEXT)}};
+  for (const auto& pass : passes) {
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        if (GetPixel(shape_dc, column, row) == RGB(0, 0, 0)) {
+          SetPixel(dc, x + column + pass.offset, y + row + pass.offset, pass.colour);
+        }
+      }
+    }
+  }
+  SelectObject(shape_dc, old);
+  DeleteObject(shape);
+  DeleteDC(shape_dc);
+}
+
 }  // namespace winplat::ui

@@ -39,6 +39,9 @@ int LineHeight(HFONT font);
 
 // Text drawn grayed the classic way, for disabled controls: light, then shadow, offset.
 void DrawDisabledText(HDC dc, const std::string& text, RECT r, UINT format);
+// An icon drawn grayed the same way: its shape in the light colour, offset, then in the gray
+// of disabled text.
+void DrawDisabledIcon(HDC dc, int x, int y, HICON icon, int width, int height);
 
 // What every control of the layer does with the messages it leaves: it draws itself whole in
 // WM_PAINT (so erasing first would only flicker), repaints when it is enabled or disabled, and

@@ -287,11 +287,20 @@ void Handle(const SDL_Event& e) {
   }
 }
 
+bool IsButton(const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP; }
+
+// A button event ends the batch: the window manager routes input as it comes, so the window
+// that the press reaches must have taken it (a capture, a tracking loop) before the release
+// is routed. A quick click brings both at once.
 void Wait(int milliseconds) {
   SDL_Event e;
   if (!SDL_WaitEventTimeout(&e, milliseconds)) return;
   Handle(e);
-  while (SDL_PollEvent(&e)) Handle(e);
+  if (IsButton(e)) return;
+  while (SDL_PollEvent(&e)) {
+    Handle(e);
+    if (IsButton(e)) return;
+  }
 }
 
 void SetCursor(int cursor) {

@@ -199,6 +199,40 @@ HWND GetCapture() {
   return IsWindow(c) ? c : nullptr;
 }
 
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* event) {
+  if (!event || event->cbSize != sizeof(TRACKMOUSEEVENT) ||
+      (event->dwFlags & ~(TME_LEAVE | TME_QUERY | TME_CANCEL)) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  winplat::ui::InputState& in = Input();
+  if (event->dwFlags & TME_QUERY) {
+    const bool tracked = IsWindow(in.leave_tracked) != FALSE;
+    event->dwFlags = tracked ? TME_LEAVE : 0;
+    event->hwndTrack = tracked ? in.leave_tracked : nullptr;
+    event->dwHoverTime = 0;
+    return TRUE;
+  }
+  if (!winplat::ui::Find(event->hwndTrack)) return FALSE;
+  if (!(event->dwFlags & TME_LEAVE)) return TRUE;
+  if (event->dwFlags & TME_CANCEL) {
+    if (in.leave_tracked == event->hwndTrack) in.leave_tracked = nullptr;
+    return TRUE;
+  }
+  // A window the pointer is not over (or that another window's capture keeps the mouse from)
+  // hears at once that it was left.
+  const HWND capture = GetCapture();
+  const bool over =
+      capture ? capture == event->hwndTrack : WindowFromPoint(winplat::ui::CursorPosition()) == event->hwndTrack;
+  winplat::ui::NoteMouseOver(over ? event->hwndTrack : nullptr);
+  if (over) {
+    in.leave_tracked = event->hwndTrack;
+  } else {
+    winplat::ui::PostInput(event->hwndTrack, WM_MOUSELEAVE, 0, 0);
+  }
+  return TRUE;
+}
+
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   const auto id = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
   if (instance || reinterpret_cast<std::uintptr_t>(name) >= 0x10000 || !KnownCursor(id)) {

@@ -9,6 +9,21 @@ HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
 
+// Leave tracking: WM_MOUSELEAVE is posted once to the window when the pointer leaves its
+// client area (onto another window or part, off every window, or when another window holds
+// the capture), at once when the pointer is not there when asked. One window is tracked at a
+// time. Only TME_LEAVE, with TME_CANCEL or TME_QUERY, is known; anything else is refused.
+struct TRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+};
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_QUERY = 0x40000000;
+constexpr DWORD TME_CANCEL = 0x80000000;
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* event);
+
 // The system's cursors (LoadCursorA with a null module).
 inline LPCSTR MakeCursorName(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id)); }
 inline const LPCSTR IDC_ARROW = MakeCursorName(32512);

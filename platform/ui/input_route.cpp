@@ -1,7 +1,7 @@
 // Input from the user (the test driver and the real display) routed to windows as the
 // platform routes it: the capture window or the window under the pointer gets mouse
-// messages (hit tests, activation, cursor and double clicks included); the focus gets keys
-// and the wheel.
+// messages (hit tests, activation, cursor and double clicks included); the focus gets keys;
+// the wheel goes to what can scroll under the pointer, else to the focus.
 #include <cstdlib>
 
 #include "platform/ui/input.h"
@@ -42,10 +42,24 @@ void RefusedPress(HWND target) {
   }
 }
 
-// Keys and the wheel go to the focus, else to the active window.
+// Keys go to the focus, else to the active window.
 HWND KeyTarget() {
   const HWND focus = GetFocus();
   return focus ? focus : GetActiveWindow();
+}
+
+// The wheel turns what lies under the pointer when it, or a window it lies in, can scroll (its
+// vertical bar shows), so that a pane scrolls without taking the focus; else it turns at the
+// focus, as keys do. A window the user cannot reach is passed over.
+HWND WheelTarget(POINT screen) {
+  for (HWND h = WindowFromPoint(screen); h;) {
+    WindowPtr w = Peek(h);
+    if (!w || !winplat::ui::EnabledChain(*w)) break;
+    if (w->style & WS_VSCROLL) return h;
+    if (!w->child()) break;
+    h = w->parent;
+  }
+  return KeyTarget();
 }
 
 }  // namespace
@@ -53,6 +67,14 @@ HWND KeyTarget() {
 namespace winplat::ui {
 
 void ForgetLastClick() { g_last_click = LastClick{}; }
+
+void NoteMouseOver(HWND hwnd) {
+  InputState& in = Input();
+  if (!in.leave_tracked || in.leave_tracked == hwnd) return;
+  const HWND left = in.leave_tracked;
+  in.leave_tracked = nullptr;
+  if (IsWindow(left)) PostInput(left, WM_MOUSELEAVE, 0, 0);
+}
 
 void InjectMouse(UINT message, POINT screen, WPARAM keys) {
   NoteCursor(screen);
@@ -62,13 +84,20 @@ void InjectMouse(UINT message, POINT screen, WPARAM keys) {
   if (!target) {
     target = WindowFromPoint(screen);
     WindowPtr w = Peek(target);
-    if (!w) return;
+    if (!w) {
+      NoteMouseOver(nullptr);
+      return;
+    }
     if (!EnabledChain(*w)) {
+      NoteMouseOver(nullptr);
       if (IsButtonDown(message)) RefusedPress(target);
       return;
     }
     hit = Send(target, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
-    if (hit == HTNOWHERE || hit == HTERROR) return;
+    if (hit == HTNOWHERE || hit == HTERROR) {
+      NoteMouseOver(nullptr);
+      return;
+    }
     if (IsButtonDown(message)) {
       const HWND top = TopLevelOf(target);
       if (top != GetActiveWindow()) {
@@ -81,6 +110,7 @@ void InjectMouse(UINT message, POINT screen, WPARAM keys) {
     Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(message)));
   }
   if (!IsWindow(target)) return;
+  NoteMouseOver(hit == HTCLIENT ? target : nullptr);
   if (hit != HTCLIENT) {
     PostInput(target, NonClient(message), static_cast<WPARAM>(hit),
               MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
@@ -109,7 +139,7 @@ void InjectMouse(UINT message, POINT screen, WPARAM keys) {
 
 void InjectWheel(int delta, POINT screen, WPARAM keys) {
   NoteCursor(screen);
-  if (HWND target = KeyTarget()) {
+  if (HWND target = WheelTarget(screen)) {
     PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(delta)),
               MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
   }

@@ -351,6 +351,9 @@ void Key(Tracker& t, int vk) {
       break;
     }
     case VK_RIGHT:
+      // Right opens a submenu; on an ordinary item it runs nothing.
+      if (m && l.hot >= 0 && (m->items[static_cast<std::size_t>(l.hot)].flags & MF_POPUP)) Choose(t, deepest, l.hot);
+      break;
     case VK_RETURN:
       if (l.hot >= 0) Choose(t, deepest, l.hot);
       break;

@@ -1,5 +1,7 @@
 // Tab controls: one row of tabs with text and an image of an image list, the current tab,
-// the display area below them (TCM_ADJUSTRECT), and the selection notifications.
+// the display area below them (TCM_ADJUSTRECT), and the selection notifications. A row wider
+// than the control scrolls: two arrows at its right end move it by a tab, and it follows the
+// selection.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/system_metrics.h"
 
 namespace {
 
@@ -30,6 +33,8 @@ struct TabControl : winplat::ui::ControlBase {
   std::vector<Tab> tabs;
   int sel = -1;
   int focus = -1;
+  int first = 0;               // the first tab shown while the row scrolls
+  bool arrow_pressed = false;  // the press was on the arrows, not on a tab
   HIMAGELIST images = nullptr;
 };
 
@@ -46,21 +51,70 @@ int TabHeight(const TabControl& t) {
 
 int BodyTop(const TabControl& t) { return t.tabs.empty() ? 0 : kRowTop + TabHeight(t); }
 
-RECT ItemRect(const TabControl& t, int index) {
-  int x = 2;
-  int width = 0;
-  for (int i = 0; i <= index; ++i) {
-    const Tab& tab = t.tabs[static_cast<std::size_t>(i)];
-    x += width;
-    width = 2 * kPadding + winplat::ui::TextSize(winplat::ui::FontOf(t), tab.text).cx;
-    if (t.images && tab.image >= 0) width += ImageSize(t) + kImageGap;
-  }
-  return RECT{x, kRowTop, x + width, kRowTop + TabHeight(t)};
+int TabWidth(const TabControl& t, int index) {
+  const Tab& tab = t.tabs[static_cast<std::size_t>(index)];
+  int width = 2 * kPadding + winplat::ui::TextSize(winplat::ui::FontOf(t), tab.text).cx;
+  if (t.images && tab.image >= 0) width += ImageSize(t) + kImageGap;
+  return width;
 }
 
-int HitTab(const TabControl& t, POINT p) {
-  for (int i = 0; i < static_cast<int>(t.tabs.size()); ++i) {
-    RECT r = ItemRect(t, i);
+// From the row's start to the end of the tab, with the row unscrolled.
+int RowEnd(const TabControl& t, int index) {
+  int x = 2;
+  for (int i = 0; i <= index; ++i) x += TabWidth(t, i);
+  return x;
+}
+
+int ArrowWidth() { return GetSystemMetrics(SM_CXHSCROLL); }
+
+int ClientWidth(HWND hwnd) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  return client.right;
+}
+
+// The row scrolls when its tabs (the selected one standing out by 2 at each side) are wider
+// than the control.
+bool Scrolls(HWND hwnd, const TabControl& t) {
+  return !t.tabs.empty() && RowEnd(t, static_cast<int>(t.tabs.size()) - 1) + 2 > ClientWidth(hwnd);
+}
+
+// Where the tabs may show: left of the arrows while the row scrolls.
+int Room(HWND hwnd, const TabControl& t) { return ClientWidth(hwnd) - (Scrolls(hwnd, t) ? 2 * ArrowWidth() : 0); }
+
+int First(HWND hwnd, const TabControl& t) {
+  return Scrolls(hwnd, t) ? std::clamp(t.first, 0, static_cast<int>(t.tabs.size()) - 1) : 0;
+}
+
+RECT ItemRect(HWND hwnd, const TabControl& t, int index) {
+  const int first = First(hwnd, t);
+  const int shift = first > 0 ? RowEnd(t, first - 1) - 2 : 0;
+  const int right = RowEnd(t, index) - shift;
+  return RECT{right - TabWidth(t, index), kRowTop, right, kRowTop + TabHeight(t)};
+}
+
+// The two arrows: left and right, at the right end of the row.
+RECT ArrowRect(HWND hwnd, const TabControl& t, int which) {
+  const int left = Room(hwnd, t) + which * ArrowWidth();
+  return RECT{left, kRowTop, left + ArrowWidth(), BodyTop(t)};
+}
+
+// Whether the row can move on to show later tabs.
+bool MoreOnTheRight(HWND hwnd, const TabControl& t) {
+  return ItemRect(hwnd, t, static_cast<int>(t.tabs.size()) - 1).right > Room(hwnd, t);
+}
+
+// The row scrolls so that the tab shows whole, as far as the room allows.
+void ShowTab(HWND hwnd, TabControl& t, int index) {
+  if (index < 0 || !Scrolls(hwnd, t)) return;
+  t.first = std::min(First(hwnd, t), index);
+  while (t.first < index && ItemRect(hwnd, t, index).right > Room(hwnd, t)) ++t.first;
+}
+
+int HitTab(HWND hwnd, const TabControl& t, POINT p) {
+  if (p.x >= Room(hwnd, t)) return -1;
+  for (int i = First(hwnd, t); i < static_cast<int>(t.tabs.size()); ++i) {
+    RECT r = ItemRect(hwnd, t, i);
     if (i == t.sel) InflateRect(&r, 2, 2);
     if (PtInRect(&r, p)) return i;
   }
@@ -76,13 +130,14 @@ void Choose(HWND hwnd, TabControl& t, int index) {
   if (winplat::ui::Notify(hwnd, TCN_SELCHANGING, &hdr)) return;
   t.sel = index;
   t.focus = index;
+  ShowTab(hwnd, t, index);
   Redraw(hwnd);
   winplat::ui::Notify(hwnd, TCN_SELCHANGE, &hdr);
 }
 
-void DrawTab(HDC dc, const TabControl& t, int index, bool focused) {
+void DrawTab(HWND hwnd, HDC dc, const TabControl& t, int index, bool focused) {
   const Tab& tab = t.tabs[static_cast<std::size_t>(index)];
-  RECT r = ItemRect(t, index);
+  RECT r = ItemRect(hwnd, t, index);
   const bool selected = index == t.sel;
   if (selected) {
     r.left -= 2;
@@ -126,10 +181,22 @@ void Paint(HWND hwnd, TabControl& t, HDC dc) {
   FillRect(dc, &body, GetSysColorBrush(COLOR_3DFACE));
   DrawEdge(dc, &body, EDGE_RAISED, BF_RECT);
   const bool focused = GetFocus() == hwnd;
-  for (int i = 0; i < static_cast<int>(t.tabs.size()); ++i) {
-    if (i != t.sel) DrawTab(dc, t, i, focused);
+  if (Scrolls(hwnd, t)) {
+    // The arrows, and no tab over them.
+    RECT left = ArrowRect(hwnd, t, 0);
+    RECT right = ArrowRect(hwnd, t, 1);
+    // Square arrows, in the middle of the row's height.
+    const int side = std::min<int>(ArrowWidth(), left.bottom - left.top);
+    left.top = right.top = left.top + (left.bottom - left.top - side) / 2;
+    left.bottom = right.bottom = left.top + side;
+    DrawFrameControl(dc, &left, DFC_SCROLL, DFCS_SCROLLLEFT | (First(hwnd, t) > 0 ? 0 : DFCS_INACTIVE));
+    DrawFrameControl(dc, &right, DFC_SCROLL, DFCS_SCROLLRIGHT | (MoreOnTheRight(hwnd, t) ? 0 : DFCS_INACTIVE));
+    ExcludeClipRect(dc, Room(hwnd, t), 0, client.right, BodyTop(t));
   }
-  if (t.sel >= 0) DrawTab(dc, t, t.sel, focused);
+  for (int i = First(hwnd, t); i < static_cast<int>(t.tabs.size()); ++i) {
+    if (i != t.sel) DrawTab(hwnd, dc, t, i, focused);
+  }
+  if (t.sel >= First(hwnd, t)) DrawTab(hwnd, dc, t, t.sel, focused);
   SelectObject(dc, old);
 }
 
@@ -206,7 +273,7 @@ LRESULT TabProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     case TCM_GETITEMRECT:
       if (!valid(wparam) || !lparam) return FALSE;
-      *reinterpret_cast<RECT*>(lparam) = ItemRect(*t, static_cast<int>(wparam));
+      *reinterpret_cast<RECT*>(lparam) = ItemRect(hwnd, *t, static_cast<int>(wparam));
       return TRUE;
     case TCM_GETCURSEL:
       return t->sel;
@@ -215,6 +282,7 @@ LRESULT TabProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (!valid(wparam)) return -1;
       t->sel = static_cast<int>(wparam);
       t->focus = t->sel;
+      ShowTab(hwnd, *t, t->sel);
       Redraw(hwnd);
       return old;
     }
@@ -225,7 +293,7 @@ LRESULT TabProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case TCM_HITTEST: {
       auto* info = reinterpret_cast<TCHITTESTINFO*>(lparam);
-      const int i = HitTab(*t, info->pt);
+      const int i = HitTab(hwnd, *t, info->pt);
       info->flags = i < 0 ? TCHT_NOWHERE : TCHT_ONITEM;
       return i;
     }
@@ -248,12 +316,29 @@ LRESULT TabProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: {
-      const int i = HitTab(*t, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+      const POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+      if (Scrolls(hwnd, *t) && p.x >= Room(hwnd, *t) && p.y < BodyTop(*t)) {
+        const RECT left = ArrowRect(hwnd, *t, 0);
+        if (PtInRect(&left, p)) {
+          t->first = std::max(First(hwnd, *t) - 1, 0);
+        } else if (MoreOnTheRight(hwnd, *t)) {
+          t->first = First(hwnd, *t) + 1;
+        }
+        t->arrow_pressed = true;
+        Redraw(hwnd);
+        return 0;
+      }
+      t->arrow_pressed = false;
+      const int i = HitTab(hwnd, *t, p);
       if (i >= 0 && !(GetWindowLongA(hwnd, GWL_STYLE) & TCS_FOCUSNEVER)) SetFocus(hwnd);
       Choose(hwnd, *t, i);
       return 0;
     }
     case WM_LBUTTONUP: {
+      if (t->arrow_pressed) {
+        t->arrow_pressed = false;
+        return 0;
+      }
       NMHDR hdr{};
       winplat::ui::Notify(hwnd, NM_CLICK, &hdr);
       return 0;

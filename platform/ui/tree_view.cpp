@@ -610,6 +610,10 @@ void ShowTip(HWND hwnd, Tree& t) {
   KillTimer(hwnd, kTipTimer);
   Item* item = t.tip_item;
   if (!item) return;
+  // Only while the pointer rests on the tree: a menu or a drag that took the mouse meanwhile
+  // keeps the tip from showing over it.
+  const HWND capture = GetCapture();
+  if ((capture && capture != hwnd) || WindowFromPoint(winplat::ui::CursorPosition()) != hwnd) return;
   std::string text = TextOf(hwnd, t, item);
   if (t.unicode) {
     std::u16string wide = WideOf(text);
@@ -836,10 +840,24 @@ void TrackHover(HWND hwnd, Tree& t, POINT p) {
     t.hot = over;
     Redraw(hwnd);
   }
+  // The hot row and the tip last while the pointer is over the tree.
+  if (over) {
+    TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, hwnd, 0};
+    TrackMouseEvent(&leave);
+  }
   if (!(Style(hwnd) & TVS_INFOTIP) || over == t.tip_item) return;
   HideTip(hwnd, t);
   t.tip_item = over;
   if (over) SetTimer(hwnd, kTipTimer, GetDoubleClickTime(), nullptr);
+}
+
+void MouseLeft(HWND hwnd, Tree& t) {
+  if (t.hot) {
+    t.hot = nullptr;
+    Redraw(hwnd);
+  }
+  HideTip(hwnd, t);
+  t.tip_item = nullptr;
 }
 
 LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -1117,6 +1135,7 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       TrackHover(hwnd, *t, p);
       return 0;
     }
+    case WM_MOUSELEAVE: MouseLeft(hwnd, *t); return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP: {
       const bool right = message == WM_RBUTTONUP;

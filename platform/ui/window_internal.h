@@ -176,17 +176,22 @@ void PostInput(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // character of VK_PACKET in ch.
 void InjectMouse(UINT message, POINT screen, WPARAM keys);
 void InjectKey(int vk, bool down, unsigned char ch = 0);
-// The wheel turned by delta with the pointer at a screen point: WM_MOUSEWHEEL goes to the focus,
-// else the active window, as keys do.
+// The wheel turned by delta with the pointer at a screen point: WM_MOUSEWHEEL goes to the
+// window under the pointer, or the nearest window it lies in, that shows a vertical scroll bar;
+// where none does, to the focus, else the active window, as keys do.
 void InjectWheel(int delta, POINT screen, WPARAM keys);
 // The next press starts afresh instead of making a double click.
 void ForgetLastClick();
+// The pointer is over the client area of hwnd (null: of no window): a tracked window it left
+// hears WM_MOUSELEAVE.
+void NoteMouseOver(HWND hwnd);
 
 // Input state shared by the window manager (one user, one pointer, one keyboard).
 struct InputState {
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
+  HWND leave_tracked = nullptr;  // hears WM_MOUSELEAVE when the pointer leaves it
   HCURSOR cursor = nullptr;
   unsigned char keys[256]{};  // bit 7: down, bit 0: toggled
 };

@@ -327,6 +327,46 @@ TEST_F(EditorDrag, DropsMoveModelAndViewTogether) {
   ExpectSaved("Root(top,Beta(Inner(i1),b1),Alpha(a2),Empty(a1))");
 }
 
+// The pixels of the tree drawn in the hot row's colour.
+std::size_t HotPixels(HWND tree) {
+  const std::string path = "editor_tree_hot.png";
+  EXPECT_TRUE(driver::Snapshot(tree, path));
+  int width = 0, height = 0;
+  const std::vector<COLORREF> pixels = PngPixels(path, &width, &height);
+  return static_cast<std::size_t>(std::count(pixels.begin(), pixels.end(), GetSysColor(COLOR_HOTLIGHT)));
+}
+
+// The row a drag starts on is hot while the pointer rests on it; the drag takes the mouse
+// from the tree, and no row is hot while it runs nor after it ends, whether the drop moved
+// the row or was refused.
+TEST_F(EditorDrag, NoRowStaysHotDuringOrAfterADrag) {
+  Open();
+  Expand("Alpha");
+  driver::MoveMouse(dialog_, {-400, -400});
+  const std::size_t cold = HotPixels(Tree());
+  const int h = Row("Alpha").bottom - Row("Alpha").top;
+  struct Case {
+    const char* over;
+    const char* parent_after;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"Alpha", "Alpha", "refused: a1's own group"},
+      {"Empty", "Empty", "into Empty"},
+  };
+  for (const Case& c : cases) {
+    const RECT r = Row("a1");
+    driver::MoveMouse(Tree(), {r.left + 4, (r.top + r.bottom) / 2});
+    ASSERT_GT(HotPixels(Tree()), cold) << "a1 is hot under the pointer";
+    Begin("a1");
+    Over(c.over, h / 2);
+    EXPECT_EQ(HotPixels(Tree()), cold) << c.what << ", while dragging";
+    DropHere();
+    ASSERT_EQ(Find("a1")->parent, Find(c.parent_after)) << c.what;
+    EXPECT_EQ(HotPixels(Tree()), cold) << c.what << ", after the drop";
+  }
+}
+
 TEST_F(EditorDrag, ADropIntoAGroupNeverExpandedShowsTheStoresOrder) {
   Open();
   const int h = Row("Beta").bottom - Row("Beta").top;
@@ -482,6 +522,21 @@ TEST_F(EditorCommands, ContextMenusByNodeAndTheirStates) {
   });
   driver::RightClick(Tree(), {r.left + 4, (r.top + r.bottom) / 2});
   EXPECT_EQ(FxSettingsMixer(Find("a1")->settings)->level, 100);
+}
+
+// A right click opens the row's menu before the row's tip is due; the tip does not come over
+// the menu while it stays open.
+TEST_F(EditorCommands, TheTreesTipKeepsOffItsContextMenu) {
+  Open();
+  const RECT r = Row("top");
+  bool tip_over_menu = true;
+  script::Menu([&](const winplat::ui::MenuView&) -> UINT {
+    AdvanceClock(1000);  // twice the tip's delay
+    tip_over_menu = ShownTip() != nullptr;
+    return 0;
+  });
+  driver::RightClick(Tree(), {r.left + 4, (r.top + r.bottom) / 2});
+  EXPECT_FALSE(tip_over_menu);
 }
 
 TEST_F(EditorCommands, OptionsMenuStates) {

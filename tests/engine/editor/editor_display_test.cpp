@@ -1,7 +1,8 @@
 // orv-editor on the real display under Xvfb: the main dialog shows, a click that xdotool
 // makes on an effect's row selects it, the result preview animates (two screenshots of it
 // differ), and Cancel ends the program without writing the unchanged store. After a message
-// box or a popup menu the keys reach the tree again, and the wheel scrolls it.
+// box or a popup menu the keys reach the tree again, and the wheel scrolls it, or the pane
+// under the pointer.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -35,6 +36,18 @@ const char* const kMenuCrop = "80x20+112+40";
 // Off the tree and the previews, in the work steps' frame.
 constexpr int kRestX = 20;
 constexpr int kRestY = 480;
+// The Preview check box, the Video-A preview that opens the settings dialog, a point on the
+// tree below the rows the crop shows, and on the settings dialog's geometry canvas a point
+// beside the layer's quad and the part that holds the quad.
+constexpr int kPreviewBoxX = 405;
+constexpr int kPreviewBoxY = 466;
+constexpr int kVideoAX = 111;
+constexpr int kVideoAY = 373;
+constexpr int kLowTreeX = 75;
+constexpr int kLowTreeY = 250;
+constexpr int kCanvasX = 62;
+constexpr int kCanvasY = 281;
+const char* const kCanvasCrop = "180x150+50+130";
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
@@ -221,6 +234,55 @@ TEST_F(EditorOnXvfb, KeysReachTheTreeAfterABoxOrAMenuAndTheWheelScrollsIt) {
   // The wheel turned towards the user scrolls the tree, which has the focus, by rows.
   ASSERT_EQ(Xdotool({"click", "5"}), 0);
   EXPECT_TRUE(Becomes(kTreeCrop, "editor_tree_down.png", false)) << "the wheel did not scroll the tree";
+
+  const int status = Cancel();
+  ASSERT_NE(status, -1) << "Cancel did not end the editor";
+  EXPECT_EQ(scratch_.Read("store/settings.dat"), store) << "nothing was to change in the store";
+}
+
+// The row under the pointer is hot and shows its tip; both go when the pointer leaves the
+// dialog straight for the desktop, where no window of the editor hears it move.
+TEST_F(EditorOnXvfb, TheHotRowGoesWhenThePointerLeavesTheWindow) {
+  Start(kStore);
+  MoveTo(kRestX, kRestY);
+  TreeSettles("editor_tree_cold.png");
+  MoveTo(kSecondRowX, kSecondRowY);
+  ASSERT_TRUE(Becomes(kTreeCrop, "editor_tree_cold.png", false)) << "the row under the pointer did not turn hot";
+  ASSERT_EQ(Xdotool({"mousemove", "4", "4"}), 0);
+  EXPECT_TRUE(Becomes(kTreeCrop, "editor_tree_cold.png", true)) << "the hot row stayed after the pointer left";
+
+  const int status = Cancel();
+  ASSERT_NE(status, -1) << "Cancel did not end the editor";
+}
+
+// The wheel turns the pane under the pointer: the tree after a click elsewhere took the focus,
+// and the settings dialog's geometry canvas, which never takes it.
+TEST_F(EditorOnXvfb, TheWheelTurnsThePaneUnderThePointer) {
+  std::string store = kStore;
+  for (int i = 1; i <= 30; ++i) store += "ITEM { ENG_LABEL=\"more " + std::to_string(i) + "\" }\n";
+  Start(store);
+  MoveTo(kPreviewBoxX, kPreviewBoxY);
+  ASSERT_EQ(Xdotool({"click", "1"}), 0);
+  MoveTo(kLowTreeX, kLowTreeY);
+  TreeSettles("editor_tree_unscrolled.png");
+  ASSERT_EQ(Xdotool({"click", "5"}), 0);
+  EXPECT_TRUE(Becomes(kTreeCrop, "editor_tree_unscrolled.png", false)) << "the wheel over the tree did not scroll it";
+
+  MoveTo(kVideoAX, kVideoAY);
+  ASSERT_EQ(Xdotool({"click", "1"}), 0);
+  ASSERT_TRUE(WindowShows("Effekt - Einstellungen.*", true)) << "the settings dialog did not open";
+  MoveTo(kCanvasX, kCanvasY);
+  ASSERT_TRUE(Shot(kCanvasCrop, "editor_canvas_before.png"));
+  for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Shot(kCanvasCrop, "editor_canvas_now.png"));
+    if (Differing("editor_canvas_before.png", "editor_canvas_now.png") == 0) break;
+    ASSERT_TRUE(Shot(kCanvasCrop, "editor_canvas_before.png"));
+  }
+  ASSERT_EQ(Xdotool({"click", "5"}), 0);
+  EXPECT_TRUE(Becomes(kCanvasCrop, "editor_canvas_before.png", false)) << "the wheel over the canvas did not scroll it";
+  ASSERT_EQ(Xdotool({"key", "Escape"}), 0);
+  ASSERT_TRUE(WindowShows("Effekt - Einstellungen.*", false)) << "the settings dialog stayed";
 
   const int status = Cancel();
   ASSERT_NE(status, -1) << "Cancel did not end the editor";

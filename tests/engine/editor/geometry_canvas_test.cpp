@@ -128,6 +128,19 @@ TEST_F(Canvas, ScrollCodesMoveTheViewWithinTheRange) {
   EXPECT_EQ(canvas_->applied_y, canvas_->scroll_y);
 }
 
+TEST_F(Canvas, TheWheelScrollsTheCanvasUnderThePointer) {
+  // The canvas never takes the focus; the host has it.
+  SetFocus(host_);
+  const int start = canvas_->scroll_y;
+  MoveMouse(window_, {50, 50});
+  winplat::ui::driver::Wheel(-WHEEL_DELTA);
+  EXPECT_EQ(canvas_->scroll_y, start + 3) << "a notch is three lines of a pixel";
+  winplat::ui::driver::Wheel(2 * WHEEL_DELTA);
+  EXPECT_EQ(canvas_->scroll_y, start - 3);
+  EXPECT_EQ(canvas_->applied_y, canvas_->scroll_y);
+  EXPECT_EQ(GetFocus(), host_);
+}
+
 TEST_F(Canvas, TheMenuMarksTheViewRow) {
   const auto checked = [] {
     int id = 0;
@@ -283,6 +296,38 @@ TEST_F(Canvas, DraggingTheQuadMovesAllFourCorners) {
   EXPECT_NEAR(canvas_->quad->quad.corners[0].x, 0.25 - 24 / canvas_->unit_x, 1e-12);
   EXPECT_NEAR(canvas_->quad->quad.corners[3].y, 0.75 + 12 / canvas_->unit_y, 1e-12);
   EXPECT_DOUBLE_EQ(WinPosHandleGetPoint(canvas_->quad->quad.handles[3]).y, canvas_->quad->quad.corners[3].y);
+}
+
+// A handle shows its label while the pointer is over it; the label goes when the pointer
+// leaves the canvas, also where a drag of the handle ends outside it.
+TEST_F(Canvas, AHandlesLabelGoesWhenThePointerLeavesTheCanvas) {
+  HandOver();
+  CanvasShape* left_top = canvas_->quad->quad.handles[0];
+  const POINT at = PixelOf({0, 0});
+  // Where the pointer goes, in the canvas's client coordinates, and whether it drags the
+  // handle there.
+  struct Case {
+    POINT to;
+    bool drag;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{222, 180}, false, "onto the host beside the canvas"},
+      {{-410, -410}, false, "off every window"},
+      {{-6, 40}, true, "dragged to the host and let go there"},
+  };
+  for (const Case& c : cases) {
+    MoveMouse(window_, at);
+    ASSERT_EQ(canvas_->hover, left_top);
+    ASSERT_EQ(left_top->handle.label_shown, 1);
+    if (c.drag) {
+      winplat::ui::driver::Drag(window_, at, c.to, 3);
+    } else {
+      MoveMouse(window_, c.to);
+    }
+    EXPECT_EQ(canvas_->hover, nullptr) << c.what;
+    EXPECT_EQ(left_top->handle.label_shown, 0) << c.what;
+  }
 }
 
 TEST_F(Canvas, ADestroyedCanvasLetsGoOfTheMouse) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "platform/ui/common_controls.h"
@@ -145,12 +147,9 @@ LRESULT ScrollingProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, m, wp, lp);
 }
 
-TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
-  using winplat::ui::driver::Wheel;
-  // A tree of 40 rows in a view of a few: a notch down shows the rows from the fourth on.
-  HWND tree = Make(WC_TREEVIEWA, WS_BORDER, 100, 40);
+std::vector<HTREEITEM> FillRows(HWND tree, int count) {
   std::vector<HTREEITEM> rows;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < count; ++i) {
     TVINSERTSTRUCTA ins{};
     ins.hParent = TVI_ROOT;
     ins.hInsertAfter = TVI_LAST;
@@ -159,9 +158,32 @@ TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
     ins.item.pszText = const_cast<LPSTR>(text.c_str());
     rows.push_back(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins))));
   }
-  const auto first_visible = [&] {
-    return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
-  };
+  return rows;
+}
+
+HTREEITEM FirstVisible(HWND tree) {
+  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+}
+
+// The pointer away from every window: the wheel turns at the focus.
+void PointerAway() { winplat::ui::driver::MoveMouse(GetDesktopWindow(), POINT{-400, -400}); }
+
+// The class "WheelScrolling" of this program, for windows of ScrollingProc.
+void RegisterScrolling() {
+  WNDCLASSA cls{};
+  cls.lpfnWndProc = ScrollingProc;
+  cls.lpszClassName = "WheelScrolling";
+  cls.hInstance = winplat::ModuleOfAddress(reinterpret_cast<const void*>(&ScrollingProc));
+  RegisterClassA(&cls);
+}
+
+TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
+  using winplat::ui::driver::Wheel;
+  PointerAway();
+  // A tree of 40 rows in a view of a few: a notch down shows the rows from the fourth on.
+  HWND tree = Make(WC_TREEVIEWA, WS_BORDER, 100, 40);
+  const std::vector<HTREEITEM> rows = FillRows(tree, 40);
+  const auto first_visible = [&] { return FirstVisible(tree); };
   SetFocus(tree);
   Wheel(-WHEEL_DELTA);
   EXPECT_EQ(first_visible(), rows[3]);
@@ -206,11 +228,7 @@ TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
 
   // A window of any class with a vertical scroll bar hears a notch as three line scrolls; one
   // without passes the wheel to its parent.
-  WNDCLASSA cls{};
-  cls.lpfnWndProc = ScrollingProc;
-  cls.lpszClassName = "WheelScrolling";
-  cls.hInstance = Self();
-  RegisterClassA(&cls);
+  RegisterScrolling();
   HWND button = Make(WC_BUTTONA, BS_PUSHBUTTON, 40, 14);
   HWND scrolling = CreateWindowExA(0, "WheelScrolling", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 50, 50, dialog_,
                                    nullptr, Self(), nullptr);
@@ -223,6 +241,56 @@ TEST_F(CommonControls, TheWheelTurnsAtTheFocusAndScrollsWhatCanScroll) {
   Wheel(WHEEL_DELTA);
   EXPECT_EQ(g_host.log, (Strings{"scrolled 1", "scrolled 1", "scrolled 1", "scrolled 0", "scrolled 0", "scrolled 0",
                                  "wheel 120"}));
+  DestroyWindow(dialog_);
+  UnregisterClassA("WheelScrolling", Self());
+}
+
+// The wheel turns what is under the pointer when that, or a window it lies in, can scroll;
+// else it turns at the focus. A window the user cannot reach (disabled) is passed over.
+TEST_F(CommonControls, TheWheelScrollsWhatIsUnderThePointerElseTheFocus) {
+  using winplat::ui::driver::MoveMouse;
+  using winplat::ui::driver::Wheel;
+  RegisterScrolling();
+  HWND tree = Make(WC_TREEVIEWA, WS_BORDER, 100, 40);
+  const std::vector<HTREEITEM> rows = FillRows(tree, 40);
+  const HWND ok = GetDlgItem(dialog_, IDOK);
+  SetWindowPos(dialog_, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+  // A scrolling pane right of the tree, holding a static without a bar of its own; below it a
+  // disabled one.
+  const auto pane = [&](int y, DWORD extra) {
+    return CreateWindowExA(0, "WheelScrolling", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | extra, 200, y, 60, 50, dialog_,
+                           nullptr, Self(), nullptr);
+  };
+  const HWND scrolling = pane(0, 0);
+  const HWND inner = CreateWindowExA(0, WC_STATICA, "inner", WS_CHILD | WS_VISIBLE, 2, 2, 30, 20, scrolling, nullptr,
+                                     nullptr, nullptr);
+  const HWND disabled = pane(60, WS_DISABLED);
+  ASSERT_TRUE(scrolling && inner && disabled);
+  struct Case {
+    HWND focus;
+    HWND under;
+    Strings log;
+    int tree_top;  // the tree's first visible row after a notch towards the user
+    const char* what;
+  };
+  const Strings pane_scrolled{"scrolled 1", "scrolled 1", "scrolled 1"};
+  const Case cases[] = {
+      {tree, scrolling, pane_scrolled, 0, "the pane under the pointer, not the focused tree"},
+      {tree, inner, pane_scrolled, 0, "the static's pane"},
+      {scrolling, tree, {}, 3, "the tree under the pointer, not the focused pane"},
+      {tree, ok, {}, 3, "nothing under the pointer scrolls: the focus"},
+      {tree, disabled, {}, 3, "a disabled pane: the focus"},
+      {ok, ok, {"wheel -120"}, 0, "nothing scrolls: the button passes the wheel to its dialog"},
+  };
+  for (const Case& c : cases) {
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(rows[0]));
+    SetFocus(c.focus);
+    MoveMouse(c.under, POINT{5, 5});
+    g_host.log.clear();
+    Wheel(-WHEEL_DELTA);
+    EXPECT_EQ(g_host.log, c.log) << c.what;
+    EXPECT_EQ(FirstVisible(tree), rows[static_cast<std::size_t>(c.tree_top)]) << c.what;
+  }
   DestroyWindow(dialog_);
   UnregisterClassA("WheelScrolling", Self());
 }
@@ -300,6 +368,65 @@ TEST_F(CommonControls, TabSwitchNotifiesAndSetCurSelDoesNot) {
   Click(tab, POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
   EXPECT_EQ(g_host.log, (Strings{"TCN_SELCHANGING", "NM_CLICK"})) << "TRUE keeps the old tab";
   EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 2);
+}
+
+// Tabs with icons wider together than their control: the strip scrolls by arrows at its right
+// end and follows the selection, so that every tab can be seen whole.
+TEST_F(CommonControls, TabsThatDoNotFitScrollTheStrip) {
+  HWND tab = Make(WC_TABCONTROLA, 0, 184, 30);
+  HIMAGELIST icons = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 0);
+  for (COLORREF c : {RGB(192, 0, 0), RGB(0, 0, 192), RGB(0, 128, 0)}) {
+    HICON icon = SquareIcon(c, 2, true);
+    ImageList_AddIcon(icons, icon);
+    DestroyIcon(icon);
+  }
+  SendMessageA(tab, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(icons));
+  const char* names[] = {"Start position", "End position", "Start and Ende"};
+  for (int i = 0; i < 3; ++i) {
+    TCITEMA item{TCIF_TEXT | TCIF_IMAGE, 0, 0, const_cast<LPSTR>(names[i]), 0, i, 0};
+    SendMessageA(tab, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  }
+  RECT client;
+  GetClientRect(tab, &client);
+  const auto hit = [&](int x, int y) {
+    TCHITTESTINFO info{{x, y}, 0};
+    return static_cast<int>(SendMessageA(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
+  };
+  // Whole in the control, and picked by a click at either end.
+  const auto whole = [&](int i) {
+    RECT r;
+    SendMessageA(tab, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    const int y = (r.top + r.bottom) / 2;
+    return r.left >= 0 && r.right <= client.right && hit(r.left + 3, y) == i && hit(r.right - 3, y) == i;
+  };
+  Pump();
+  EXPECT_TRUE(whole(0) && whole(1));
+  EXPECT_FALSE(whole(2)) << "the three tabs do not fit";
+  const std::string actual = "tab_strip.png";
+  ASSERT_TRUE(winplat::ui::driver::Snapshot(tab, actual));
+  ExpectSamePicture(actual, std::string(std::getenv("ORV_SOURCE_DIR")) + "/tests/platform/ui/golden/tab_strip.png");
+
+  RECT first;
+  SendMessageA(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+  g_host.log.clear();
+  Click(tab, POINT{client.right - 3, (first.top + first.bottom) / 2});
+  EXPECT_TRUE(g_host.log.empty()) << "the strip's end scrolls, it picks no tab";
+  EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_TRUE(whole(2)) << "scrolled on by a tab";
+
+  struct Step {
+    int vk;
+    int selected;
+  };
+  for (const Step& step :
+       {Step{VK_RIGHT, 1}, Step{VK_RIGHT, 2}, Step{VK_RIGHT, 2}, Step{VK_LEFT, 1}, Step{VK_LEFT, 0}}) {
+    SetFocus(tab);
+    PressKey(step.vk);
+    EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), step.selected);
+    EXPECT_TRUE(whole(step.selected)) << "the selected tab " << step.selected << " shows whole";
+  }
+  DestroyWindow(dialog_);
+  ImageList_Destroy(icons);
 }
 
 TEST_F(CommonControls, TabAdjustRectRoundTrips) {
@@ -601,6 +728,72 @@ TEST_F(TreeViews, InfoTipsAskTheParentAfterTheHoverDelay) {
   GetWindowTextA(tip, text, sizeof text);
   EXPECT_STREQ(text, "tip of param 4");
   EXPECT_TRUE(IsWindowVisible(tip));
+}
+
+// The pixels of the window drawn in the colour.
+int PixelsOf(HWND hwnd, COLORREF colour) {
+  const std::string path = "tree_pixels.png";
+  if (!winplat::ui::driver::Snapshot(hwnd, path)) return -1;
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  HBITMAP bitmap = GdiBitmapFromPng(bytes.data(), bytes.size());
+  if (!bitmap) return -1;
+  BITMAP info{};
+  GetObjectA(bitmap, sizeof info, &info);
+  HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  int count = 0;
+  for (int y = 0; y < info.bmHeight; ++y) {
+    for (int x = 0; x < info.bmWidth; ++x) count += GetPixel(dc, x, y) == colour;
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return count;
+}
+
+// The row under the pointer is hot and shows its tip; both go when the pointer leaves the
+// tree, whichever way it leaves.
+TEST_F(TreeViews, TheHotRowAndTheTipGoWhenThePointerLeaves) {
+  Build(TVS_HASBUTTONS | TVS_TRACKSELECT | TVS_INFOTIP);
+  g_host.on_notify = [](NMHDR* hdr) -> INT_PTR {
+    if (hdr->code == TVN_GETINFOTIPA) {
+      auto* nm = reinterpret_cast<NMTVGETINFOTIPA*>(hdr);
+      std::snprintf(nm->pszText, static_cast<std::size_t>(nm->cchTextMax), "a tip");
+    }
+    return 0;
+  };
+  const HWND ok = GetDlgItem(dialog_, IDOK);
+  const COLORREF hot = GetSysColor(COLOR_HOTLIGHT);
+  struct Case {
+    std::function<void()> leave;
+    const char* what;
+  };
+  const Case cases[] = {
+      {[&] {
+         MoveMouse(ok, POINT{3, 3});
+       },
+       "onto the OK button"},
+      {[&] {
+         MoveMouse(GetDesktopWindow(), POINT{-400, -400});
+       },
+       "off every window"},
+      {[&] {
+         SetCapture(dialog_);
+         MoveMouse(tree_, On(b_));
+         ReleaseCapture();
+       },
+       "over the tree while the dialog holds the mouse, as in a drag"},
+  };
+  for (const Case& c : cases) {
+    MoveMouse(tree_, On(a2_));
+    AdvanceClock(GetDoubleClickTime());
+    ASSERT_GT(PixelsOf(tree_, hot), 0) << "the row under the pointer is hot";
+    ASSERT_NE(ShownTip(), nullptr);
+    c.leave();
+    EXPECT_EQ(PixelsOf(tree_, hot), 0) << c.what;
+    EXPECT_EQ(ShownTip(), nullptr) << c.what;
+  }
 }
 
 TEST_F(TreeViews, DragImageIsTheItemsIconAndLabel) {

@@ -86,6 +86,40 @@ TEST_F(MenusAndBoxes, PicksThatTheUserCouldNotMakeFail) {
   DestroyMenu(menu);
 }
 
+// The keys wait in the queue when the menu opens; where they leave it open, the script
+// dismisses it.
+TEST_F(MenusAndBoxes, RightOpensASubmenuAndLeavesAnOrdinaryItemAlone) {
+  struct Case {
+    std::vector<int> keys;
+    UINT picked;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{VK_DOWN, VK_RIGHT}, 0u, "Right on \"new Effect ...\" runs nothing"},
+      {{VK_DOWN, VK_RIGHT, VK_RETURN}, 1001, "Enter still runs it"},
+      {{VK_UP, VK_RIGHT, VK_DOWN, VK_RETURN}, 1015, "Right on \"root datas\" opens it"},
+      {{VK_UP, VK_RIGHT, VK_LEFT, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN}, 1016, "Left closes it, Right again opens it"},
+  };
+  HMENU menu = SampleMenu();
+  for (const Case& c : cases) {
+    for (int vk : c.keys) {
+      PostMessageA(owner_, WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+      PostMessageA(owner_, WM_KEYUP, static_cast<WPARAM>(vk), 1 | (3 << 30));
+    }
+    bool still_open = false;
+    if (!c.picked) {
+      script::Menu([&](const winplat::ui::MenuView&) {
+        still_open = true;
+        return 0u;
+      });
+    }
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 160, 0, owner_, nullptr), static_cast<BOOL>(c.picked)) << c.what;
+    EXPECT_EQ(still_open, !c.picked) << c.what;
+    Pump();
+  }
+  DestroyMenu(menu);
+}
+
 TEST_F(MenusAndBoxes, ColourChooser) {
   COLORREF custom[16] = {};
   custom[3] = RGB(9, 9, 9);

@@ -173,4 +173,43 @@ TEST_F(Snapshots, SampleDialogMatchesItsPinnedPicture) {
   ExpectSamePicture(actual, std::string(source) + "/tests/platform/ui/golden/sample_dialog.png");
 }
 
+// Icon buttons, enabled and disabled, beside text buttons: a disabled one shows its icon
+// greyed as the text of a disabled button is, the icon's own colour nowhere.
+TEST_F(Snapshots, DisabledIconButtonsAreGreyedAsTheirText) {
+  static const DLGITEMTEMPLATE items[] = {
+      {BS_PUSHBUTTON | BS_ICON | WS_VISIBLE, 0, 4, 4, 16, 14, 201, WC_BUTTONA, ""},
+      {BS_PUSHBUTTON | BS_ICON | WS_VISIBLE | WS_DISABLED, 0, 24, 4, 16, 14, 202, WC_BUTTONA, ""},
+      {BS_PUSHBUTTON | WS_VISIBLE, 0, 44, 4, 36, 14, 203, WC_BUTTONA, "Datei"},
+      {BS_PUSHBUTTON | WS_VISIBLE | WS_DISABLED, 0, 84, 4, 36, 14, 204, WC_BUTTONA, "Datei"},
+  };
+  static const DLGTEMPLATE dialog{
+      DS_SETFONT | WS_POPUP | WS_VISIBLE, 0, std::size(items), 20, 20, 124, 22, nullptr, "", 8, "MS Sans Serif", items};
+  HWND dlg = CreateDialogIndirectParamA(
+      nullptr, &dialog, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  ASSERT_NE(dlg, nullptr);
+  const COLORREF green = RGB(0, 160, 0);
+  HICON icon = SquareIcon(green, 2, true);
+  for (int id : {201, 202}) SendDlgItemMessageA(dlg, id, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+  Pump();
+  const auto green_pixels = [&](int id) {
+    const HWND button = GetDlgItem(dlg, id);
+    RECT r;
+    GetClientRect(button, &r);
+    HDC dc = GetDC(button);
+    int n = 0;
+    for (int y = 0; y < r.bottom; ++y) {
+      for (int x = 0; x < r.right; ++x) n += GetPixel(dc, x, y) == green;
+    }
+    ReleaseDC(button, dc);
+    return n;
+  };
+  EXPECT_GT(green_pixels(201), 0);
+  EXPECT_EQ(green_pixels(202), 0) << "the disabled button shows its icon in colour";
+  const std::string actual = "icon_buttons.png";
+  ASSERT_TRUE(winplat::ui::driver::Snapshot(dlg, actual));
+  ExpectSamePicture(actual, std::string(std::getenv("ORV_SOURCE_DIR")) + "/tests/platform/ui/golden/icon_buttons.png");
+  DestroyWindow(dlg);
+  DestroyIcon(icon);
+}
+
 }  // namespace

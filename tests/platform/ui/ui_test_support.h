@@ -112,6 +112,16 @@ struct Recorder {
   }
 };
 
+// The tip window a tree view shows, when one shows.
+inline HWND ShownTip() {
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    char cls[32];
+    GetClassNameA(h, cls, sizeof cls);
+    if (std::string(cls) == "tooltips_class32" && IsWindowVisible(h)) return h;
+  }
+  return nullptr;
+}
+
 // A 16 x 16 icon: a square of the colour, inset from the edges, on a transparent ground, with
 // a dark frame when framed.
 inline HICON SquareIcon(COLORREF colour, int inset, bool framed) {
