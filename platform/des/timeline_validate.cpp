@@ -67,14 +67,11 @@ class Validator {
     }
   }
 
-  // The inputs of a transition on node: a layer below node beside it.
+  // A transition blends its own layer with whatever lies below it, nothing included; a group
+  // is no layer.
   void TransitionInputs(const std::string& where, const Node& node) {
-    if (node.transitions.empty()) return;
-    bool below = false;
-    if (node.parent && node.kind != TIMELINE_MAJOR_TYPE_GROUP) {
-      for (const auto& layer : node.parent->layers) below = below || layer->priority < node.priority;
-    }
-    if (!below) Report(where, "holds transitions but has no layer below it to blend with");
+    if (!node.transitions.empty() && node.kind == TIMELINE_MAJOR_TYPE_GROUP)
+      Report(where, "holds transitions, but a group is no layer for them to blend");
   }
 
   void Visit(const Node& node, const std::string& where) {
