@@ -89,8 +89,8 @@ void Kelvane_AText::AddLeader(TextStyle& look, destl::Track& track) {
   const std::u16string path = FrameRateVariant(LookFilePath(look.leader));
   if (!WidePathExists(path)) return;
   // The file that is placed is the one measured; a leader that cannot be measured, or that
-  // claims to last longer than a day, is left out rather than placed with a length it does
-  // not have.
+  // claims to last longer than a style's files may say, is left out rather than placed with a
+  // length it does not have.
   const float length = VideoLengthOf(path);
   if (!(length > 0.0f && length <= kLongestFileSeconds)) return;
   look.leaderLength = length;

@@ -133,17 +133,26 @@ TEST_F(TextStyleReaderTest, SectionsDefaultsKeywordsAndClamps) {
        [](TextStyle& s) { s.animFlags = 0, s.verticalAlign = 2; }},
       {"alignment", "<text><alignment horizontal='center' vertical='top'/></text>",
        [](TextStyle& s) { s.animFlags = 0, s.horizontalAlign = 1, s.verticalAlign = 0; }},
-      {"numbers that do not parse read 0", "<durations total='soon'/><text><color red='x'/></text>",
-       [](TextStyle& s) { s.durations.ctIntroDuration = 0, s.animFlags = 0, s.textColour = 0x00FFFF; }},
-      {"lengths beyond a day, either way, read as missing",
-       "<durations total='1e30' dissolve='-1e300'/><audioclip fadein='86400.5' fadeout='nan'/>"
-       "<text><anim type='fadein' duration='-1e30'/><anim type='fadeout' duration='1e30'/></text>",
+      {"numbers that do not parse read 0", "<durations dissolve='soon'/><text><color red='x'/></text>",
+       [](TextStyle& s) { s.durations.ctIntroDissolveDuration = 0, s.animFlags = 0, s.textColour = 0x00FFFF; }},
+      {"lengths beyond what a timeline can lay, either way, read as missing",
+       "<durations total='1e30' dissolve='-1e300'/><audioclip fadein='2e11' fadeout='nan'/>"
+       "<text><anim type='fadein' duration='-2e11'/><anim type='fadeout' duration='1e30'/></text>",
        [](TextStyle& s) {
          s.audioFile.clear(), s.audioGain = 1, s.audioFadeIn = 0, s.audioFadeOut = 0;
          s.animFlags = 3, s.fadeInFrom = 0, s.fadeInTo = 1, s.fadeOutFrom = 1, s.fadeOutTo = 0;
        }},
-      {"a day is the longest length", "<durations total='86400' dissolve='-86400'/>",
-       [](TextStyle& s) { s.durations.ctIntroDuration = 86400, s.durations.ctIntroDissolveDuration = -86400; }},
+      {"lengths of more than a day", "<durations total='100000' dissolve='-86401'/><audioclip fadein='1e9'/>",
+       [](TextStyle& s) {
+         s.durations.ctIntroDuration = 100000, s.durations.ctIntroDissolveDuration = -86401;
+         s.audioFile.clear(), s.audioGain = 1, s.audioFadeIn = 1e9f, s.audioFadeOut = 0;
+       }},
+      {"the longest length", "<durations total='1e11'/>", [](TextStyle& s) { s.durations.ctIntroDuration = 1e11f; }},
+      // A total of no time would lay the text over nothing: the look takes its kind's length.
+      {"a total of 0", "<durations total='0'/>", [](TextStyle&) {}},
+      {"a negative total", "<durations total='-3'/>", [](TextStyle&) {}},
+      {"a total that is no number", "<durations total='soon'/>", [](TextStyle&) {}},
+      {"a total shorter than the timeline's unit", "<durations total='1e-8'/>", [](TextStyle&) {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,6 +234,7 @@ TEST_F(TextStyleReaderTest, VideosAndTemplatesSetTheLength) {
   Write("glint.vog", TemplateBytes(3.0));
   Write("endless.vog", TemplateBytes(1e300));
   Write("long.vog", TemplateBytes(86400.5));
+  Write("instant.vog", TemplateBytes(0.0));
   // 25 hours at a frame an hour.
   const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=black:s=32x24:r=1/3600 -t 90000 -c:v mpeg4 '" +
                               style_dir_ + "/day.avi'";
@@ -240,10 +250,12 @@ TEST_F(TextStyleReaderTest, VideosAndTemplatesSetTheLength) {
                         // What cannot be measured leaves the length read before.
                         Case{"<durations total='3'/><background type='video' value='gone.avi'/>", 3.0f},
                         Case{"<durations total='3'/><background type='vog' value='gone.vog'/><foreground type='vog' value='sea.avi'/>", 3.0f},
-                        // Nor does a template or a video longer than a day.
+                        // Nor does a template longer than a timeline can lay, or one of no time.
                         Case{"<durations total='3'/><background type='vog' value='endless.vog'/>", 3.0f},
-                        Case{"<durations total='3'/><background type='video' value='day.avi'/>", 3.0f},
-                        Case{"<durations total='3'/><foreground type='vog' value='long.vog'/>", 3.0f}}) {
+                        Case{"<durations total='3'/><background type='vog' value='instant.vog'/>", 3.0f},
+                        // A template or a video longer than a day sets its length.
+                        Case{"<durations total='3'/><background type='video' value='day.avi'/>", 90000.0f},
+                        Case{"<durations total='3'/><foreground type='vog' value='long.vog'/>", 86400.5f}}) {
     SCOPED_TRACE(c.body);
     EXPECT_FLOAT_EQ(Read(c.body).durations.ctIntroDuration, c.total);
   }
