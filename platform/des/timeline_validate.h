@@ -23,6 +23,7 @@
 //   the last picture by kSoundRunOn: a video's own sound is laid a little wider than its
 //   picture.
 // - Every transition takes time. (One that stops before it starts is the validator's.)
+// - Every clip of a video group lasts a frame of the group's rate or longer.
 #pragma once
 
 #include <string>
@@ -47,8 +48,8 @@ std::vector<Problem> ValidateTimeline(IAMTimeline* timeline);
 // 0.1 s, and a millisecond for the rounding of times that came as single-precision seconds.
 inline constexpr REFERENCE_TIME kSoundRunOn = 1'010'000;
 
-// Every hole in the pictures and every transition without time; none for a timeline that
-// shows what it should.
+// Every hole in the pictures, every transition without time and every picture clip shorter
+// than a frame; none for a timeline that shows what it should.
 std::vector<Problem> CoverageProblems(const Timeline& timeline);
 std::vector<Problem> CoverageProblems(IAMTimeline* timeline);
 

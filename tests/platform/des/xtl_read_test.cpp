@@ -243,6 +243,11 @@ TEST(CoverageTest, HolesInThePicturesAndTransitionsWithoutTime) {
       {"a transition without time",
        Shown(both + Track(2, "    <transition start=\"2\" stop=\"2\" swapinputs=\"0\" cutsonly=\"0\"/>\n"), "4"),
        {"group 0 / composition 0 / track 2 / transition 0: takes no time (it starts and stops at 2.0000000 s)"}},
+      {"a clip of one frame", Shown(Track(0, Clip("0", "2") + Clip("2", "2.04") + Clip("2.04", "4")), "4"), {}},
+      {"clips shorter than a frame",
+       Shown(Track(0, Clip("0", "2") + Clip("2", "2.0008") + Clip("2.0008", "4") + Clip("4", "4")), "4"),
+       {"group 0 / composition 0 / track 0 / clip 1: lasts 0.0008000 s, less than a frame at 25 frames a second",
+        "group 0 / composition 0 / track 0 / clip 3: lasts 0.0000000 s, less than a frame at 25 frames a second"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -150,15 +150,16 @@ float SlowestRate(const destl::TimeLine& model) {
 
 // Whatever the material (shots too short to cut twice, one tiny video under long music, many
 // shots under a short song), each style's pictures run from the start of the music to its end
-// without a hole, every blend takes time (the coverage check of BuildXtl), and no clip plays
-// its footage slower than the slowest rate. With nothing usable (shots of 0.1 s) the
-// construction fails.
+// without a hole, every blend takes time and no clip lasts less than a frame (the coverage
+// check of BuildXtl), and no clip plays its footage slower than the slowest rate. With nothing
+// usable (shots of 0.1 s) the construction fails.
 TEST_F(StyleDefinitionTest, AnyMaterialCoversTheMusic) {
   const struct {
     float song, bpm, video;
     int shots;
   } cases[] = {
       {120.0f, 120.0f, 120.0f, 400},  // shots of 0.3 s
+      {240.0f, 120.0f, 80.0f, 240},   // shots of a third of a second, cut a moment before their ends
       {30.0f, 120.0f, 20.0f, 70},
       {1200.0f, 120.0f, 1.0f, 1},
       {300.0f, 60.0f, 45.0f, 150},
