@@ -194,6 +194,56 @@ TEST_F(StyleDefinitionTest, AnyMaterialCoversTheMusic) {
   }
 }
 
+// A video's own sound never plays past the end of its file (0.1 s on, the pad of every sync
+// clip), whether the music is slow or fast, there are several songs or none: the sync clips of
+// each style's make end with their file.
+TEST_F(StyleDefinitionTest, AVideosOwnSoundEndsWithItsFile) {
+  const auto production = [](std::vector<testhost::Song> songs, std::vector<testhost::VisualSource> videos) {
+    testhost::Fixture f;
+    f.songs = std::move(songs);
+    for (testhost::VisualSource& v : videos) v.hasSync = 1;
+    f.sources = std::move(videos);
+    f.refMusicDuration = f.MusicDuration();
+    f.refVideoDuration = f.VideoLength();
+    return f;
+  };
+  const std::vector<testhost::Fixture> productions = {
+      production({}, {testhost::MakeVideo("party1.avi", 45.0f, 6, 1, 1), testhost::MakeVideo("party2.avi", 30.0f, 4, 2, 2)}),
+      production({testhost::MakeSong("slow.wav", 240.0f, 40.0f)},
+                 {testhost::MakeVideo("a.avi", 60.0f, 20, 1, 1), testhost::MakeVideo("b.avi", 30.0f, 6, 2, 2)}),
+      production({testhost::MakeSong("fast.wav", 240.0f, 240.0f)},
+                 {testhost::MakeVideo("a.avi", 60.0f, 20, 1, 1), testhost::MakeVideo("b.avi", 30.0f, 6, 2, 2)}),
+      production({testhost::MakeSong("a.wav", 60.0f, 100.0f), testhost::MakeSong("b.wav", 60.0f, 120.0f),
+                  testhost::MakeSong("c.wav", 60.0f, 90.0f), testhost::MakeSong("d.wav", 60.0f, 130.0f)},
+                 {testhost::MakeVideo("a.avi", 60.0f, 12, 1, 1), testhost::MakeVideo("b.avi", 45.0f, 9, 2, 2)}),
+  };
+  for (const StyleCase& s : kStyles) {
+    for (std::size_t p = 0; p < productions.size(); ++p) {
+      SCOPED_TRACE(std::string(s.name) + " over production " + std::to_string(p));
+      testhost::TestHost host(productions[p]);
+      ComPtr<IPLStyle> style = s.make();
+      ASSERT_EQ(style->Initialize(), S_OK);
+      ASSERT_EQ(style->ConstructPelaro(host.AppInfo(), nullptr), S_OK);
+      int laid = 0;
+      for (const destl::Composition& composition : Generic(style)->Model()->audioCompositions)
+        for (const destl::Track& track : composition.tracks)
+          for (const destl::SrcClip& clip : track.clips) {
+            if (track.kind != destl::kTrackSync) continue;
+            ++laid;
+            const std::string name(clip.mediaName.begin(), clip.mediaName.end());
+            const auto video = std::find_if(productions[p].sources.begin(), productions[p].sources.end(),
+                                            [&](const testhost::VisualSource& v) { return v.name == name; });
+            ASSERT_NE(video, productions[p].sources.end()) << name;
+            EXPECT_LE(clip.mediaStop, video->spanEnd + 0.1f + 1e-4f)
+                << name << " from " << clip.mediaStart << " s at " << clip.timelineStart << " s";
+            EXPECT_LT(clip.mediaStart, clip.mediaStop);
+            EXPECT_LT(clip.timelineStart, clip.timelineStop);
+          }
+      EXPECT_GT(laid, 0);
+    }
+  }
+}
+
 // Every transition of a make names a path of the sample store, and the transition object,
 // hosted as the editing services host it, renders it from that path.
 TEST_F(StyleDefinitionTest, TransitionsRenderFromTheStore) {
