@@ -77,7 +77,8 @@ std::list<SrcClip> WithoutSlivers(std::list<SrcClip> clips, double frame) {
     const auto touching = [&](auto touches) {
       return std::find_if(clips.begin(), clips.end(), [&](const SrcClip& c) { return &c != &*it && touches(c); });
     };
-    const auto next = touching([&](const SrcClip& c) { return std::fabs(c.timelineStart - it->timelineStop) < kTouching; });
+    const auto next =
+        touching([&](const SrcClip& c) { return std::fabs(c.timelineStart - it->timelineStop) < kTouching; });
     const auto previous =
         touching([&](const SrcClip& c) { return std::fabs(c.timelineStop - it->timelineStart) < kTouching; });
     bool joined = false;

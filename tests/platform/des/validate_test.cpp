@@ -102,8 +102,7 @@ TEST_F(ValidateTest, TransitionsFromAndIntoNothingAreSound) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Drop();
-    ASSERT_EQ(CoCreateInstance(CLSID_AMTimeline, nullptr, CLSCTX_INPROC_SERVER, IID_IAMTimeline,
-                               timeline_.PutVoid()),
+    ASSERT_EQ(CoCreateInstance(CLSID_AMTimeline, nullptr, CLSCTX_INPROC_SERVER, IID_IAMTimeline, timeline_.PutVoid()),
               S_OK);
     Build();
     c.add(*this);
@@ -121,7 +120,8 @@ TEST_F(ValidateTest, EachFaultIsFoundWhereItIs) {
     std::vector<std::string> problems;
   };
   const std::vector<Case> cases = {
-      {"a start before 0", [](ValidateTest& t) { t.transition_->SetStartStop(-1, 2 * kSecond); },
+      {"a start before 0",
+       [](ValidateTest& t) { t.transition_->SetStartStop(-1, 2 * kSecond); },
        {upper + " / transition 0: starts before 0"}},
       {"a stop before the start",
        [](ValidateTest& t) {
@@ -135,9 +135,11 @@ TEST_F(ValidateTest, EachFaultIsFoundWhereItIs) {
       {"a media window that stops before it starts",
        [](ValidateTest& t) { des::NodeOf(t.clips_[1].Get())->media_stop = -5; },
        {lower + " / clip 1: its media window stops before it starts"}},
-      {"an effect beyond its clip", [](ValidateTest& t) { t.clip_effect_->SetStartStop(kSecond, 3 * kSecond); },
+      {"an effect beyond its clip",
+       [](ValidateTest& t) { t.clip_effect_->SetStartStop(kSecond, 3 * kSecond); },
        {lower + " / clip 0 / effect 0: lies outside its clip"}},
-      {"clips that overlap", [](ValidateTest& t) { t.clips_[1]->SetStartStop(kSecond, 3 * kSecond); },
+      {"clips that overlap",
+       [](ValidateTest& t) { t.clips_[1]->SetStartStop(kSecond, 3 * kSecond); },
        {lower + ": clips 0 and 1 overlap"}},
       {"transitions that overlap",
        [](ValidateTest& t) {
@@ -152,7 +154,8 @@ TEST_F(ValidateTest, EachFaultIsFoundWhereItIs) {
          ASSERT_EQ(As<IAMTimelineTransable>(t.group_)->TransAdd(top.Get()), S_OK);
        },
        {"group 0: holds transitions, but a group is no layer for them to blend"}},
-      {"layers sharing a priority", [](ValidateTest& t) { des::NodeOf(t.upper_.Get())->priority = 0; },
+      {"layers sharing a priority",
+       [](ValidateTest& t) { des::NodeOf(t.upper_.Get())->priority = 0; },
        {comp + ": layers share priority 0"}},
       {"effects sharing a priority",
        [](ValidateTest& t) {

@@ -160,11 +160,8 @@ TEST_F(StyleDefinitionTest, AnyMaterialCoversTheMusic) {
   } cases[] = {
       {120.0f, 120.0f, 120.0f, 400},  // shots of 0.3 s
       {240.0f, 120.0f, 80.0f, 240},   // shots of a third of a second, cut a moment before their ends
-      {30.0f, 120.0f, 20.0f, 70},
-      {1200.0f, 120.0f, 1.0f, 1},
-      {300.0f, 60.0f, 45.0f, 150},
-      {1.0f, 174.0f, 10.0f, 3},
-      {60.0f, 174.0f, 3600.0f, 9000},
+      {30.0f, 120.0f, 20.0f, 70},    {1200.0f, 120.0f, 1.0f, 1},     {300.0f, 60.0f, 45.0f, 150},
+      {1.0f, 174.0f, 10.0f, 3},      {60.0f, 174.0f, 3600.0f, 9000},
   };
   for (const StyleCase& s : kStyles) {
     for (const auto& c : cases) {
@@ -208,7 +205,8 @@ TEST_F(StyleDefinitionTest, AVideosOwnSoundEndsWithItsFile) {
     return f;
   };
   const std::vector<testhost::Fixture> productions = {
-      production({}, {testhost::MakeVideo("party1.avi", 45.0f, 6, 1, 1), testhost::MakeVideo("party2.avi", 30.0f, 4, 2, 2)}),
+      production(
+          {}, {testhost::MakeVideo("party1.avi", 45.0f, 6, 1, 1), testhost::MakeVideo("party2.avi", 30.0f, 4, 2, 2)}),
       production({testhost::MakeSong("slow.wav", 240.0f, 40.0f)},
                  {testhost::MakeVideo("a.avi", 60.0f, 20, 1, 1), testhost::MakeVideo("b.avi", 30.0f, 6, 2, 2)}),
       production({testhost::MakeSong("fast.wav", 240.0f, 240.0f)},

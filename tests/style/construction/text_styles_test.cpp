@@ -120,8 +120,7 @@ TEST_F(SampleLooks, AsTitleAndAsCreditsOfEachStyle) {
         EXPECT_EQ(transitions, 1) << "the stack led by a transition";
 
         for (const des::Problem& p : des::ValidateTimeline(timeline.Get())) ADD_FAILURE() << p.where << ": " << p.what;
-        for (const des::Problem& p : des::CoverageProblems(timeline.Get()))
-          ADD_FAILURE() << p.where << ": " << p.what;
+        for (const des::Problem& p : des::CoverageProblems(timeline.Get())) ADD_FAILURE() << p.where << ": " << p.what;
         std::string text, problem;
         ASSERT_TRUE(des::WriteXtl(timeline.Get(), &text, &problem)) << problem;
         EXPECT_NE(text.find("<transition"), std::string::npos) << "the transition is laid";

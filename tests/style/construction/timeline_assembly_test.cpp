@@ -235,10 +235,8 @@ TEST(EndWithFile, Table) {
     bool laid;
     float want_media_stop, want_stop;
   } cases[] = {
-      {27.9f, 32.1f, 4.9f, 9.1f, 30.0f, true, 30.1f, 7.1f},
-      {27.9f, 30.1f, 4.9f, 7.1f, 30.0f, true, 30.1f, 7.1f},
-      {10.0f, 20.0f, 5.0f, 15.0f, 30.0f, true, 20.0f, 15.0f},
-      {30.2f, 33.0f, 5.0f, 7.8f, 30.0f, false, 30.2f, 5.0f},
+      {27.9f, 32.1f, 4.9f, 9.1f, 30.0f, true, 30.1f, 7.1f},   {27.9f, 30.1f, 4.9f, 7.1f, 30.0f, true, 30.1f, 7.1f},
+      {10.0f, 20.0f, 5.0f, 15.0f, 30.0f, true, 20.0f, 15.0f}, {30.2f, 33.0f, 5.0f, 7.8f, 30.0f, false, 30.2f, 5.0f},
       {27.9f, 32.1f, 4.9f, 9.1f, 0.0f, true, 32.1f, 9.1f},
   };
   for (const auto& c : cases) {

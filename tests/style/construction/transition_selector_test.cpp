@@ -400,8 +400,8 @@ TEST_F(TransitionSelectorTest, GrowsTheCutsAsTheStepsSay) {
   winplat::CrtSrand(7);
   std::vector<float> narrow_bounds;
   for (float at = draw(0.1f, 0.5f); at < 12.0f; at += draw(0.1f, 0.5f)) narrow_bounds.push_back(at);
-  Fixture fixture = Production({Video(60.0f, {9.0f, 21.0f, 37.5f, 50.0f}), Video(25.0f, {2.0f, 4.5f, 6.0f, 9.0f, 12.5f,
-                                                                                         15.0f, 17.0f, 21.0f, 23.5f}),
+  Fixture fixture = Production({Video(60.0f, {9.0f, 21.0f, 37.5f, 50.0f}),
+                                Video(25.0f, {2.0f, 4.5f, 6.0f, 9.0f, 12.5f, 15.0f, 17.0f, 21.0f, 23.5f}),
                                 Video(12.0f, narrow_bounds)});
   TestHost host(fixture);
   SetHostFactory(host.FactoryHandle());
