@@ -322,26 +322,25 @@ TEST_F(TimelineWriteTest, ClipsShorterThanAFrameJoinTheirNeighbour) {
   model.AddVideoComposition(video);
   model.Prepare();
 
-  ASSERT_EQ(Build(model, false), S_OK);
-  ExpectValid();
-  for (const des::Problem& p : des::CoverageProblems(built_.Get())) ADD_FAILURE() << p.where << ": " << p.what;
-  EXPECT_EQ(WrittenClips(BuiltXtl()), (std::vector<std::string>{
-                                          "0.0000000 2.0000000 10.0000000 12.0000000 a.avi",
-                                          "2.0000000 4.0000000 5.0000004 7.0000000 b.avi",
-                                          "4.0000000 4.0599999 0.0000000 0.0599999 c.avi",
-                                          "4.0599999 6.0599999 0.0299999 2.0299999 c.avi",
-                                          "6.0599999 8.0699996",
-                                      }));
-
-  ASSERT_EQ(Build(model, true), S_OK);
-  ExpectValid();
-  for (const des::Problem& p : des::CoverageProblems(built_.Get())) ADD_FAILURE() << p.where << ": " << p.what;
-  EXPECT_EQ(WrittenClips(BuiltXtl()), (std::vector<std::string>{
-                                          "0.0000000 2.0000000 10.0000000 12.0000000 a.avi",
-                                          "2.0000000 4.0599999 5.0000004 7.0599999 b.avi",
-                                          "4.0599999 6.0599999 0.0299999 2.0299999 c.avi",
-                                          "6.0599999 8.0699996",
-                                      }));
+  const struct {
+    bool preview;
+    std::vector<std::string> clips;
+  } builds[] = {
+      {false,
+       {"0.0000000 2.0000000 10.0000000 12.0000000 a.avi", "2.0000000 4.0000000 5.0000004 7.0000000 b.avi",
+        "4.0000000 4.0599999 0.0000000 0.0599999 c.avi", "4.0599999 6.0599999 0.0299999 2.0299999 c.avi",
+        "6.0599999 8.0699996"}},
+      {true,
+       {"0.0000000 2.0000000 10.0000000 12.0000000 a.avi", "2.0000000 4.0599999 5.0000004 7.0599999 b.avi",
+        "4.0599999 6.0599999 0.0299999 2.0299999 c.avi", "6.0599999 8.0699996"}},
+  };
+  for (const auto& b : builds) {
+    SCOPED_TRACE(b.preview ? "preview" : "final");
+    ASSERT_EQ(Build(model, b.preview), S_OK);
+    ExpectValid();
+    for (const des::Problem& p : des::CoverageProblems(built_.Get())) ADD_FAILURE() << p.where << ": " << p.what;
+    EXPECT_EQ(WrittenClips(BuiltXtl()), b.clips);
+  }
   EXPECT_EQ(model.videoCompositions.front().tracks.front().GetClipCount(), 7u) << "the model keeps its clips";
 }
 
