@@ -66,11 +66,11 @@ float Pace(const SrcClip& clip) {
 // to a clip it touches: the clip after it starts that much earlier, as far back into its
 // footage at its own pace (a colour clip's footage is its length); where its footage does not
 // reach back so far, or none follows, the clip before it runs on. A clip that touches no other
-// stays as it is.
+// stays as it is, and so does one that stops before it starts.
 std::list<SrcClip> WithoutSlivers(std::list<SrcClip> clips, double frame) {
   for (auto it = clips.begin(); it != clips.end();) {
     const float length = it->timelineStop - it->timelineStart;
-    if (!(length < frame)) {
+    if (!(length >= 0.0f && length < frame)) {
       ++it;
       continue;
     }
