@@ -2,7 +2,7 @@
 // file beside a folder of element artwork (elements 17 and 18 have some, one of them a
 // transfer mask), with the picture library running. Whatever is read must be whole: a
 // template's duration query agrees with its track tree, and answers -1 for a tree that runs
-// longer than a day either way.
+// longer than kLongestFileSeconds either way.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

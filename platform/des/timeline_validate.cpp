@@ -67,14 +67,11 @@ class Validator {
     }
   }
 
-  // The inputs of a transition on node: a layer below node beside it.
+  // A transition blends its own layer with whatever lies below it, nothing included; a group
+  // is no layer.
   void TransitionInputs(const std::string& where, const Node& node) {
-    if (node.transitions.empty()) return;
-    bool below = false;
-    if (node.parent && node.kind != TIMELINE_MAJOR_TYPE_GROUP) {
-      for (const auto& layer : node.parent->layers) below = below || layer->priority < node.priority;
-    }
-    if (!below) Report(where, "holds transitions but has no layer below it to blend with");
+    if (!node.transitions.empty() && node.kind == TIMELINE_MAJOR_TYPE_GROUP)
+      Report(where, "holds transitions, but a group is no layer for them to blend");
   }
 
   void Visit(const Node& node, const std::string& where) {
@@ -114,7 +111,11 @@ class Coverage {
     // The end of the timeline: the latest stop of any clip.
     REFERENCE_TIME end = 0;
     std::vector<std::vector<Span>> shown(groups.size());
-    for (size_t i = 0; i < groups.size(); ++i) Visit(*groups[i].Get(), Where("", *groups[i].Get(), i), &shown[i], &end);
+    for (size_t i = 0; i < groups.size(); ++i) {
+      const Node& group = *groups[i].Get();
+      frameRate_ = group.media_type.majortype == MEDIATYPE_Video ? group.output_fps : 0.0;
+      Visit(group, Where("", group, i), &shown[i], &end);
+    }
     for (size_t i = 0; i < groups.size(); ++i) {
       if (groups[i]->media_type.majortype == MEDIATYPE_Video) Holes(Where("", *groups[i].Get(), i), shown[i], end);
     }
@@ -131,6 +132,12 @@ class Coverage {
       shown->emplace_back(node.start, node.stop);
       *end = std::max(*end, node.stop);
     }
+    // A clip shorter than a frame of its group's rate shows for no frame, or stretches a moment
+    // of its footage over a whole one.
+    if (node.kind == TIMELINE_MAJOR_TYPE_SOURCE && node.stop >= node.start && frameRate_ > 0.0 &&
+        (static_cast<double>(node.stop) - static_cast<double>(node.start)) * frameRate_ < kUnitsPerSecond)
+      Report(where, "lasts " + XtlTime(node.stop - node.start) + " s, less than a frame at " + XtlNumber(frameRate_) +
+                        " frames a second");
     if (node.kind == TIMELINE_MAJOR_TYPE_TRANSITION && node.stop == node.start)
       Report(where, "takes no time (it starts and stops at " + XtlTime(node.start) + " s)");
     for (const auto* list : {&node.layers, &node.sources, &node.transitions}) {
@@ -150,6 +157,10 @@ class Coverage {
     if (end - until > kSoundRunOn)
       Report(where, "shows nothing from " + XtlTime(until) + " s to the end at " + XtlTime(end) + " s");
   }
+
+  static constexpr double kUnitsPerSecond = 10'000'000.0;
+  // The frame rate of the video group being visited; 0 in other groups.
+  double frameRate_ = 0.0;
 };
 
 // What a check of the class finds in a timeline; behind the interface, a problem of its own

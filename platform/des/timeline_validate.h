@@ -9,9 +9,10 @@
 // - The sources of a track do not overlap, nor do the transitions of one parent.
 // - Priorities are unique among a timeline's groups, a composition's layers and a node's
 //   effects.
-// - Every transition has two inputs: it lies on a track or composition that has a layer of
-//   lower priority beside it (input A, which the transition's own layer, input B, is blended
-//   with). A transition on a group has nothing below it.
+// - Every transition lies on a layer, a track or a composition, which it blends (input B) with
+//   what lies below it (input A). With nothing below, it fades its layer in from nothing or,
+//   with its inputs swapped, out into nothing. A group is no layer: a transition on a group
+//   has nothing to blend.
 //
 // Beside it, the coverage check: what a finished timeline shows. A timeline can be sound for
 // the editing services and still show black between two clips, stop its pictures while the
@@ -22,6 +23,7 @@
 //   the last picture by kSoundRunOn: a video's own sound is laid a little wider than its
 //   picture.
 // - Every transition takes time. (One that stops before it starts is the validator's.)
+// - Every clip of a video group lasts a frame of the group's rate or longer.
 #pragma once
 
 #include <string>
@@ -46,8 +48,8 @@ std::vector<Problem> ValidateTimeline(IAMTimeline* timeline);
 // 0.1 s, and a millisecond for the rounding of times that came as single-precision seconds.
 inline constexpr REFERENCE_TIME kSoundRunOn = 1'010'000;
 
-// Every hole in the pictures and every transition without time; none for a timeline that
-// shows what it should.
+// Every hole in the pictures, every transition without time and every picture clip shorter
+// than a frame; none for a timeline that shows what it should.
 std::vector<Problem> CoverageProblems(const Timeline& timeline);
 std::vector<Problem> CoverageProblems(IAMTimeline* timeline);
 

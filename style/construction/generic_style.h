@@ -177,6 +177,10 @@ class GenericStyle : public StyleBase, public IPLMakeStat {
   // times as slowly.
   static bool AdjustClipRate(destl::SrcClip& clip);
   static void PadSyncClip(destl::SrcClip& clip);
+  // Brings a fitted and padded sync clip's media stop back to at most the pad past file_end
+  // (seconds of its file; not above 0 for a file whose end is not known), its timeline stop
+  // with it: false when nothing of it is left.
+  static bool EndWithFile(destl::SrcClip& clip, float file_end);
   // The style's data folder, or a path inside it.
   std::u16string StyleDataPath(std::u16string_view relative = {}) const;
   // max(1, ceil(music / automatic - 0.02)): how often the media must be used.

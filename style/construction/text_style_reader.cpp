@@ -51,16 +51,21 @@ float FloatAttribute(const XmlNode& element, std::u16string_view name, float def
   return NarrowToFloat(element.SelectNode(u"@" + std::u16string(name)).GetFloat(default_value));
 }
 
-// A length or a fade in seconds: one that is not a number within a day of 0 reads as missing.
+// A length or a fade in seconds: one that is not a number within kLongestFileSeconds of 0
+// reads as missing.
 float DurationAttribute(const XmlNode& element, std::u16string_view name, float default_value) {
   const double value = element.SelectNode(u"@" + std::u16string(name)).GetDouble(default_value);
   return std::fabs(value) <= kLongestFileSeconds ? static_cast<float>(value) : default_value;
 }
 
-// A measured length replaces the total duration; a failed measurement, or one longer than a
-// day, keeps the one before.
+// Whether a look may last `length` seconds: at least one of the timeline's 100-ns units, and
+// no longer than a style's files may say. A look of no time would lay the text over nothing.
+bool IsLookLength(double length) { return length >= 1e-7 && length <= kLongestFileSeconds; }
+
+// A measured length replaces the total duration; a failed measurement, or one that is no
+// look's length, keeps the one before.
 void TakeMeasuredLength(float length, TextStyle& record) {
-  if (length >= 0.0f && length <= kLongestFileSeconds) record.durations.ctIntroDuration = length;
+  if (IsLookLength(length)) record.durations.ctIntroDuration = length;
 }
 
 }  // namespace
@@ -91,7 +96,11 @@ void Kelvane_AText::ReadDurations(XmlNode element, TextStyle& record) {
   d.ctIntroStart = 0.0f;
   d.ctIntroLogoDuration = 0.0f;
   d.ctIntroDissolveDuration = DurationAttribute(element, u"dissolve", 1.0f);
-  d.ctIntroDuration = DurationAttribute(element, u"total", (paramType & kTextParamTitle) ? kTitleLength : kCreditsLength);
+  // A total that is no look's length (0, negative, not a number) reads as missing: the title or
+  // the credits take their kind's length.
+  const float kind_length = (paramType & kTextParamTitle) ? kTitleLength : kCreditsLength;
+  const double total = element.SelectNode(u"@total").GetDouble(kind_length);
+  d.ctIntroDuration = IsLookLength(total) ? static_cast<float>(total) : kind_length;
 }
 
 void Kelvane_AText::ReadAudioClip(XmlNode element, TextStyle& record) {

@@ -1,7 +1,8 @@
 // The text timeline: one video composition of one track holding, in this order, an optional
 // leader video, the background, the text effect, an optional overlay animation in front and
-// the style's foreground effects, with a second track in front for the look's transitions
-// when it has any; and, when the style has a sound, one audio composition.
+// the style's foreground effects; and, when the style has a sound, one audio composition. A
+// transition among the look's effects blends the track with nothing: it fades the look in
+// from nothing, or out into nothing where it ends with the track's last clip.
 //
 // With S the leader's length (0 without one) and T the look's total length, the look itself
 // (background, text, front) runs from S to S + T, after the leader, so that a leader never
@@ -22,20 +23,6 @@ namespace {
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// The transitions of track, taken off it onto a track of their own.
-destl::Track TakeTransitions(destl::Track* track) {
-  destl::Track transitions;
-  for (auto it = track->effects.begin(); it != track->effects.end();) {
-    if (it->GetParam() && it->GetParam()->IsTransition()) {
-      transitions.AddEffect(*it);
-      it = track->effects.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  return transitions;
-}
 
 // Every row of the typewriter holds the text typed so far, so one row a character would grow
 // with the square of the text: the rows of a long text, and everything made of them, would
@@ -78,12 +65,7 @@ HRESULT Kelvane_AText::RenderText(IAMTimeline** ppTimeline, LONG bPreview) {
     AddOverlayTemplate(look.durations.ctIntroDuration, look.foregroundTemplate, track, look.leaderLength);
   }
   AddForeground(look, track);
-  // A transition blends its own layer into the layer below it, and the text's track has none
-  // below it: the look's transitions (a background or front stack led by one) go on a layer
-  // of their own in front of the text, where they blend over the whole look.
-  const destl::Track front = TakeTransitions(&track);
   composition.AddTrack(track);
-  if (!front.IsEmpty()) composition.AddTrack(front);
   timeline->AddVideoComposition(composition);
   AddAudioClip(look);
   timeline->Prepare();
@@ -107,8 +89,8 @@ void Kelvane_AText::AddLeader(TextStyle& look, destl::Track& track) {
   const std::u16string path = FrameRateVariant(LookFilePath(look.leader));
   if (!WidePathExists(path)) return;
   // The file that is placed is the one measured; a leader that cannot be measured, or that
-  // claims to last longer than a day, is left out rather than placed with a length it does
-  // not have.
+  // claims to last longer than a style's files may say, is left out rather than placed with a
+  // length it does not have.
   const float length = VideoLengthOf(path);
   if (!(length > 0.0f && length <= kLongestFileSeconds)) return;
   look.leaderLength = length;

@@ -132,8 +132,11 @@ void GenericStyle::AssembleTimeline(IPLAppInfo* app, const MusicDataRef& music, 
     clip.SetOrderIndex(static_cast<std::int32_t>(j));
     clip.SetUserId(c.sourceTag);
     media_track.AddClip(clip);
+    // The sound plays at its own pace from the picture's first frame, so a slowed picture's
+    // sound would run on past its file's end; it ends with the file (the source selected for
+    // the name: its span's end).
     if (c.source >= 0 && static_cast<std::size_t>(c.source) < has_sync.size() &&
-        has_sync[static_cast<std::size_t>(c.source)] && AdjustClipRate(clip)) {
+        has_sync[static_cast<std::size_t>(c.source)] && AdjustClipRate(clip) && EndWithFile(clip, video.GetSpanEnd())) {
       clip.SetKind(destl::kClipSound);
       sync_track.AddClip(clip);
     }
@@ -198,6 +201,15 @@ bool GenericStyle::AdjustClipRate(destl::SrcClip& clip) {
   if (!(media_length > 0.0f) || rate > kSlowestRate) return false;
   clip.SetSpeedFactor(rate);
   return true;
+}
+
+bool GenericStyle::EndWithFile(destl::SrcClip& clip, float file_end) {
+  if (!(file_end > 0.0f)) return true;
+  const float overrun = clip.GetMediaStop() - (file_end + kSyncPad);
+  if (!(overrun > 0.0f)) return true;
+  clip.SetMediaStop(clip.GetMediaStop() - overrun);
+  clip.SetTimelineTimes(clip.GetTimelineStart(), clip.GetTimelineStop() - overrun);
+  return clip.GetMediaStart() < clip.GetMediaStop() && clip.GetTimelineStart() < clip.GetTimelineStop();
 }
 
 void GenericStyle::PadSyncClip(destl::SrcClip& clip) {

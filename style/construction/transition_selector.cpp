@@ -209,20 +209,31 @@ float TransitionSelector::ShotSpan(const CutRecord& cut) const {
 }
 
 void TransitionSelector::ExtendCut(CutRecord* cut, float ratio, float half_blend, bool after_boundary) const {
-  // The margins keep the growth off the shot's bounds, but take no footage the cut already
-  // has: footage that reaches into a margin (a cut at the very start or end of a video, or in
-  // a shot narrower than its two margins) stays, and the cut only ever grows. Taken away, it
-  // would leave the cut's music a moment of footage, or none, to be slowed down over.
-  const float lo = std::min(ShotBoundAtOrBefore(cut->source, cut->start) + kShotMargin, cut->start);
-  const float hi = std::max(ShotBoundAtOrAfter(cut->source, cut->end) - kShotMargin, cut->end);
+  const float lo = ShotBoundAtOrBefore(cut->source, cut->start) + kShotMargin;
+  const float hi = ShotBoundAtOrAfter(cut->source, cut->end) - kShotMargin;
   const float length = cut->GetLength() + ratio * half_blend;
-  if (after_boundary) {
-    cut->start = std::max(cut->end - length, lo);
-    cut->end = std::min(cut->start + length, hi);
-  } else {
-    cut->end = std::min(cut->start + length, hi);
-    cut->start = std::max(cut->end - length, lo);
+  // Towards the boundary first, then the other end, each kept inside its margin.
+  const auto grow = [&](CutRecord* c, float low, float high) {
+    if (after_boundary) {
+      c->start = std::max(c->end - length, low);
+      c->end = std::min(c->start + length, high);
+    } else {
+      c->end = std::min(c->start + length, high);
+      c->start = std::max(c->end - length, low);
+    }
+  };
+  CutRecord grown = *cut;
+  grow(&grown, lo, hi);
+  // The margins take at most 0.1 s from either end of a cut that reaches into them. Where that
+  // is more than half of what the cut shows (a shot too narrow for the cut and its margins,
+  // or a cut lying wholly in one margin, which they would turn round), they would leave its
+  // music a moment of footage, or none, to be slowed down over: there the margins take no
+  // footage the cut already has, and it grows only where its shot has room.
+  if (!(grown.GetLength() >= 0.5f * cut->GetLength())) {
+    grown = *cut;
+    grow(&grown, std::min(lo, cut->start), std::max(hi, cut->end));
   }
+  *cut = grown;
 }
 
 void TransitionSelector::Apply(std::vector<CutRecord>* cut_points, std::vector<CutRecord>* media_cuts,

@@ -278,7 +278,8 @@ float GetAnimationTemplateDuration(std::u16string_view directory, std::u16string
   ULONG_PTR token = 0;
   const bool started = GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
   float duration = -1.0f;
-  // A root track that runs longer than a day either way is no length a style can lay.
+  // A root track that runs longer than kLongestFileSeconds either way is no length a style can
+  // lay.
   if (std::unique_ptr<AnimTemplate> tmpl = ReadAnimationTemplate(directory, name); tmpl && tmpl->root)
     if (const double length = tmpl->root->end - tmpl->root->begin; std::fabs(length) <= kLongestFileSeconds)
       duration = static_cast<float>(length);

@@ -133,6 +133,6 @@ AnimTag AnimTagOfText(std::string_view text);
 std::unique_ptr<AnimTemplate> ReadAnimationTemplate(std::u16string_view directory, std::u16string_view name);
 
 // The root track's end minus its begin, in seconds; -1 when the template cannot be read, has
-// no track tree or gives a length beyond a day (kLongestFileSeconds) either way. Starts and
-// shuts down the picture library around the read.
+// no track tree or gives a length beyond kLongestFileSeconds either way. Starts and shuts down
+// the picture library around the read.
 float GetAnimationTemplateDuration(std::u16string_view directory, std::u16string_view name);

@@ -3,6 +3,7 @@
 // volume envelopes and the slow-motion effect of slowed video clips. Only the timeline and
 // its groups report failure; a node below them that cannot be written is left out, with
 // whatever it would have held.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/com/com_ptr.h"
@@ -49,6 +50,56 @@ HRESULT FirstGroup(IAMTimeline* timeline, ComPtr<IAMTimelineGroup>* group) {
   if (FAILED(hr)) return hr;
   if (!node) return E_FAIL;
   return node.As(group);
+}
+
+// Clip edges this close count as touching (seconds).
+constexpr float kTouching = 0.001f;
+
+// Seconds of footage a clip plays in a second of the timeline.
+float Pace(const SrcClip& clip) {
+  const float length = clip.timelineStop - clip.timelineStart;
+  return length > 0.0f ? (clip.mediaStop - clip.mediaStart) / length : 1.0f;
+}
+
+// The clips of a picture track as they are written. A clip shorter than `frame` seconds shows
+// for no frame of the output, or stretches a moment of footage over one; it is written joined
+// to a clip it touches: the clip after it starts that much earlier, as far back into its
+// footage at its own pace (a colour clip's footage is its length); where its footage does not
+// reach back so far, or none follows, the clip before it runs on. A clip that touches no other
+// stays as it is, and so does one that stops before it starts.
+std::list<SrcClip> WithoutSlivers(std::list<SrcClip> clips, double frame) {
+  for (auto it = clips.begin(); it != clips.end();) {
+    const float length = it->timelineStop - it->timelineStart;
+    if (!(length >= 0.0f && length < frame)) {
+      ++it;
+      continue;
+    }
+    const auto touching = [&](auto touches) {
+      return std::find_if(clips.begin(), clips.end(), [&](const SrcClip& c) { return &c != &*it && touches(c); });
+    };
+    const auto next =
+        touching([&](const SrcClip& c) { return std::fabs(c.timelineStart - it->timelineStop) < kTouching; });
+    const auto previous =
+        touching([&](const SrcClip& c) { return std::fabs(c.timelineStop - it->timelineStart) < kTouching; });
+    bool joined = false;
+    if (next != clips.end()) {
+      if (next->mediaName == u"Color") {
+        next->mediaStop += length;
+        joined = true;
+      } else if (const float back = length * Pace(*next); next->mediaStart - back >= 0.0f) {
+        next->mediaStart -= back;
+        joined = true;
+      }
+      if (joined) next->timelineStart = it->timelineStart;
+    }
+    if (!joined && previous != clips.end()) {
+      previous->mediaStop += previous->mediaName == u"Color" ? length : length * Pace(*previous);
+      previous->timelineStop = it->timelineStop;
+      joined = true;
+    }
+    it = joined ? clips.erase(it) : std::next(it);
+  }
+  return clips;
 }
 
 }  // namespace
@@ -155,9 +206,14 @@ HRESULT Track::AddToTimeline(IAMTimeline* timeline, IAMTimelineComp* parent, con
   ComPtr<IAMTimelineTrack> track;
   hr = node.As(&track);
   if (FAILED(hr)) return hr;
-  for (const SrcClip& clip : clips) clip.AddToTimeline(timeline, track.Get(), options);
+  // A picture track is written at the output's frame rate: no clip of it shorter than a frame.
+  double fps = 0.0;
+  ComPtr<IAMTimelineGroup> group;
+  if ((kind & kTrackVideo) && SUCCEEDED(FirstGroup(timeline, &group))) group->GetOutputFPS(&fps);
+  const std::list<SrcClip> written = fps > 0.0 ? WithoutSlivers(clips, 1.0 / fps) : clips;
+  for (const SrcClip& clip : written) clip.AddToTimeline(timeline, track.Get(), options);
   // Every source is on the track before the first clip effect is placed.
-  for (const SrcClip& clip : clips) clip.AddEffectsToTimeline(timeline, track.Get(), options);
+  for (const SrcClip& clip : written) clip.AddEffectsToTimeline(timeline, track.Get(), options);
   if (!(kind & kTrackVideo)) AddVolumeEnvelope(timeline, track.Get(), options);
   for (const VideoEffect& effect : effects) effect.AddToTimeline(timeline, track.Get(), options);
   return S_OK;

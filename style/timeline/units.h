@@ -18,6 +18,8 @@ std::int64_t TruncToRefTime(double units);
 float NarrowToFloat(double value);
 
 // The longest length or fade, in seconds, that a style's files (text styles, animation
-// templates, videos) may give: a day. Longer ones are taken as unreadable, so that no time a
-// style lays comes near the ends of the editing timeline's range.
-inline constexpr double kLongestFileSeconds = 86400.0;
+// templates, videos) may give: an eighth of what the editing timeline's 100-ns counts hold in
+// 64 bits, about 3,650 years. Longer ones are taken as unreadable: the few such lengths that
+// a style and its host lay one after another (a leader, a title, the production, credits and
+// the sounds within them) then never reach past the end of the timeline's range.
+inline constexpr double kLongestFileSeconds = 9223372036854775807.0 / 10000000.0 / 8.0;

@@ -275,14 +275,14 @@ std::shared_ptr<SoundFX> XMLEffectSpecs::ParseSoundFX(XmlNode element) const {
     return nullptr;
   }
   // Item times are fractions of the timescale: one that is not above 0 has no items, nor has
-  // one beyond the times a style's files may give (a millisecond to a day), whose fractions
-  // would lay sounds at no time a timeline can hold.
+  // one beyond the times a style's files may give (a millisecond to kLongestFileSeconds),
+  // whose fractions would lay sounds at no time a timeline can hold.
   const double scale = convert(timescale);
   if (!(scale > 0.0) || scale < kShortestTimescale || scale > kLongestFileSeconds) return nullptr;
   auto sound_fx = std::make_shared<SoundFX>(style_directory_, NarrowToFloat(scale));
   // An item's time is a float before it is converted: SMPTE frames count from the float's
-  // digits, so "1.15" is 1.4999999 s and not 1.5. A time beyond a day either way reads as
-  // missing.
+  // digits, so "1.15" is 1.4999999 s and not 1.5. A time beyond kLongestFileSeconds either way
+  // reads as missing.
   const auto read = [&](const XmlNode& item, const char16_t* attribute, float default_value) {
     const auto time = [&](float raw) { return NarrowToFloat(convert(raw)); };
     const float value = time(NarrowToFloat(item.SelectNode(attribute).GetFloat(default_value)));

@@ -24,9 +24,9 @@ const char kUsageText[] =
     "usage: orv-xtl-check FILE...\n"
     "\n"
     "Reads each saved timeline (XTL) and checks it: times ordered and inside their parents,\n"
-    "clips and transitions apart, priorities unique, two inputs for every transition; and\n"
-    "that it shows what it should: pictures without a hole until the sound ends, transitions\n"
-    "that take time.\n"
+    "clips and transitions apart, priorities unique, transitions on tracks and compositions;\n"
+    "and that it shows what it should: pictures without a hole until the sound ends,\n"
+    "transitions that take time, no picture clip shorter than a frame.\n"
     "Prints every problem and ends with 1 when there was any, with 0 when every file is sound.\n";
 
 // False, with *problem, when the file cannot be read.

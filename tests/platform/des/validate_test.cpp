@@ -73,6 +73,43 @@ class ValidateTest : public DesTest {
 
 TEST_F(ValidateTest, ASoundTimelineHasNoProblems) { EXPECT_EQ(Problems(), std::vector<std::string>{}); }
 
+// A transition on a layer with nothing below it blends its layer with nothing: it fades the
+// layer in from nothing, or, with its inputs swapped, out into nothing. The editing services
+// play that, on the lowest track of a composition as on a composition that is its group's only
+// layer.
+TEST_F(ValidateTest, TransitionsFromAndIntoNothingAreSound) {
+  const struct {
+    const char* name;
+    std::function<void(ValidateTest&)> add;
+  } cases[] = {
+      {"a fade in on the lowest track",
+       [](ValidateTest& t) {
+         ComPtr<IAMTimelineObj> in = t.Timed(TIMELINE_MAJOR_TYPE_TRANSITION, 0, kSecond);
+         ASSERT_EQ(As<IAMTimelineTransable>(t.lower_)->TransAdd(in.Get()), S_OK);
+       }},
+      {"a fade out on the lowest track",
+       [](ValidateTest& t) {
+         ComPtr<IAMTimelineObj> out = t.Timed(TIMELINE_MAJOR_TYPE_TRANSITION, 3 * kSecond, 4 * kSecond);
+         ASSERT_EQ(As<IAMTimelineTransable>(t.lower_)->TransAdd(out.Get()), S_OK);
+         ASSERT_EQ(As<IAMTimelineTrans>(out)->SetSwapInputs(TRUE), S_OK);
+       }},
+      {"a transition on the group's only composition",
+       [](ValidateTest& t) {
+         ComPtr<IAMTimelineObj> whole = t.Timed(TIMELINE_MAJOR_TYPE_TRANSITION, 0, kSecond);
+         ASSERT_EQ(As<IAMTimelineTransable>(t.comp_)->TransAdd(whole.Get()), S_OK);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drop();
+    ASSERT_EQ(CoCreateInstance(CLSID_AMTimeline, nullptr, CLSCTX_INPROC_SERVER, IID_IAMTimeline, timeline_.PutVoid()),
+              S_OK);
+    Build();
+    c.add(*this);
+    EXPECT_EQ(Problems(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(ValidateTest, EachFaultIsFoundWhereItIs) {
   const std::string comp = "group 0 / composition 0";
   const std::string lower = comp + " / track 0";
@@ -83,7 +120,8 @@ TEST_F(ValidateTest, EachFaultIsFoundWhereItIs) {
     std::vector<std::string> problems;
   };
   const std::vector<Case> cases = {
-      {"a start before 0", [](ValidateTest& t) { t.transition_->SetStartStop(-1, 2 * kSecond); },
+      {"a start before 0",
+       [](ValidateTest& t) { t.transition_->SetStartStop(-1, 2 * kSecond); },
        {upper + " / transition 0: starts before 0"}},
       {"a stop before the start",
        [](ValidateTest& t) {
@@ -97,9 +135,11 @@ TEST_F(ValidateTest, EachFaultIsFoundWhereItIs) {
       {"a media window that stops before it starts",
        [](ValidateTest& t) { des::NodeOf(t.clips_[1].Get())->media_stop = -5; },
        {lower + " / clip 1: its media window stops before it starts"}},
-      {"an effect beyond its clip", [](ValidateTest& t) { t.clip_effect_->SetStartStop(kSecond, 3 * kSecond); },
+      {"an effect beyond its clip",
+       [](ValidateTest& t) { t.clip_effect_->SetStartStop(kSecond, 3 * kSecond); },
        {lower + " / clip 0 / effect 0: lies outside its clip"}},
-      {"clips that overlap", [](ValidateTest& t) { t.clips_[1]->SetStartStop(kSecond, 3 * kSecond); },
+      {"clips that overlap",
+       [](ValidateTest& t) { t.clips_[1]->SetStartStop(kSecond, 3 * kSecond); },
        {lower + ": clips 0 and 1 overlap"}},
       {"transitions that overlap",
        [](ValidateTest& t) {
@@ -108,22 +148,15 @@ TEST_F(ValidateTest, EachFaultIsFoundWhereItIs) {
          second->SetStartStop(kSecond + kSecond / 2, 3 * kSecond);
        },
        {upper + ": transitions 0 and 1 overlap"}},
-      {"a transition on the lowest layer",
-       [](ValidateTest& t) {
-         ComPtr<IAMTimelineObj> low = t.Timed(TIMELINE_MAJOR_TYPE_TRANSITION, 0, kSecond);
-         ASSERT_EQ(As<IAMTimelineTransable>(t.lower_)->TransAdd(low.Get()), S_OK);
-       },
-       {lower + ": holds transitions but has no layer below it to blend with"}},
       {"a transition on a group",
        [](ValidateTest& t) {
          ComPtr<IAMTimelineObj> top = t.Timed(TIMELINE_MAJOR_TYPE_TRANSITION, 0, kSecond);
          ASSERT_EQ(As<IAMTimelineTransable>(t.group_)->TransAdd(top.Get()), S_OK);
        },
-       {"group 0: holds transitions but has no layer below it to blend with"}},
+       {"group 0: holds transitions, but a group is no layer for them to blend"}},
       {"layers sharing a priority",
        [](ValidateTest& t) { des::NodeOf(t.upper_.Get())->priority = 0; },
-       // With the transition's layer at 0 too, nothing lies below it any more.
-       {comp + ": layers share priority 0", upper + ": holds transitions but has no layer below it to blend with"}},
+       {comp + ": layers share priority 0"}},
       {"effects sharing a priority",
        [](ValidateTest& t) {
          ComPtr<IAMTimelineObj> second = t.Timed(TIMELINE_MAJOR_TYPE_EFFECT, 0, kSecond);

@@ -150,20 +150,18 @@ float SlowestRate(const destl::TimeLine& model) {
 
 // Whatever the material (shots too short to cut twice, one tiny video under long music, many
 // shots under a short song), each style's pictures run from the start of the music to its end
-// without a hole, every blend takes time (the coverage check of BuildXtl), and no clip plays
-// its footage slower than the slowest rate. With nothing usable (shots of 0.1 s) the
-// construction fails.
+// without a hole, every blend takes time and no clip lasts less than a frame (the coverage
+// check of BuildXtl), and no clip plays its footage slower than the slowest rate. With nothing
+// usable (shots of 0.1 s) the construction fails.
 TEST_F(StyleDefinitionTest, AnyMaterialCoversTheMusic) {
   const struct {
     float song, bpm, video;
     int shots;
   } cases[] = {
       {120.0f, 120.0f, 120.0f, 400},  // shots of 0.3 s
-      {30.0f, 120.0f, 20.0f, 70},
-      {1200.0f, 120.0f, 1.0f, 1},
-      {300.0f, 60.0f, 45.0f, 150},
-      {1.0f, 174.0f, 10.0f, 3},
-      {60.0f, 174.0f, 3600.0f, 9000},
+      {240.0f, 120.0f, 80.0f, 240},   // shots of a third of a second, cut a moment before their ends
+      {30.0f, 120.0f, 20.0f, 70},    {1200.0f, 120.0f, 1.0f, 1},     {300.0f, 60.0f, 45.0f, 150},
+      {1.0f, 174.0f, 10.0f, 3},      {60.0f, 174.0f, 3600.0f, 9000},
   };
   for (const StyleCase& s : kStyles) {
     for (const auto& c : cases) {
@@ -190,6 +188,57 @@ TEST_F(StyleDefinitionTest, AnyMaterialCoversTheMusic) {
     ComPtr<IPLStyle> style = s.make();
     ASSERT_EQ(style->Initialize(), S_OK);
     EXPECT_EQ(style->ConstructPelaro(host.AppInfo(), nullptr), E_UNEXPECTED) << s.name;
+  }
+}
+
+// A video's own sound never plays past the end of its file (0.1 s on, the pad of every sync
+// clip), whether the music is slow or fast, there are several songs or none: the sync clips of
+// each style's make end with their file.
+TEST_F(StyleDefinitionTest, AVideosOwnSoundEndsWithItsFile) {
+  const auto production = [](std::vector<testhost::Song> songs, std::vector<testhost::VisualSource> videos) {
+    testhost::Fixture f;
+    f.songs = std::move(songs);
+    for (testhost::VisualSource& v : videos) v.hasSync = 1;
+    f.sources = std::move(videos);
+    f.refMusicDuration = f.MusicDuration();
+    f.refVideoDuration = f.VideoLength();
+    return f;
+  };
+  const std::vector<testhost::Fixture> productions = {
+      production(
+          {}, {testhost::MakeVideo("party1.avi", 45.0f, 6, 1, 1), testhost::MakeVideo("party2.avi", 30.0f, 4, 2, 2)}),
+      production({testhost::MakeSong("slow.wav", 240.0f, 40.0f)},
+                 {testhost::MakeVideo("a.avi", 60.0f, 20, 1, 1), testhost::MakeVideo("b.avi", 30.0f, 6, 2, 2)}),
+      production({testhost::MakeSong("fast.wav", 240.0f, 240.0f)},
+                 {testhost::MakeVideo("a.avi", 60.0f, 20, 1, 1), testhost::MakeVideo("b.avi", 30.0f, 6, 2, 2)}),
+      production({testhost::MakeSong("a.wav", 60.0f, 100.0f), testhost::MakeSong("b.wav", 60.0f, 120.0f),
+                  testhost::MakeSong("c.wav", 60.0f, 90.0f), testhost::MakeSong("d.wav", 60.0f, 130.0f)},
+                 {testhost::MakeVideo("a.avi", 60.0f, 12, 1, 1), testhost::MakeVideo("b.avi", 45.0f, 9, 2, 2)}),
+  };
+  for (const StyleCase& s : kStyles) {
+    for (std::size_t p = 0; p < productions.size(); ++p) {
+      SCOPED_TRACE(std::string(s.name) + " over production " + std::to_string(p));
+      testhost::TestHost host(productions[p]);
+      ComPtr<IPLStyle> style = s.make();
+      ASSERT_EQ(style->Initialize(), S_OK);
+      ASSERT_EQ(style->ConstructPelaro(host.AppInfo(), nullptr), S_OK);
+      int laid = 0;
+      for (const destl::Composition& composition : Generic(style)->Model()->audioCompositions)
+        for (const destl::Track& track : composition.tracks)
+          for (const destl::SrcClip& clip : track.clips) {
+            if (track.kind != destl::kTrackSync) continue;
+            ++laid;
+            const std::string name(clip.mediaName.begin(), clip.mediaName.end());
+            const auto video = std::find_if(productions[p].sources.begin(), productions[p].sources.end(),
+                                            [&](const testhost::VisualSource& v) { return v.name == name; });
+            ASSERT_NE(video, productions[p].sources.end()) << name;
+            EXPECT_LE(clip.mediaStop, video->spanEnd + 0.1f + 1e-4f)
+                << name << " from " << clip.mediaStart << " s at " << clip.timelineStart << " s";
+            EXPECT_LT(clip.mediaStart, clip.mediaStop);
+            EXPECT_LT(clip.timelineStart, clip.timelineStop);
+          }
+      EXPECT_GT(laid, 0);
+    }
   }
 }
 

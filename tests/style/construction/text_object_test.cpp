@@ -473,17 +473,41 @@ TEST_F(TextRenderTest, CreditsAndUnmeasurableLeadersPlaceNoLeader) {
   ASSERT_EQ(object_->SetParamType(kTextParamTitle), S_OK);
   ASSERT_EQ(Render(), S_OK);
   EXPECT_EQ(Layout(), "Color 1 0-4.5 0-4.5 FF000000\n{AA478771} 0-4.5\n");
-  // A leader that claims to last 25 hours (a frame an hour) is no leader either.
+  // A leader of 25 hours (a frame an hour) is laid as long as it is.
   const std::string day = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=black:s=32x24:r=1/3600 -t 90000 -c:v mpeg4 '" +
                           style_dir_ + "/day.avi'";
   ASSERT_EQ(std::system(day.c_str()), 0) << day;
   WriteStyle("S40713_Kelvane_A_Title.xml", "<leader value='day.avi'/>");
   ASSERT_EQ(Render(), S_OK);
-  EXPECT_EQ(Layout(), "Color 1 0-4.5 0-4.5 FF000000\n{AA478771} 0-4.5\n");
+  EXPECT_EQ(Layout(), "day.avi 2 0-90000 0-90000\nColor 1 0-4.5 90000-90004.5 FF000000\n{AA478771} 90000-90004.5\n");
   WriteStyle("S40713_Kelvane_A_Title.xml", "<leader value='intro.avi'/>");
   ASSERT_EQ(object_->SetParamType(kTextParamTitle | kTextParamNoLeader), S_OK);
   ASSERT_EQ(Render(), S_OK);
   EXPECT_EQ(Layout(), "Color 1 0-4.5 0-4.5 FF000000\n{AA478771} 0-4.5\n");
+}
+
+// A look's total is what the title and the credits last, however long; one of no time (0,
+// negative, not a number) would lay them over nothing, and the look takes its kind's length.
+TEST_F(TextRenderTest, TheLooksTotalOrItsKindsLength) {
+  const struct {
+    const char* total;
+    bool title;
+    const char* layout;
+  } cases[] = {
+      {"100000", true, "Color 1 0-100000 0-100000 FF000000\n{AA478771} 0-100000\n"},
+      {"86401", false, "Color 1 0-86401 0-86401 FF000000\n{AA478771} 0-86401\n"},
+      {"0", true, "Color 1 0-4.5 0-4.5 FF000000\n{AA478771} 0-4.5\n"},
+      {"-2", false, "Color 1 0-7 0-7 FF000000\n{AA478771} 0-7\n"},
+      {"soon", true, "Color 1 0-4.5 0-4.5 FF000000\n{AA478771} 0-4.5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.total);
+    WriteStyle(c.title ? "S40713_Kelvane_A_Title.xml" : "S40713_Kelvane_A_Credits.xml",
+               std::string("<durations total='") + c.total + "'/>");
+    ASSERT_EQ(object_->SetParamType(c.title ? ULONG{kTextParamTitle} : ULONG{0}), S_OK);
+    ASSERT_EQ(Render(), S_OK);
+    EXPECT_EQ(Layout(), c.layout);
+  }
 }
 
 TEST_F(TextRenderTest, FrameRateVariantsAtTheEdges) {

@@ -84,7 +84,8 @@ TEST_F(TextStyleReaderTest, SectionsDefaultsKeywordsAndClamps) {
     void (*expect)(TextStyle&);
   };
   const Case cases[] = {
-      {"durations and sound", "<durations total='6' dissolve='0.5'/><audioclip value='s.wav' gaindb='-10' fadein='1' fadeout='2'/>",
+      {"durations and sound",
+       "<durations total='6' dissolve='0.5'/><audioclip value='s.wav' gaindb='-10' fadein='1' fadeout='2'/>",
        [](TextStyle& s) {
          s.durations.ctIntroDuration = 6, s.durations.ctIntroDissolveDuration = 0.5f;
          s.audioFile = u"s.wav", s.audioGain = 0.1f, s.audioFadeIn = 1, s.audioFadeOut = 2;
@@ -106,18 +107,19 @@ TEST_F(TextStyleReaderTest, SectionsDefaultsKeywordsAndClamps) {
        [](TextStyle& s) { s.backgroundColour = 0xFF000001; }},
       {"effect background", "<background type='fx'><Neon/></background>", [](TextStyle& s) { s.backgroundKind = 500; }},
       {"effect foreground", "<foreground type='fx'><Neon/></foreground>", [](TextStyle&) {}},
-      {"text colour, font, layout", "<text><color red='1' green='2' blue='300'/><font value='-20,0,0,0,700,0,0,0,0,3,2,1,34,Serif'/><layout x0='0.25' y1='0.5'/></text>",
+      {"text colour, font, layout",
+       "<text><color red='1' green='2' blue='300'/><font value='-20,0,0,0,700,0,0,0,0,3,2,1,34,Serif'/><layout "
+       "x0='0.25' y1='0.5'/></text>",
        [](TextStyle& s) {
          s.animFlags = 0, s.textColour = 0x0102FF, s.font = u"-20,0,0,0,700,0,0,0,0,3,2,1,34,Serif";
          s.x0 = 0.25f, s.y0 = 0.1f, s.x1 = 0.9f, s.y1 = 0.5f;
        }},
       {"two animations", "<text><anim type='fadein' duration='0.5'/><anim type='zoomin'/><anim type='spin'/></text>",
-       [](TextStyle& s) {
-         s.animFlags = 5, s.durations.ctLogoFadeIn = 0.5f, s.fadeInFrom = 0, s.fadeInTo = 1;
-       }},
+       [](TextStyle& s) { s.animFlags = 5, s.durations.ctLogoFadeIn = 0.5f, s.fadeInFrom = 0, s.fadeInTo = 1; }},
       {"every animation, the last fade wins",
        "<text><anim type='fadeout' duration='2' initial='0.8' final='0.1'/><anim type='zoomout'/>"
-       "<anim type='typewriter'/><anim type='colorreverse'/><anim type='fadeout'/><anim type='fadein' initial='0.2' final='0.9'/></text>",
+       "<anim type='typewriter'/><anim type='colorreverse'/><anim type='fadeout'/><anim type='fadein' initial='0.2' "
+       "final='0.9'/></text>",
        [](TextStyle& s) {
          s.animFlags = 0x3B, s.durations.ctLogoFadeOut = 1.5f, s.fadeOutFrom = 1, s.fadeOutTo = 0;
          s.fadeInFrom = 0.2f, s.fadeInTo = 0.9f;
@@ -128,22 +130,32 @@ TEST_F(TextStyleReaderTest, SectionsDefaultsKeywordsAndClamps) {
        }},
       {"hard and inner shadows", "<text><effect type='hardshadow' size='4'/></text>",
        [](TextStyle& s) { s.animFlags = 0, s.shadowType = 1, s.shadowDx = 0, s.shadowDy = 0, s.shadowSize = 0.0125f; }},
-      {"an unknown shadow changes nothing", "<text><effect type='glow' dx='9'/></text>", [](TextStyle& s) { s.animFlags = 0; }},
+      {"an unknown shadow changes nothing", "<text><effect type='glow' dx='9'/></text>",
+       [](TextStyle& s) { s.animFlags = 0; }},
       {"alignment keywords are case-sensitive", "<text><alignment horizontal='Left' vertical='bottom'/></text>",
        [](TextStyle& s) { s.animFlags = 0, s.verticalAlign = 2; }},
       {"alignment", "<text><alignment horizontal='center' vertical='top'/></text>",
        [](TextStyle& s) { s.animFlags = 0, s.horizontalAlign = 1, s.verticalAlign = 0; }},
-      {"numbers that do not parse read 0", "<durations total='soon'/><text><color red='x'/></text>",
-       [](TextStyle& s) { s.durations.ctIntroDuration = 0, s.animFlags = 0, s.textColour = 0x00FFFF; }},
-      {"lengths beyond a day, either way, read as missing",
-       "<durations total='1e30' dissolve='-1e300'/><audioclip fadein='86400.5' fadeout='nan'/>"
-       "<text><anim type='fadein' duration='-1e30'/><anim type='fadeout' duration='1e30'/></text>",
+      {"numbers that do not parse read 0", "<durations dissolve='soon'/><text><color red='x'/></text>",
+       [](TextStyle& s) { s.durations.ctIntroDissolveDuration = 0, s.animFlags = 0, s.textColour = 0x00FFFF; }},
+      {"lengths beyond what a timeline can lay, either way, read as missing",
+       "<durations total='1e30' dissolve='-1e300'/><audioclip fadein='2e11' fadeout='nan'/>"
+       "<text><anim type='fadein' duration='-2e11'/><anim type='fadeout' duration='1e30'/></text>",
        [](TextStyle& s) {
          s.audioFile.clear(), s.audioGain = 1, s.audioFadeIn = 0, s.audioFadeOut = 0;
          s.animFlags = 3, s.fadeInFrom = 0, s.fadeInTo = 1, s.fadeOutFrom = 1, s.fadeOutTo = 0;
        }},
-      {"a day is the longest length", "<durations total='86400' dissolve='-86400'/>",
-       [](TextStyle& s) { s.durations.ctIntroDuration = 86400, s.durations.ctIntroDissolveDuration = -86400; }},
+      {"lengths of more than a day", "<durations total='100000' dissolve='-86401'/><audioclip fadein='1e9'/>",
+       [](TextStyle& s) {
+         s.durations.ctIntroDuration = 100000, s.durations.ctIntroDissolveDuration = -86401;
+         s.audioFile.clear(), s.audioGain = 1, s.audioFadeIn = 1e9f, s.audioFadeOut = 0;
+       }},
+      {"the longest length", "<durations total='1e11'/>", [](TextStyle& s) { s.durations.ctIntroDuration = 1e11f; }},
+      // A total of no time would lay the text over nothing: the look takes its kind's length.
+      {"a total of 0", "<durations total='0'/>", [](TextStyle&) {}},
+      {"a negative total", "<durations total='-3'/>", [](TextStyle&) {}},
+      {"a total that is no number", "<durations total='soon'/>", [](TextStyle&) {}},
+      {"a total shorter than the timeline's unit", "<durations total='1e-8'/>", [](TextStyle&) {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,6 +237,7 @@ TEST_F(TextStyleReaderTest, VideosAndTemplatesSetTheLength) {
   Write("glint.vog", TemplateBytes(3.0));
   Write("endless.vog", TemplateBytes(1e300));
   Write("long.vog", TemplateBytes(86400.5));
+  Write("instant.vog", TemplateBytes(0.0));
   // 25 hours at a frame an hour.
   const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=black:s=32x24:r=1/3600 -t 90000 -c:v mpeg4 '" +
                               style_dir_ + "/day.avi'";
@@ -233,17 +246,21 @@ TEST_F(TextStyleReaderTest, VideosAndTemplatesSetTheLength) {
     const char* body;
     float total;
   };
-  for (const Case& c : {Case{"<durations total='3'/><background type='video' value='sea.avi'/>", 12.5f},
-                        Case{"<durations total='3'/><background type='vog' value='swirl.vog'/>", 6.25f},
-                        // The foreground is read last.
-                        Case{"<background type='vog' value='swirl.vog'/><foreground type='vog' value='glint.vog'/>", 3.0f},
-                        // What cannot be measured leaves the length read before.
-                        Case{"<durations total='3'/><background type='video' value='gone.avi'/>", 3.0f},
-                        Case{"<durations total='3'/><background type='vog' value='gone.vog'/><foreground type='vog' value='sea.avi'/>", 3.0f},
-                        // Nor does a template or a video longer than a day.
-                        Case{"<durations total='3'/><background type='vog' value='endless.vog'/>", 3.0f},
-                        Case{"<durations total='3'/><background type='video' value='day.avi'/>", 3.0f},
-                        Case{"<durations total='3'/><foreground type='vog' value='long.vog'/>", 3.0f}}) {
+  for (const Case& c :
+       {Case{"<durations total='3'/><background type='video' value='sea.avi'/>", 12.5f},
+        Case{"<durations total='3'/><background type='vog' value='swirl.vog'/>", 6.25f},
+        // The foreground is read last.
+        Case{"<background type='vog' value='swirl.vog'/><foreground type='vog' value='glint.vog'/>", 3.0f},
+        // What cannot be measured leaves the length read before.
+        Case{"<durations total='3'/><background type='video' value='gone.avi'/>", 3.0f},
+        Case{"<durations total='3'/><background type='vog' value='gone.vog'/><foreground type='vog' value='sea.avi'/>",
+             3.0f},
+        // Nor does a template longer than a timeline can lay, or one of no time.
+        Case{"<durations total='3'/><background type='vog' value='endless.vog'/>", 3.0f},
+        Case{"<durations total='3'/><background type='vog' value='instant.vog'/>", 3.0f},
+        // A template or a video longer than a day sets its length.
+        Case{"<durations total='3'/><background type='video' value='day.avi'/>", 90000.0f},
+        Case{"<durations total='3'/><foreground type='vog' value='long.vog'/>", 86400.5f}}) {
     SCOPED_TRACE(c.body);
     EXPECT_FLOAT_EQ(Read(c.body).durations.ctIntroDuration, c.total);
   }

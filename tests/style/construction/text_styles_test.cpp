@@ -66,35 +66,65 @@ TEST_F(ShippedTextStyles, TitlesAndCreditsOfBothStyles) {
 
 // The sample looks (a title and credits of our own, their backgrounds and fronts effect
 // stacks, each front led by a transition), and a look whose background stack is led by one,
-// as the title and as the credits of a style: each gives a timeline that the validator accepts
-// and that shows pictures throughout.
+// as the title and as the credits of each style. Everything lies on the one video track: the
+// colour clip from 0 to the look's length, and on it the background, the text and the front,
+// a transition among them fading the track in from nothing (it starts where the clip does,
+// so it keeps its inputs). The validator accepts each timeline, which shows pictures
+// throughout.
 using SampleLooks = TextObjectTest;
 
-TEST_F(SampleLooks, AsTitleAndAsCredits) {
-  const std::filesystem::path data = std::filesystem::path(std::getenv("ORV_SOURCE_DIR")) / "data/styles";
-  // The files the looks name lie beside them.
-  for (const auto& entry : std::filesystem::directory_iterator(data))
-    if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), style_dir_ + "/" + entry.path().filename().string());
-  // And a look whose background is a stack led by a transition.
-  WriteStyle("Fade_In.xml",
-             "<background type='fx'><transition clsid='{16B280C5-EE70-11D1-9066-00C04FD9189D}' start='0' stop='0.5'/>"
-             "</background>");
-  for (const char* look : {"Aurora_Title.xml", "Harbour_Credits.xml", "Fade_In.xml"}) {
-    for (const bool title : {true, false}) {
-      SCOPED_TRACE(std::string(look) + (title ? " as the title" : " as the credits"));
-      std::filesystem::copy_file(style_dir_ + "/" + look,
-                                 style_dir_ + (title ? "/S40713_Kelvane_A_Title.xml" : "/S40713_Kelvane_A_Credits.xml"),
-                                 std::filesystem::copy_options::overwrite_existing);
-      Renew();
-      ASSERT_EQ(object_->SetParamType(title ? ULONG{kTextParamTitle} : ULONG{0}), S_OK);
-      ComPtr<IAMTimeline> timeline;
-      ASSERT_EQ(object_->RenderText(timeline.Put(), 0), S_OK);
-      ASSERT_TRUE(timeline);
-      for (const des::Problem& p : des::ValidateTimeline(timeline.Get())) ADD_FAILURE() << p.where << ": " << p.what;
-      for (const des::Problem& p : des::CoverageProblems(timeline.Get())) ADD_FAILURE() << p.where << ": " << p.what;
-      std::string text, problem;
-      ASSERT_TRUE(des::WriteXtl(timeline.Get(), &text, &problem)) << problem;
-      EXPECT_NE(text.find("<transition"), std::string::npos) << "the front's transition is laid";
+TEST_F(SampleLooks, AsTitleAndAsCreditsOfEachStyle) {
+  namespace fs = std::filesystem;
+  const fs::path data = fs::path(std::getenv("ORV_SOURCE_DIR")) / "data/styles";
+  for (const std::string style : {"S40713_Kelvane_A", "S40714_Kelvane_B"}) {
+    style_dir_ = registry_.dir() + "/" + style;
+    fs::create_directories(style_dir_);
+    // The files the looks name lie beside them.
+    for (const auto& entry : fs::directory_iterator(data))
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), style_dir_ + "/" + entry.path().filename().string(),
+                      fs::copy_options::overwrite_existing);
+    // And a look whose background is a stack led by a transition.
+    WriteStyle("Fade_In.xml",
+               "<background type='fx'><transition clsid='{16B280C5-EE70-11D1-9066-00C04FD9189D}' start='0' "
+               "stop='0.5'/></background>");
+    for (const char* look : {"Aurora_Title.xml", "Harbour_Credits.xml", "Fade_In.xml"}) {
+      for (const bool title : {true, false}) {
+        SCOPED_TRACE(style + ": " + look + (title ? " as the title" : " as the credits"));
+        fs::copy_file(style_dir_ + "/" + look, style_dir_ + "/" + style + (title ? "_Title.xml" : "_Credits.xml"),
+                      fs::copy_options::overwrite_existing);
+        object_ = MakeTextObject("C:" + registry_.dir() + "/" + style + ".so");
+        ASSERT_TRUE(object_);
+        ASSERT_EQ(object_->SetParamType(title ? ULONG{kTextParamTitle} : ULONG{0}), S_OK);
+        ComPtr<IAMTimeline> timeline;
+        ASSERT_EQ(object_->RenderText(timeline.Put(), 0), S_OK);
+        ASSERT_TRUE(timeline);
+
+        const destl::TimeLine& model = *Text().GetTimeline();
+        ASSERT_EQ(model.videoCompositions.size(), 1u);
+        const destl::Composition& composition = model.videoCompositions.front();
+        ASSERT_EQ(composition.tracks.size(), 1u) << "one video track";
+        const destl::Track& track = composition.tracks.front();
+        ASSERT_EQ(track.clips.size(), 1u);
+        const float total = track.clips.front().timelineStop;
+        EXPECT_EQ(track.clips.front().timelineStart, 0.0f);
+        int transitions = 0;
+        for (const destl::VideoEffect& effect : track.effects) {
+          EXPECT_EQ(effect.start, 0.0f);
+          EXPECT_EQ(effect.end, total);
+          if (effect.GetParam()->IsTransition()) {
+            ++transitions;
+            EXPECT_FALSE(effect.swapInputs) << "it fades the track in from nothing";
+          }
+        }
+        EXPECT_EQ(transitions, 1) << "the stack led by a transition";
+
+        for (const des::Problem& p : des::ValidateTimeline(timeline.Get())) ADD_FAILURE() << p.where << ": " << p.what;
+        for (const des::Problem& p : des::CoverageProblems(timeline.Get())) ADD_FAILURE() << p.where << ": " << p.what;
+        std::string text, problem;
+        ASSERT_TRUE(des::WriteXtl(timeline.Get(), &text, &problem)) << problem;
+        EXPECT_NE(text.find("<transition"), std::string::npos) << "the transition is laid";
+      }
     }
   }
 }

@@ -226,4 +226,29 @@ TEST(AdjustClipRate, Table) {
   }
 }
 
+// A video's own sound ends with its file, 0.1 s on (the pad of every sync clip): a clip laid
+// further has its media and timeline stops brought back together; one that starts past that
+// has no sound to lay. A file whose end the host does not say takes no limit.
+TEST(EndWithFile, Table) {
+  const struct {
+    float media_start, media_stop, start, stop, file_end;
+    bool laid;
+    float want_media_stop, want_stop;
+  } cases[] = {
+      {27.9f, 32.1f, 4.9f, 9.1f, 30.0f, true, 30.1f, 7.1f},   {27.9f, 30.1f, 4.9f, 7.1f, 30.0f, true, 30.1f, 7.1f},
+      {10.0f, 20.0f, 5.0f, 15.0f, 30.0f, true, 20.0f, 15.0f}, {30.2f, 33.0f, 5.0f, 7.8f, 30.0f, false, 30.2f, 5.0f},
+      {27.9f, 32.1f, 4.9f, 9.1f, 0.0f, true, 32.1f, 9.1f},
+  };
+  for (const auto& c : cases) {
+    SrcClip clip("C:\\v.avi", c.media_start, c.media_stop, c.start, c.stop);
+    SCOPED_TRACE(testing::Message() << c.media_start << ".." << c.media_stop << " of a file of " << c.file_end);
+    EXPECT_EQ(style::GenericStyle::EndWithFile(clip, c.file_end), c.laid);
+    EXPECT_FLOAT_EQ(clip.GetMediaStart(), c.media_start);
+    EXPECT_FLOAT_EQ(clip.GetTimelineStart(), c.start);
+    if (!c.laid) continue;
+    EXPECT_NEAR(clip.GetMediaStop(), c.want_media_stop, 1e-5f);
+    EXPECT_NEAR(clip.GetTimelineStop(), c.want_stop, 1e-5f);
+  }
+}
+
 }  // namespace

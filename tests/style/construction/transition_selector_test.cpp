@@ -288,26 +288,182 @@ TEST_F(TransitionSelectorTest, BlendIsBoundedByCutsAndFootageAndCutsOverlapByIt)
   }
 }
 
-TEST_F(TransitionSelectorTest, MarginsTakeNoFootageFromTheCut) {
+TEST_F(TransitionSelectorTest, CutsStayInsideTheirShotsAndKeepTheirFootageInShotsTooNarrow) {
   TransitionSelector selector;
   selector.AddTransitions(Kinds({TransParam::kWipe}));
-  // The shot [10, 10.15] is narrower than its two margins: the cut inside it keeps its
-  // footage on both sides of its blends, and grows only where the shot leaves room.
   const Fixture fixture = Production({Video(30.0f, {10.0f, 10.15f, 20.0f})});
   std::vector<CutRecord> points = ConsecutiveCuts({4.0f, 4.0f, 4.0f});
+
+  // A cut that ends with its video grows at its start and stays 0.1 s inside its shot.
+  std::vector<CutRecord> last = {PictureCut(points[0], 1), CutRecord(29.5f, 0.5f, 0)};
+  const Made end = Run(fixture, selector, ConsecutiveCuts({4.0f, 4.0f}), last);
+  ASSERT_NE(end.transitions[0], nullptr);
+  EXPECT_LT(end.media[1].start, 29.5f);
+  EXPECT_FLOAT_EQ(end.media[1].end, 29.9f);
+
+  // The shot [10, 10.15] is narrower than its two margins: the cut inside it keeps its
+  // footage on both sides of its blends, and grows only where the shot leaves room.
   std::vector<CutRecord> media = {PictureCut(points[0], 1), CutRecord(10.0f, 0.05f, 0), PictureCut(points[2], 1)};
   const Made made = Run(fixture, selector, points, media);
   ASSERT_NE(made.transitions[0], nullptr);
   ASSERT_NE(made.transitions[1], nullptr);
   EXPECT_EQ(made.media[1].start, 10.0f);
   EXPECT_EQ(made.media[1].end, 10.05f);
+}
 
-  // A cut that ends with its video keeps its last frames; it grows at its start.
-  std::vector<CutRecord> last = {PictureCut(points[0], 1), CutRecord(29.5f, 0.5f, 0)};
-  const Made end = Run(fixture, selector, ConsecutiveCuts({4.0f, 4.0f}), last);
-  ASSERT_NE(end.transitions[0], nullptr);
-  EXPECT_LT(end.media[1].start, 29.5f);
-  EXPECT_EQ(end.media[1].end, 30.0f);
+// The selection's blend limits and cut growth, written from their steps in the plainest way:
+// the curves give every boundary the same blend (a beat of the length scale), bounded by 0.8
+// of the shorter cut and by the footage left in the shots of both cuts; a blend of 0.05 s or
+// less is a plain cut; otherwise both cuts grow by half the blend in their own time, towards
+// the boundary first, and stay 0.1 s inside their shots. Where those margins would take more
+// than half of a cut's footage (or turn it round), the cut keeps the footage it has and grows
+// only where its shot leaves room.
+struct GrowthReference {
+  std::vector<std::vector<float>> bounds;  // per source: its range's ends and the shot bounds between
+  float blend = 0.0f;
+  int departures = 0;  // the growths that came out other than the steps would have them
+  int trimmed = 0;     // the growths whose margins took footage the cut had, as the steps do
+
+  float AtOrAfter(int source, float t) const {
+    const std::vector<float>& b = bounds[static_cast<std::size_t>(source)];
+    for (float x : b)
+      if (x >= t - 0.001f) return x;
+    return b.back();
+  }
+  float AtOrBefore(int source, float t) const {
+    const std::vector<float>& b = bounds[static_cast<std::size_t>(source)];
+    for (std::size_t k = b.size(); k-- > 0;)
+      if (b[k] <= t) return b[k];
+    return b.front();
+  }
+  float Span(const CutRecord& m) const { return AtOrAfter(m.source, m.end) - AtOrBefore(m.source, m.start); }
+
+  void Grow(CutRecord* m, float r, float h, bool after) {
+    const float lo = AtOrBefore(m->source, m->start) + 0.1f;
+    const float hi = AtOrAfter(m->source, m->end) - 0.1f;
+    const float length = m->GetLength() + r * h;
+    const auto steps = [&](CutRecord* c, float low, float high) {
+      if (after) {
+        c->start = std::max(c->end - length, low);
+        c->end = std::min(c->start + length, high);
+      } else {
+        c->end = std::min(c->start + length, high);
+        c->start = std::max(c->end - length, low);
+      }
+    };
+    CutRecord grown = *m;
+    steps(&grown, lo, hi);
+    if (grown.GetLength() >= 0.5f * m->GetLength()) {
+      if (grown.start > m->start || grown.end < m->end) ++trimmed;
+      *m = grown;
+      return;
+    }
+    steps(m, std::min(lo, m->start), std::max(hi, m->end));
+    if (m->start != grown.start || m->end != grown.end) ++departures;
+  }
+
+  // Whether a boundary blended.
+  std::vector<bool> Apply(std::vector<CutRecord>* p, std::vector<CutRecord>* m) {
+    std::vector<bool> blended;
+    CutRecord prev = (*p)[0];
+    for (std::size_t i = 1; i < p->size(); ++i) {
+      const float a = prev.GetLength(), b = (*p)[i].GetLength();
+      float t = std::min(blend, 0.8f * std::min(a, b));
+      for (std::size_t j : {i, i - 1}) {
+        const CutRecord& c = (*m)[j];
+        if (c.picture || c.source < 0) continue;
+        const float r = c.GetLength() / (*p)[j].GetLength();
+        t = std::min(t, 2.0f * std::max(0.0f, (Span(c) - c.GetLength()) / r));
+      }
+      prev = (*p)[i];
+      blended.push_back(t > 0.05f);
+      if (t <= 0.05f) continue;
+      const float h = t / 2.0f;
+      for (const auto& [j, after] : {std::pair{i - 1, false}, std::pair{i, true}}) {
+        CutRecord& c = (*m)[j];
+        if (!c.picture && c.source >= 0) Grow(&c, c.GetLength() / (*p)[j].GetLength(), h, after);
+      }
+      (*p)[i - 1].end += h;
+      (*p)[i].start -= h;
+    }
+    return blended;
+  }
+};
+
+// 600 random productions over a video of long shots, one of shots of a few seconds and one of
+// shots of a tenth to half a second: the selection grows the cuts as the steps say, departing
+// only where the margins would take more than half of a cut's footage.
+TEST_F(TransitionSelectorTest, GrowsTheCutsAsTheStepsSay) {
+  const auto draw = [](float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(winplat::CrtRand()) / static_cast<float>(winplat::kCrtRandMax);
+  };
+  winplat::CrtSrand(7);
+  std::vector<float> narrow_bounds;
+  for (float at = draw(0.1f, 0.5f); at < 12.0f; at += draw(0.1f, 0.5f)) narrow_bounds.push_back(at);
+  Fixture fixture = Production({Video(60.0f, {9.0f, 21.0f, 37.5f, 50.0f}),
+                                Video(25.0f, {2.0f, 4.5f, 6.0f, 9.0f, 12.5f, 15.0f, 17.0f, 21.0f, 23.5f}),
+                                Video(12.0f, narrow_bounds)});
+  TestHost host(fixture);
+  SetHostFactory(host.FactoryHandle());
+  host.Log().SetRecording(false);
+  GrowthReference reference;
+  for (const VisualSource& source : fixture.sources) {
+    std::vector<float> b = {0.0f};
+    b.insert(b.end(), source.shotBounds.begin(), source.shotBounds.end());
+    b.push_back(source.spanEnd);
+    reference.bounds.push_back(b);
+  }
+  const int picture = static_cast<int>(fixture.sources.size()) - 1;
+
+  int differing = 0, departing = 0;
+  std::string first;
+  for (int production = 0; production < 600; ++production) {
+    std::vector<CutRecord> points, media;
+    float at = 0.0f;
+    const int cuts = 2 + winplat::CrtRand() % 20;
+    for (int k = 0; k < cuts; ++k) {
+      const float length = draw(0.1f, 4.0f);
+      points.emplace_back(at, length, -1);
+      at += length;
+      if (winplat::CrtRand() % 5 == 0) {
+        media.push_back(PictureCut(points.back(), picture));
+        continue;
+      }
+      // One video cut in thirty lies in the video of narrow shots.
+      const int source = winplat::CrtRand() % 30 == 0 ? 2 : winplat::CrtRand() % 2;
+      const std::vector<float>& b = reference.bounds[static_cast<std::size_t>(source)];
+      const std::size_t shot = static_cast<std::size_t>(winplat::CrtRand()) % (b.size() - 1);
+      // A quarter of the cuts start with their shot, reaching into its first margin.
+      const float start = winplat::CrtRand() % 4 == 0 ? b[shot] : draw(b[shot], b[shot + 1]);
+      const float end = std::min(start + length * draw(0.5f, 2.0f), b[shot + 1]);
+      media.emplace_back(start, std::max(end - start, 0.01f), source);
+    }
+    const float beats = draw(0.25f, 6.0f);
+    TransitionSelector selector;
+    selector.AddTransitions(Kinds({TransParam::kWipe}));
+    selector.SetMinCutBeats(0.0f);
+    selector.SetLengthScale(beats);
+    selector.SetData(MusicDataRef(host.MusicHandle()), VideoDataRef(host.VideoHandle()));
+    Made made{points, media, {}};
+    selector.Apply(&made.points, &made.media, &made.transitions);
+
+    reference.blend = beats * 60.0f / kBpm;
+    const int departures_before = reference.departures;
+    const std::vector<bool> blended = reference.Apply(&points, &media);
+    if (reference.departures > departures_before) ++departing;
+    bool same = true;
+    for (std::size_t i = 0; i < blended.size(); ++i) same = same && (made.transitions[i] != nullptr) == blended[i];
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      for (const auto& [ours, theirs] : {std::pair{made.points[k], points[k]}, std::pair{made.media[k], media[k]}})
+        same = same && std::fabs(ours.start - theirs.start) < 1e-4f && std::fabs(ours.end - theirs.end) < 1e-4f;
+    }
+    if (!same && differing++ == 0) first = "production " + std::to_string(production);
+  }
+  SetHostFactory(0);
+  EXPECT_EQ(differing, 0) << differing << " of 600 productions differ from the steps, the first " << first;
+  // Both come into play: margins that take footage from a cut, and the departure.
+  EXPECT_GT(reference.trimmed, 0);
+  EXPECT_GT(departing, 0);
 }
 
 // Random productions over three videos and a picture: lengths, sources, speeds and shots.

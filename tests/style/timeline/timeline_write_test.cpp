@@ -285,6 +285,65 @@ TEST_F(TimelineWriteTest, AFailedVideoGroupStillWritesAudio) {
   EXPECT_EQ(Build(model, false), E_ACCESSDENIED);
 }
 
+// The video clips as written: "start stop mstart mstop src" each, colour clips without media.
+std::vector<std::string> WrittenClips(const std::string& xtl) {
+  std::vector<std::string> clips;
+  for (std::size_t at = xtl.find("<clip "); at != std::string::npos; at = xtl.find("<clip ", at + 1)) {
+    const std::string line = xtl.substr(at, xtl.find('>', at) - at);
+    const auto value = [&](const char* name) {
+      const std::size_t from = line.find(std::string(" ") + name + "=\"") + std::string(name).size() + 3;
+      return line.substr(from, line.find('"', from) - from);
+    };
+    std::string clip = value("start") + ' ' + value("stop");
+    if (!value("src").empty()) clip += ' ' + value("mstart") + ' ' + value("mstop") + ' ' + value("src");
+    clips.push_back(clip);
+  }
+  return clips;
+}
+
+// A clip shorter than a frame of the output's rate shows for no frame: it is written joined to
+// the clip after it, which starts that much earlier into its footage, or, where that footage
+// does not reach back far enough (or no clip follows), to the clip before it, which runs on.
+// The model keeps its clips, so the preview at 12 frames a second joins clips that the final
+// build at 25 keeps.
+TEST_F(TimelineWriteTest, ClipsShorterThanAFrameJoinTheirNeighbour) {
+  destl::TimeLine model;
+  model.SetOutputFormat(Video(720, 576, 25.0f), PL_AUDIO_FORMAT{48000, 2, 16});
+  Composition video;
+  Track& main = video.AddNewTrack(destl::kTrackVideo);
+  main.AddClip(Clip("a.avi", 10, 12, 0, 2, 0, destl::kClipVideo));
+  main.AddClip(Clip("b.avi", 5, 5.0008f, 2, 2.0008f, 1, destl::kClipVideo));
+  main.AddClip(Clip("b.avi", 5.0008f, 7, 2.0008f, 4, 2, destl::kClipVideo));
+  main.AddClip(Clip("c.avi", 0, 0.06f, 4, 4.06f, 3, destl::kClipVideo));
+  main.AddClip(Clip("c.avi", 0.03f, 2.03f, 4.06f, 6.06f, 4, destl::kClipVideo));
+  SrcClip colour = Clip("Color", 0, 2, 6.06f, 8.06f, 5, destl::kClipColour);
+  main.AddClip(colour);
+  main.AddClip(Clip("d.avi", 0, 0.01f, 8.06f, 8.07f, 6, destl::kClipVideo));
+  model.AddVideoComposition(video);
+  model.Prepare();
+
+  const struct {
+    bool preview;
+    std::vector<std::string> clips;
+  } builds[] = {
+      {false,
+       {"0.0000000 2.0000000 10.0000000 12.0000000 a.avi", "2.0000000 4.0000000 5.0000004 7.0000000 b.avi",
+        "4.0000000 4.0599999 0.0000000 0.0599999 c.avi", "4.0599999 6.0599999 0.0299999 2.0299999 c.avi",
+        "6.0599999 8.0699996"}},
+      {true,
+       {"0.0000000 2.0000000 10.0000000 12.0000000 a.avi", "2.0000000 4.0599999 5.0000004 7.0599999 b.avi",
+        "4.0599999 6.0599999 0.0299999 2.0299999 c.avi", "6.0599999 8.0699996"}},
+  };
+  for (const auto& b : builds) {
+    SCOPED_TRACE(b.preview ? "preview" : "final");
+    ASSERT_EQ(Build(model, b.preview), S_OK);
+    ExpectValid();
+    for (const des::Problem& p : des::CoverageProblems(built_.Get())) ADD_FAILURE() << p.where << ": " << p.what;
+    EXPECT_EQ(WrittenClips(BuiltXtl()), b.clips);
+  }
+  EXPECT_EQ(model.videoCompositions.front().tracks.front().GetClipCount(), 7u) << "the model keeps its clips";
+}
+
 // Effects and transitions are taken into the model whatever their times, but one whose times
 // are not numbers, or whose end comes before its start, has no place on the timeline: it is
 // left out where the timeline is written, on a track, on a composition and on a clip alike,

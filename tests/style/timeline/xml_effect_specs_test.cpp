@@ -245,11 +245,12 @@ TEST(XmlEffectSpecsTest, SoundEffects) {
       specs.ParseSoundFX(Element("<soundfx timescale='10.00' unit='SMPTE'><s start='5'/></soundfx>"));
   EXPECT_EQ(tenths->Items().at(0).start, 0.5f) << "5 seconds of a timescale of 10";
 
-  // Times beyond a day either way read as missing, and a timescale outside a millisecond to a
-  // day gives no sound: no time a timeline can hold comes of them.
+  // Times beyond what a timeline can lay (kLongestFileSeconds) either way read as missing, and a
+  // timescale outside a millisecond to that gives no sound: no time a timeline can hold comes
+  // of them. Days are read.
   const std::shared_ptr<SoundFX> far = specs.ParseSoundFX(Element(
-      "<soundfx timescale='10'><s start='-1e30' stop='9e4' fadein='1e30' fadeout='inf' mstart='nan' mstop='-1e6'/>"
-      "<s start='86400' mstop='86400'/></soundfx>"));
+      "<soundfx timescale='10'><s start='-1e30' stop='2e13' fadein='1e30' fadeout='inf' mstart='nan' mstop='-2e11'/>"
+      "<s start='86400' mstop='100000'/></soundfx>"));
   ASSERT_TRUE(far);
   const SoundFXItem& missing = far->Items().at(0);
   EXPECT_EQ(missing.start, 0.0f);
@@ -258,11 +259,11 @@ TEST(XmlEffectSpecsTest, SoundEffects) {
   EXPECT_EQ(missing.fadeOut, 0.0f);
   EXPECT_EQ(missing.mediaStart, 0.0f);
   EXPECT_EQ(missing.mediaStop, 10.0f);
-  EXPECT_EQ(far->Items().at(1).start, 8640.0f) << "a day is still read";
-  EXPECT_EQ(far->Items().at(1).mediaStop, 86400.0f);
+  EXPECT_EQ(far->Items().at(1).start, 8640.0f);
+  EXPECT_EQ(far->Items().at(1).mediaStop, 100000.0f);
   for (const char* none : {"<soundfx unit='frames'><s/></soundfx>", "<soundfx timescale='0'><s/></soundfx>",
                            "<soundfx timescale='-2'><s/></soundfx>", "<soundfx timescale='1e-300'><s/></soundfx>",
-                           "<soundfx timescale='0.0009'><s/></soundfx>", "<soundfx timescale='1e30'><s/></soundfx>",
+                           "<soundfx timescale='0.0009'><s/></soundfx>", "<soundfx timescale='2e11'><s/></soundfx>",
                            "<soundfx timescale='nan'><s/></soundfx>", "<soundfx timescale='inf'><s/></soundfx>"}) {
     EXPECT_FALSE(specs.ParseSoundFX(Element(none))) << none;
   }
