@@ -1,8 +1,9 @@
-// Transition objects on several threads: two objects rendering at once, and a record set from
-// another thread while an object renders. Run under ThreadSanitizer (label threads).
+// Transition objects on several threads: two objects rendering at once, and a record or a store
+// path set from another thread while an object renders. Run under ThreadSanitizer (label threads).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -89,6 +90,52 @@ TEST_F(TransitionThreads, RecordSetWhileAFrameRenders) {
   }
   rendering = false;
   setter.join();
+}
+
+// "FxName" set from another thread while a frame renders by record: the frame in flight
+// renders either effect, and every frame begun after the name was set renders the named effect.
+// Each trial is a fresh object in record mode, the name set at a different moment of its frames.
+TEST_F(TransitionThreads, FxNameSetWhileAFrameRendersByRecord) {
+  constexpr int kTrialWidth = 1280, kTrialHeight = 720, kTrials = 12, kFramesAfter = 2;
+  const char* const path = "classic/shapes/iris/round/circle out";
+  const FormatFrame a = Input(0, DXPF_PMARGB32, kTrialWidth, kTrialHeight);
+  const FormatFrame b = Input(1, DXPF_PMARGB32, kTrialWidth, kTrialHeight);
+  std::string error;
+  FormatFrame named;
+  {
+    std::unique_ptr<ObjectRenderer> alone =
+        ObjectRenderer::Create(DXPF_PMARGB32, kTrialWidth, kTrialHeight, 2, &error);
+    ASSERT_TRUE(alone && alone->UseName(path, &error)) << error;
+    ASSERT_TRUE(alone->Render(0.5, a, b, &named, &error)) << error;
+  }
+  // An effect of the stage chain, whose output is converted after the engine lock was given back.
+  const std::vector<std::uint8_t> record = Record("zoom-rotate");
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::unique_ptr<ObjectRenderer> object =
+        ObjectRenderer::Create(DXPF_PMARGB32, kTrialWidth, kTrialHeight, 2, &error);
+    ASSERT_TRUE(object && object->UseRecord(record, &error)) << error;
+    FormatFrame first;
+    ASSERT_TRUE(object->Render(0.5, a, b, &first, &error)) << error;
+    ASSERT_FALSE(first.bytes == named.bytes);
+    // Set through dispatch, as a timeline's property setter sets it, while the frames run back to
+    // back: only the transform's executions, so that the name lands in a frame most of the time.
+    std::atomic<bool> name_set{false};
+    std::string setter_error;
+    std::thread setter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1 + 3 * (trial % 4)));
+      EXPECT_TRUE(object->UseName(path, &setter_error)) << setter_error;
+      name_set = true;
+    });
+    for (int frame = 0; !name_set && frame < 1000; ++frame) object->transform()->Execute(nullptr, nullptr, nullptr);
+    setter.join();
+    for (int frame = 0; frame < kFramesAfter; ++frame) {
+      FormatFrame out;
+      const bool rendered = object->Render(0.5, a, b, &out, &error);
+      EXPECT_TRUE(rendered) << "frame " << frame << " after the name: " << error;
+      EXPECT_TRUE(rendered && out.bytes == named.bytes) << "frame " << frame << " after the name";
+    }
+  }
 }
 
 // Frames drawn by the task manager's workers (the host gives a request id), a failed one among
