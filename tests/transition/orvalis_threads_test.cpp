@@ -28,26 +28,37 @@ std::vector<FormatFrame> RenderAll(ObjectRenderer& r, DXSAMPLEFORMATENUM format)
   return frames;
 }
 
-// Each object renders what it renders alone, while the other renders on another thread.
-TEST_F(TransitionThreads, TwoObjectsRenderAtOnce) {
-  std::string error;
-  std::unique_ptr<ObjectRenderer> one = ObjectRenderer::Create(DXPF_PMARGB32, kWidth, kHeight, 2, &error);
-  std::unique_ptr<ObjectRenderer> two = ObjectRenderer::Create(DXPF_RGB24, kWidth, kHeight, 2, &error);
-  ASSERT_TRUE(one && two) << error;
-  ASSERT_TRUE(one->UseRecord(Record("wipe"), &error)) << error;
-  ASSERT_TRUE(two->UseName("classic/shapes/iris/round/circle out", &error)) << error;
-  const std::vector<FormatFrame> alone_one = RenderAll(*one, DXPF_PMARGB32);
-  const std::vector<FormatFrame> alone_two = RenderAll(*two, DXPF_RGB24);
-
-  std::vector<FormatFrame> together_one, together_two;
-  std::thread first([&] { together_one = RenderAll(*one, DXPF_PMARGB32); });
-  std::thread second([&] { together_two = RenderAll(*two, DXPF_RGB24); });
-  first.join();
-  second.join();
-  for (int i = 0; i < kFrames; ++i) {
-    EXPECT_TRUE(together_one[i].bytes == alone_one[i].bytes) << i;
-    EXPECT_TRUE(together_two[i].bytes == alone_two[i].bytes) << i;
+// Each object renders what it renders alone, while the others render on other threads: objects
+// with surfaces the engine reads directly, and objects whose frames go through the premultiplied
+// buffers that the module keeps for all of them.
+TEST_F(TransitionThreads, ObjectsRenderAtOnce) {
+  struct Case {
+    DXSAMPLEFORMATENUM format;
+    const char* record;  // else by path
+    const char* path;
+  };
+  const Case cases[] = {{DXPF_PMARGB32, "wipe", nullptr},
+                        {DXPF_RGB24, nullptr, "classic/shapes/iris/round/circle out"},
+                        {DXPF_ARGB32, "zoom-rotate", nullptr},
+                        {DXPF_RGB565, nullptr, "classic/wipes/linear/left to right"}};
+  constexpr std::size_t kObjects = std::size(cases);
+  std::unique_ptr<ObjectRenderer> objects[kObjects];
+  std::vector<FormatFrame> alone[kObjects], together[kObjects];
+  for (std::size_t k = 0; k < kObjects; ++k) {
+    std::string error;
+    objects[k] = ObjectRenderer::Create(cases[k].format, kWidth, kHeight, 2, &error);
+    ASSERT_TRUE(objects[k]) << error;
+    ASSERT_TRUE(cases[k].record ? objects[k]->UseRecord(Record(cases[k].record), &error)
+                                : objects[k]->UseName(cases[k].path, &error))
+        << error;
+    alone[k] = RenderAll(*objects[k], cases[k].format);
   }
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < kObjects; ++k)
+    threads.emplace_back([&, k] { together[k] = RenderAll(*objects[k], cases[k].format); });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t k = 0; k < kObjects; ++k)
+    for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(together[k][i].bytes == alone[k][i].bytes) << k << " frame " << i;
 }
 
 // A record set while frames render reaches a later frame whole: every frame shows one of the
