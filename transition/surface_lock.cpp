@@ -64,8 +64,8 @@ void BufferGiveBack(SampleBuffer buffer) {
     g_kept.push_back(std::move(buffer));
     return;
   }
-  const auto smallest = std::min_element(g_kept.begin(), g_kept.end(),
-                                         [](const SampleBuffer& a, const SampleBuffer& b) { return a.count < b.count; });
+  const auto smallest = std::min_element(
+      g_kept.begin(), g_kept.end(), [](const SampleBuffer& a, const SampleBuffer& b) { return a.count < b.count; });
   if (smallest->count < buffer.count) std::swap(*smallest, buffer);
 }
 

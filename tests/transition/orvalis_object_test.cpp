@@ -95,9 +95,12 @@ TEST_F(TransitionObject, PathModeNeitherObtainsNorReleases) {
   BSTR path = SysAllocString(u"Überblendungen/Weich");
   ASSERT_EQ(effect->put_FxName(path), S_OK);
   SysFreeString(path);
-  EXPECT_EQ(Journal(), "SetStoreFxType 2;ObtainFxByNameA \xDC" "berblendungen/Weich;") << "in the 8-bit code page";
+  const std::string obtained =
+      "ObtainFxByNameA \xDC"
+      "berblendungen/Weich;";
+  EXPECT_EQ(Journal(), "SetStoreFxType 2;" + obtained) << "in the 8-bit code page";
   ASSERT_EQ(t->Execute(nullptr, nullptr, nullptr), S_OK);
-  EXPECT_EQ(Journal(), "ObtainFxByNameA \xDC" "berblendungen/Weich;" + Frame(c, "34"));
+  EXPECT_EQ(Journal(), obtained + Frame(c, "34"));
   Refuse("SetRenderFxInfo");
   EXPECT_EQ(t->Execute(nullptr, nullptr, nullptr), E_POINTER);
   EXPECT_EQ(Journal(), Frame(c, "34", "") + "SetRenderFxInput 2 0 0x0 none;")

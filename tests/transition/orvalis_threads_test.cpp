@@ -114,8 +114,7 @@ TEST_F(TransitionThreads, FxNameSetWhileAFrameRendersByRecord) {
   std::string error;
   FormatFrame named;
   {
-    std::unique_ptr<ObjectRenderer> alone =
-        ObjectRenderer::Create(DXPF_PMARGB32, kTrialWidth, kTrialHeight, 2, &error);
+    std::unique_ptr<ObjectRenderer> alone = ObjectRenderer::Create(DXPF_PMARGB32, kTrialWidth, kTrialHeight, 2, &error);
     ASSERT_TRUE(alone && alone->UseName(path, &error)) << error;
     ASSERT_TRUE(alone->Render(0.5, a, b, &named, &error)) << error;
   }
