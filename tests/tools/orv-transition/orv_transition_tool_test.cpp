@@ -34,6 +34,15 @@ std::string SourceDir() {
   return dir ? dir : ".";
 }
 
+// A store folder "store" in the folder whose settings.dat is a sample package file, with the
+// sample graphics beside it.
+void MakeStore(const ScratchFolder& folder, const char* package) {
+  const std::string samples = SourceDir() + "/data/store";
+  fs::create_directories(folder / "store");
+  fs::copy_file(samples + "/" + package, folder / "store/settings.dat");
+  fs::copy(samples + "/graphics", folder / "store/graphics", fs::copy_options::recursive);
+}
+
 std::vector<std::uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -95,10 +104,7 @@ TEST(OrvTransitionTool, APathTheStoreLacksIsNamed) {
 // the same record renders. The record is the first effect of a store saved through the page.
 TEST(OrvTransitionTool, ARecordsPicturesAreFoundThroughTheStore) {
   ScratchFolder folder;
-  const std::string samples = SourceDir() + "/data/store";
-  fs::create_directories(folder / "store");
-  fs::copy_file(samples + "/classic.dat", folder / "store/settings.dat");
-  fs::copy(samples + "/graphics", folder / "store/graphics", fs::copy_options::recursive);
+  MakeStore(folder, "classic.dat");
   ToolRun run = RunTransition(folder, {"--edit", "wipe.rec", "--store", "store", "--snapshot", "page.png"});
   ASSERT_EQ(run.status, 0) << run.output;
 
@@ -128,9 +134,7 @@ TEST(OrvTransitionTool, ARecordsPicturesAreFoundThroughTheStore) {
 TEST(OrvTransitionTool, EditingShowsTheStoreNamed) {
   ScratchFolder folder;
   const std::string samples = SourceDir() + "/data/store";
-  fs::create_directories(folder / "store");
-  fs::copy_file(samples + "/overlays.dat", folder / "store/settings.dat");
-  fs::copy(samples + "/graphics", folder / "store/graphics", fs::copy_options::recursive);
+  MakeStore(folder, "overlays.dat");
   std::ofstream(folder / "settings.dat") << "ORV_SETTINGS\n";
 
   ToolRun run = RunTransition(folder, {"--edit", "edited.rec", "--store", "store", "--snapshot", "page.png"});
