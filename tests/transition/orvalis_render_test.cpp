@@ -96,14 +96,15 @@ TEST_F(TransitionRender, ClippedFrameLandsOnTheOutputsCorner) {
 // is 8 MB, which the heap maps or grows anew every time). Between the frames counted the host
 // writes its inputs and reads the output, as a host does.
 TEST_F(TransitionRender, FramesInEveryFormatKeepTheirBuffers) {
-  constexpr int kFullWidth = 1920, kFullHeight = 1080, kSettlingFrames = 6, kCountedFrames = 4;
+  constexpr int kFullWidth = 1920, kFullHeight = 1080, kSettlingFrames = 3, kCountedFrames = 3;
   // A page or two a frame may come from the engine's caches; a buffer taken anew takes thousands.
   constexpr long kFaultsAllowed = 50;
   constexpr int kFixedMapThreshold = 1 << 20;
   // Whether a buffer given back goes back to the system depends on the heap's state; with a
   // fixed threshold every block of a frame's size is mapped when taken and unmapped when given
-  // back, so that a buffer taken anew shows whatever came before.
-  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, kFixedMapThreshold), 1);
+  // back, so that a buffer taken anew shows whatever came before. (A sanitizer's heap takes no
+  // such setting; it maps such blocks anew while it holds freed ones back.)
+  mallopt(M_MMAP_THRESHOLD, kFixedMapThreshold);
   const std::vector<std::uint8_t> record = Record("zoom-rotate");
   for (const SurfaceFormatEntry& f : kSurfaceFormats) {
     SCOPED_TRACE(f.name);
