@@ -3,9 +3,13 @@
 // transform executed over surfaces it is set up with), beside the same frames rendered through
 // the engine library's exports directly (obtain, describe, render, release, as the object
 // does), at 720x576 and 1920x1080 in premultiplied ARGB32. The object's overhead is printed
-// as a share of the direct time; the goal is under 10%.
+// as a share of the direct time; the goal is under 10%. A second table gives the object's frames
+// at 1920x1080 in each of the five surface formats, with the minor page faults each frame takes
+// once the object has rendered its first frames: a frame that allocates and gives back its
+// conversion buffers shows here.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,16 +38,26 @@ struct Size {
 
 const Size kSizes[] = {{720, 576}, {1920, 1080}};
 constexpr DXSAMPLEFORMATENUM kFormat = DXPF_PMARGB32;
+// The size of the surface formats' table, and the frames an object renders before its faults
+// are counted.
+constexpr Size kFormatSize{1920, 1080};
+constexpr int kSettlingFrames = 10;
 
 std::vector<std::uint8_t> g_record;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 double ProgressOf(std::int64_t i) { return static_cast<double>(i % 50) / 49; }
 
-FormatFrame Input(int which, Size s) {
+FormatFrame Input(int which, Size s, DXSAMPLEFORMATENUM format = kFormat) {
   BgraFrame bgra(s.w, s.h);
   (which == 0 ? SampleFrameA : SampleFrameB)(bgra.pixels.data(), s.w, s.h, bgra.pitch);
-  return FormatFrameFromBgra(bgra, kFormat);
+  return FormatFrameFromBgra(bgra, format);
+}
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 void ThroughObject(benchmark::State& state, Size s) {
@@ -65,6 +79,35 @@ void ThroughObject(benchmark::State& state, Size s) {
       state.SkipWithError("frame refused");
     state.SetIterationTime(Seconds(start));
   }
+}
+
+// The object's frames in one surface format, with the minor page faults of the timed frames.
+void ObjectInFormat(benchmark::State& state, DXSAMPLEFORMATENUM format) {
+  const Size s = kFormatSize;
+  std::string error;
+  std::unique_ptr<ObjectRenderer> object = ObjectRenderer::Create(format, s.w, s.h, 0, &error);
+  FormatFrame out;
+  bool ok = object && object->UseRecord(g_record, &error);
+  for (int i = 0; ok && i < kSettlingFrames; ++i)
+    ok = object->Render(ProgressOf(i), Input(0, s, format), Input(1, s, format), &out, &error);
+  if (!ok) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  winplat::ComPtr<IDXTOrvalis> effect;
+  winplat::ComPtr<IDXTransform>(object->transform()).As(&effect);
+  std::int64_t i = 0;
+  long faults = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const long before = MinorFaults();
+    if (FAILED(effect->put_Progress(static_cast<float>(ProgressOf(i++)))) ||
+        FAILED(object->transform()->Execute(nullptr, nullptr, nullptr)))
+      state.SkipWithError("frame refused");
+    faults += MinorFaults() - before;
+    state.SetIterationTime(Seconds(start));
+  }
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 // The engine library, bound once for the whole run as the transition module holds it while
@@ -110,10 +153,15 @@ class TableReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred || run.iterations == 0) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.function_name;  // way/size
+      const std::string name = run.run_name.function_name;  // way/size, or format/name
       const auto slash = name.find('/');
-      ms_[name.substr(slash + 1)][name.substr(0, slash)] =
-          1000 * run.real_accumulated_time / static_cast<double>(run.iterations);
+      const double ms = 1000 * run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (name.substr(0, slash) == "format") {
+        const auto faults = run.counters.find("faults");
+        formats_[name.substr(slash + 1)] = {ms, faults != run.counters.end() ? faults->second.value : -1};
+        continue;
+      }
+      ms_[name.substr(slash + 1)][name.substr(0, slash)] = ms;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -128,10 +176,19 @@ class TableReporter : public benchmark::ConsoleReporter {
       std::printf("%-10s %12.3f %12.3f %9.1f%%\n", s.Name().c_str(), object, exports,
                   100 * (object - exports) / exports);
     }
+    std::printf("\nmilliseconds and minor page faults per frame of %s through the object at %s, from frame %d on\n",
+                kSampleEffects[1].name, kFormatSize.Name().c_str(), kSettlingFrames);
+    std::printf("%-10s %12s %12s\n", "format", "object", "faults");
+    for (const SurfaceFormatEntry& f : kSurfaceFormats) {
+      const auto it = formats_.find(f.name);
+      if (it == formats_.end()) continue;
+      std::printf("%-10s %12.3f %12.0f\n", f.name, it->second.first, it->second.second);
+    }
   }
 
  private:
   std::map<std::string, std::map<std::string, double>> ms_;
+  std::map<std::string, std::pair<double, double>> formats_;  // milliseconds, faults
 };
 
 }  // namespace
@@ -158,6 +215,10 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
+  for (const SurfaceFormatEntry& f : kSurfaceFormats)
+    benchmark::RegisterBenchmark(("format/" + std::string(f.name)).c_str(), ObjectInFormat, f.format)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   TableReporter reporter;
   const int status = RunBenchmarks(argc, argv, reporter);
   EngineUnbind(&g_engine);

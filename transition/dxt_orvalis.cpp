@@ -121,17 +121,21 @@ HRESULT DXTOrvalis::get_FX(ULONG* size, BYTE* buffer) {
 HRESULT DXTOrvalis::put_FxName(BSTR path) {
   named_mode_ = 1;
   EngineSetStoreFxType(fx_, kStoreTypeByName);
-  if (!path) {
-    EngineObtainFxByNameA(fx_, nullptr);
-    return S_OK;
+  std::optional<std::string> narrow;
+  if (path) {
+    // The engine takes paths in the code page's 8-bit form, as long as the converter says.
+    const std::u16string_view text = winplat::BstrView(path);
+    const int chars = static_cast<int>(text.size());
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, text.data(), chars, nullptr, 0, nullptr, nullptr);
+    narrow.emplace(static_cast<std::size_t>(bytes), '\0');
+    if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), chars, narrow->data(), bytes, nullptr, nullptr);
   }
-  // The engine takes paths in the code page's 8-bit form, as long as the converter says.
-  const std::u16string_view text = winplat::BstrView(path);
-  const int chars = static_cast<int>(text.size());
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, text.data(), chars, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(bytes), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), chars, narrow.data(), bytes, nullptr, nullptr);
-  EngineObtainFxByNameA(fx_, narrow.c_str());
+  {
+    std::lock_guard<std::mutex> lock(name_lock_);
+    name_ = narrow;
+  }
+  name_pending_ = true;
+  EngineObtainFxByNameA(fx_, narrow ? narrow->c_str() : nullptr);
   return S_OK;
 }
 
@@ -227,7 +231,7 @@ HRESULT DXTOrvalis::PrepareExecution(BandWorkInfo*, ULONG* band_count) {
   *band_count = 1;
   frame_named_ = named_mode_ != 0;
   frame_released_ = false;
-  if (frame_named_) return S_OK;
+  if (frame_named_) return name_pending_.exchange(false) ? ObtainNamedEffect() : S_OK;
   {
     // The record is taken under the record lock and handed to the engine after it: a record
     // set meanwhile is rendered by the next frame.
@@ -236,6 +240,18 @@ HRESULT DXTOrvalis::PrepareExecution(BandWorkInfo*, ULONG* band_count) {
     CopyRecord(&frame_record_, RenderRecord());
   }
   return EngineObtainFx(fx_, frame_record_.data, frame_record_.length) ? S_OK : E_POINTER;
+}
+
+HRESULT DXTOrvalis::ObtainNamedEffect() {
+  std::optional<std::string> path;
+  {
+    std::lock_guard<std::mutex> lock(name_lock_);
+    path = name_;
+  }
+  // The same path as the engine holds changes nothing there; it only marks the handle obtained.
+  if (EngineObtainFxByNameA(fx_, path ? path->c_str() : nullptr)) return S_OK;
+  name_pending_ = true;
+  return E_POINTER;
 }
 
 HRESULT DXTOrvalis::FinishExecution(BandWorkInfo*) {

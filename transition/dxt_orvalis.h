@@ -7,14 +7,19 @@
 // band's thread (the caller's, or a worker of the task manager when the host gives a request
 // id), the surfaces are locked and described to the engine, the engine renders inside the
 // module's render lock and, in record mode, the engine's handle is released, also after a
-// failed frame.
+// failed frame. A frame by record that runs while "FxName" is set releases the handle after
+// the name obtained it: the first frame by path after a new name obtains it again.
 //
 // Locks: the transform's object lock, then the record lock (released before the engine is
 // called), then the engine's own; the object lock, then the engine's render hold, then the
-// module's render lock. put_FX, get_FX and put_FxName take only the record lock.
+// module's render lock. put_FX and get_FX take only the record lock, put_FxName only the lock
+// of the path it keeps.
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "engine/interface/orv_exports.h"
 #include "platform/com/dispatch.h"
@@ -103,6 +108,9 @@ class DXTOrvalis final : public winplat::DispatchImpl<IDXTOrvalis, kIDXTOrvalisI
   // Gives back the engine's render hold of a frame by path that failed before its render, on
   // the thread that took it, leaving the handle's effect obtained.
   void DropRenderHold();
+  // Obtains the handle's effect by the path put_FxName kept, for the first frame by path after
+  // it: S_OK, or E_POINTER when the engine refuses.
+  HRESULT ObtainNamedEffect();
   HRESULT RenderFrame(const BandWorkInfo& work);
 
   winplat::ComPtr<IUnknown> marshaler_;
@@ -110,6 +118,11 @@ class DXTOrvalis final : public winplat::DispatchImpl<IDXTOrvalis, kIDXTOrvalisI
   std::atomic<ULONG> host_driven_{0};
   std::atomic<ULONG> named_mode_{0};
   std::atomic<DWORD> safety_[4] = {};  // by the interfaces of kSafetyInterfaces
+  // The path of the last put_FxName (none for a null text) in the engine's 8-bit form, and
+  // whether no frame by path has obtained it since.
+  std::mutex name_lock_;
+  std::optional<std::string> name_;
+  std::atomic<bool> name_pending_{false};
   // Of the Execute running, under the object lock: the mode it runs in, the record it handed
   // to the engine, and whether its band released the engine's handle.
   bool frame_named_ = false;

@@ -1,15 +1,23 @@
 // A surface locked for one frame of the engine: its pixels in a form the engine reads and
 // writes directly. Premultiplied ARGB32, RGB32 and RGB24 are handed over as they lie in the
 // surface; any other format is unpacked, premultiplied, into a buffer of premultiplied ARGB32,
-// which a write lock packs back into the surface when it ends.
+// which a write lock packs back into the surface when it ends. Those buffers are kept from
+// frame to frame for the module's locks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "platform/com/com_ptr.h"
 #include "platform/dxt/surface.h"
 #include "transition/host_effect_interfaces.h"
+
+// A buffer of premultiplied samples and its length in samples.
+struct SampleBuffer {
+  std::unique_ptr<DXBASESAMPLE[]> samples;
+  std::size_t count = 0;
+};
 
 class SurfaceLock {
  public:
@@ -38,7 +46,7 @@ class SurfaceLock {
   bool write_ = false;
   RECT area_{};
   DXSAMPLEFORMATENUM format_ = 0;  // of the pixels handed over
-  std::unique_ptr<DXBASESAMPLE[]> buffer_;
+  SampleBuffer buffer_;
   std::uint8_t* pixels_ = nullptr;
   std::int32_t pitch_ = 0;
   SurfacePlacement placement_{{1.0, 0.0, 0.0}};

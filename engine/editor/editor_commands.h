@@ -8,6 +8,7 @@
 #include "engine/editor/editor_dialog.h"
 #include "engine/editor/file_requests.h"
 #include "engine/editor/menu_table.h"
+#include "engine/store/settings_file.h"
 #include "platform/ui/shell.h"
 
 struct CatalogueEntry;
@@ -45,7 +46,7 @@ constexpr int CMD_HELP = 1028;
 constexpr int CMD_MANUAL = 1029;
 
 // The clipboard of copy and paste, in the process's current folder.
-inline constexpr const char* kClipboardFile = ".tmp.clipboard.";
+inline constexpr const char* kClipboardFile = kEditorClipboardName;
 
 // The menus, by their preview.
 enum EditorMenu { MENU_MAIN, MENU_VIDEO_A, MENU_VIDEO_B, MENU_MIXER, MENU_RAUCH, MENU_OVERLAY, MENU_COUNT };

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/core/foundation/compare_no_case.h"
 #include "engine/core/foundation/files.h"
 #include "engine/core/foundation/paths.h"
 #include "engine/store/desc_reader.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr std::uint32_t kSettingsPathSize = 1024;
 constexpr std::uint32_t kNormalizedPathSize = 2048;
 constexpr const char* kSettingsName = "settings.dat";
-constexpr const char* kBackupName = "backup_settings.dat";
 constexpr const char* kSearchOrder[] = {"settings.dat", "..\\settings.dat", "..\\OrvalisI-GfxDatas\\settings.dat"};
 
 char g_settings_path[kSettingsPathSize];
@@ -33,11 +33,15 @@ void MakeBackup() {
   char backup[kNormalizedPathSize];
   if (!PathNormalize(g_settings_path, backup, sizeof backup)) return;
   *PathFilePart(backup) = '\0';
-  if (!PathJoin(backup, kBackupName, sizeof backup)) return;
+  if (!PathJoin(backup, kSettingsBackupName, sizeof backup)) return;
   FileCopy(g_settings_path, backup, FILE_COPY_FORCE);
 }
 
 }  // namespace
+
+int SettingsIsWorkingFile(const char* name) {
+  return name && (CompareNoCase(name, kSettingsBackupName) == 0 || CompareNoCase(name, kEditorClipboardName) == 0);
+}
 
 int SettingsFileLoad(EditorContext* context) {
   const char* found = nullptr;

@@ -6,6 +6,14 @@
 
 struct EditorContext;
 
+// The editor's working files: the backup beside the settings file, and the clipboard of its
+// copy command in the current folder. Where the settings file lies in a store folder, they lie
+// there too; they are no effects of that store.
+inline constexpr const char* kSettingsBackupName = "backup_settings.dat";
+inline constexpr const char* kEditorClipboardName = ".tmp.clipboard.";
+// 1 when a file name (without folder) is one of them, compared without regard to case.
+int SettingsIsWorkingFile(const char* name);
+
 // Finds the settings file and reads it into the context's tree and package table. The
 // places, in order: "settings.dat", "..\settings.dat", "..\OrvalisI-GfxDatas\settings.dat"
 // (from the current folder), then the registry value "SettingsPath"; with none of them the

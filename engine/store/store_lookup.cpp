@@ -8,6 +8,7 @@
 #include "engine/core/foundation/paths.h"
 #include "engine/core/foundation/wildcard.h"
 #include "engine/store/desc_reader.h"
+#include "engine/store/settings_file.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ void ReadFolder(const char* folder, FxTree* tree) {
   DirEntry entry{};
   entry.size = sizeof entry;
   while (DirScanNext(scan, &entry)) {
-    if (entry.directory) continue;
+    // The editor's backup and clipboard may lie beside its settings file in the folder.
+    if (entry.directory || SettingsIsWorkingFile(entry.name)) continue;
     // A file whose full path does not fit is not read: a cut path could name another file.
     char file[kStoreFilePathBuffer];
     const std::size_t length = std::strlen(folder);

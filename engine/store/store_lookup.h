@@ -14,9 +14,9 @@ constexpr std::uint32_t kStoreLookupChars = 254;
 // then the slot without keyword.
 constexpr int kStoreNameSlots[FX_LANG_SLOTS] = {FX_LANG_GER, FX_LANG_ENG, FX_LANG_ITA, FX_LANG_FRA, FX_LANG_NONE};
 
-// A tree of a file or a folder (every file in it, not its sub-folders, in directory order)
-// under a root group labelled "root"; files that fail to read leave what the reader kept.
-// Null when the path does not exist or memory runs out.
+// A tree of a file or a folder (every file in it but the editor's working files, not its
+// sub-folders, in directory order) under a root group labelled "root"; files that fail to read
+// leave what the reader kept. Null when the path does not exist or memory runs out.
 FxTree* StoreLoadPath(const char* path);
 
 // The node a path names in the tree, or null. Labels of the language slots are tried in the

@@ -82,8 +82,9 @@ TEST_F(TransitionObject, FailedFramesCallOnlyWhatTheyMust) {
   EXPECT_EQ(Journal(), "ObtainFx 0;BeginRenderFxDef;ReleaseFx;");
 }
 
-// By path the handle stays obtained: frames neither hand records over nor release; a record
-// that differs returns the object to record mode.
+// By path the handle stays obtained: the first frame after the name obtains it once more (a
+// frame by record running meanwhile may have released it), later frames neither hand records
+// over nor release; a record that differs returns the object to record mode.
 TEST_F(TransitionObject, PathModeNeitherObtainsNorReleases) {
   const FrameCase& c = kFrameCases[2];
   ComPtr<IDXTransform> t = SetUpObject(c.format, true);
@@ -94,9 +95,12 @@ TEST_F(TransitionObject, PathModeNeitherObtainsNorReleases) {
   BSTR path = SysAllocString(u"Überblendungen/Weich");
   ASSERT_EQ(effect->put_FxName(path), S_OK);
   SysFreeString(path);
-  EXPECT_EQ(Journal(), "SetStoreFxType 2;ObtainFxByNameA \xDC" "berblendungen/Weich;") << "in the 8-bit code page";
+  const std::string obtained =
+      "ObtainFxByNameA \xDC"
+      "berblendungen/Weich;";
+  EXPECT_EQ(Journal(), "SetStoreFxType 2;" + obtained) << "in the 8-bit code page";
   ASSERT_EQ(t->Execute(nullptr, nullptr, nullptr), S_OK);
-  EXPECT_EQ(Journal(), Frame(c, "34"));
+  EXPECT_EQ(Journal(), obtained + Frame(c, "34"));
   Refuse("SetRenderFxInfo");
   EXPECT_EQ(t->Execute(nullptr, nullptr, nullptr), E_POINTER);
   EXPECT_EQ(Journal(), Frame(c, "34", "") + "SetRenderFxInput 2 0 0x0 none;")

@@ -1,6 +1,8 @@
 // Frames rendered through the transition object, hosted as the editing services host it,
 // against the same frames rendered through the engine library's exports.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include "platform/com/persist.h"
 #include "platform/dxt/sample_formats.h"
@@ -10,6 +12,12 @@
 #include "transition/orvalis_ids.h"
 
 namespace {
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 160;
@@ -80,6 +88,40 @@ TEST_F(TransitionRender, ClippedFrameLandsOnTheOutputsCorner) {
     for (int x = 2; x < 48; ++x)
       ASSERT_EQ(std::memcmp(info.pFirstByte + y * info.lPitch + 4 * x, a.row(y + 40) + 4 * (x + 10), 3), 0)
           << x << "," << y;
+}
+
+// Frames in every surface format take no page faults once the object has rendered its first
+// ones: the formats that go through a premultiplied copy keep its buffers from frame to frame
+// rather than taking them from the heap and giving them back at every frame (at 1920x1080 each
+// is 8 MB, which the heap maps or grows anew every time). Between the frames counted the host
+// writes its inputs and reads the output, as a host does.
+TEST_F(TransitionRender, FramesInEveryFormatKeepTheirBuffers) {
+  constexpr int kFullWidth = 1920, kFullHeight = 1080, kSettlingFrames = 3, kCountedFrames = 3;
+  // A page or two a frame may come from the engine's caches; a buffer taken anew takes thousands.
+  constexpr long kFaultsAllowed = 50;
+  constexpr int kFixedMapThreshold = 1 << 20;
+  // Whether a buffer given back goes back to the system depends on the heap's state; with a
+  // fixed threshold every block of a frame's size is mapped when taken and unmapped when given
+  // back, so that a buffer taken anew shows whatever came before. (A sanitizer's heap takes no
+  // such setting; it maps such blocks anew while it holds freed ones back.)
+  mallopt(M_MMAP_THRESHOLD, kFixedMapThreshold);
+  const std::vector<std::uint8_t> record = Record("zoom-rotate");
+  for (const SurfaceFormatEntry& f : kSurfaceFormats) {
+    SCOPED_TRACE(f.name);
+    std::string error;
+    std::unique_ptr<ObjectRenderer> object = ObjectRenderer::Create(f.format, kFullWidth, kFullHeight, 2, &error);
+    ASSERT_TRUE(object && object->UseRecord(record, &error)) << error;
+    const FormatFrame a = Input(0, f.format, kFullWidth, kFullHeight), b = Input(1, f.format, kFullWidth, kFullHeight);
+    long faults = 0;
+    for (int i = 0; i < kSettlingFrames + kCountedFrames; ++i) {
+      FormatFrame out;
+      ASSERT_TRUE(object->Render(double(i) / (kSettlingFrames + kCountedFrames), a, b, &out, &error)) << error;
+      const long before = MinorFaults();
+      ASSERT_EQ(object->transform()->Execute(nullptr, nullptr, nullptr), S_OK);
+      if (i >= kSettlingFrames) faults += MinorFaults() - before;
+    }
+    EXPECT_LE(faults / kCountedFrames, kFaultsAllowed) << "minor page faults a frame";
+  }
 }
 
 // The presets come from the store the process loaded first. Once an object has listed them

@@ -1,8 +1,9 @@
-// Transition objects on several threads: two objects rendering at once, and a record set from
-// another thread while an object renders. Run under ThreadSanitizer (label threads).
+// Transition objects on several threads: two objects rendering at once, and a record or a store
+// path set from another thread while an object renders. Run under ThreadSanitizer (label threads).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -27,26 +28,37 @@ std::vector<FormatFrame> RenderAll(ObjectRenderer& r, DXSAMPLEFORMATENUM format)
   return frames;
 }
 
-// Each object renders what it renders alone, while the other renders on another thread.
-TEST_F(TransitionThreads, TwoObjectsRenderAtOnce) {
-  std::string error;
-  std::unique_ptr<ObjectRenderer> one = ObjectRenderer::Create(DXPF_PMARGB32, kWidth, kHeight, 2, &error);
-  std::unique_ptr<ObjectRenderer> two = ObjectRenderer::Create(DXPF_RGB24, kWidth, kHeight, 2, &error);
-  ASSERT_TRUE(one && two) << error;
-  ASSERT_TRUE(one->UseRecord(Record("wipe"), &error)) << error;
-  ASSERT_TRUE(two->UseName("classic/shapes/iris/round/circle out", &error)) << error;
-  const std::vector<FormatFrame> alone_one = RenderAll(*one, DXPF_PMARGB32);
-  const std::vector<FormatFrame> alone_two = RenderAll(*two, DXPF_RGB24);
-
-  std::vector<FormatFrame> together_one, together_two;
-  std::thread first([&] { together_one = RenderAll(*one, DXPF_PMARGB32); });
-  std::thread second([&] { together_two = RenderAll(*two, DXPF_RGB24); });
-  first.join();
-  second.join();
-  for (int i = 0; i < kFrames; ++i) {
-    EXPECT_TRUE(together_one[i].bytes == alone_one[i].bytes) << i;
-    EXPECT_TRUE(together_two[i].bytes == alone_two[i].bytes) << i;
+// Each object renders what it renders alone, while the others render on other threads: objects
+// with surfaces the engine reads directly, and objects whose frames go through the premultiplied
+// buffers that the module keeps for all of them.
+TEST_F(TransitionThreads, ObjectsRenderAtOnce) {
+  struct Case {
+    DXSAMPLEFORMATENUM format;
+    const char* record;  // else by path
+    const char* path;
+  };
+  const Case cases[] = {{DXPF_PMARGB32, "wipe", nullptr},
+                        {DXPF_RGB24, nullptr, "classic/shapes/iris/round/circle out"},
+                        {DXPF_ARGB32, "zoom-rotate", nullptr},
+                        {DXPF_RGB565, nullptr, "classic/wipes/linear/left to right"}};
+  constexpr std::size_t kObjects = std::size(cases);
+  std::unique_ptr<ObjectRenderer> objects[kObjects];
+  std::vector<FormatFrame> alone[kObjects], together[kObjects];
+  for (std::size_t k = 0; k < kObjects; ++k) {
+    std::string error;
+    objects[k] = ObjectRenderer::Create(cases[k].format, kWidth, kHeight, 2, &error);
+    ASSERT_TRUE(objects[k]) << error;
+    ASSERT_TRUE(cases[k].record ? objects[k]->UseRecord(Record(cases[k].record), &error)
+                                : objects[k]->UseName(cases[k].path, &error))
+        << error;
+    alone[k] = RenderAll(*objects[k], cases[k].format);
   }
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < kObjects; ++k)
+    threads.emplace_back([&, k] { together[k] = RenderAll(*objects[k], cases[k].format); });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t k = 0; k < kObjects; ++k)
+    for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(together[k][i].bytes == alone[k][i].bytes) << k << " frame " << i;
 }
 
 // A record set while frames render reaches a later frame whole: every frame shows one of the
@@ -89,6 +101,51 @@ TEST_F(TransitionThreads, RecordSetWhileAFrameRenders) {
   }
   rendering = false;
   setter.join();
+}
+
+// "FxName" set from another thread while a frame renders by record: the frame in flight
+// renders either effect, and every frame begun after the name was set renders the named effect.
+// Each trial is a fresh object in record mode, the name set at a different moment of its frames.
+TEST_F(TransitionThreads, FxNameSetWhileAFrameRendersByRecord) {
+  constexpr int kTrialWidth = 1280, kTrialHeight = 720, kTrials = 12, kFramesAfter = 2;
+  const char* const path = "classic/shapes/iris/round/circle out";
+  const FormatFrame a = Input(0, DXPF_PMARGB32, kTrialWidth, kTrialHeight);
+  const FormatFrame b = Input(1, DXPF_PMARGB32, kTrialWidth, kTrialHeight);
+  std::string error;
+  FormatFrame named;
+  {
+    std::unique_ptr<ObjectRenderer> alone = ObjectRenderer::Create(DXPF_PMARGB32, kTrialWidth, kTrialHeight, 2, &error);
+    ASSERT_TRUE(alone && alone->UseName(path, &error)) << error;
+    ASSERT_TRUE(alone->Render(0.5, a, b, &named, &error)) << error;
+  }
+  // An effect of the stage chain, whose output is converted after the engine lock was given back.
+  const std::vector<std::uint8_t> record = Record("zoom-rotate");
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::unique_ptr<ObjectRenderer> object =
+        ObjectRenderer::Create(DXPF_PMARGB32, kTrialWidth, kTrialHeight, 2, &error);
+    ASSERT_TRUE(object && object->UseRecord(record, &error)) << error;
+    FormatFrame first;
+    ASSERT_TRUE(object->Render(0.5, a, b, &first, &error)) << error;
+    ASSERT_FALSE(first.bytes == named.bytes);
+    // Set through dispatch, as a timeline's property setter sets it, while the frames run back to
+    // back: only the transform's executions, so that the name lands in a frame most of the time.
+    std::atomic<bool> name_set{false};
+    std::string setter_error;
+    std::thread setter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1 + 3 * (trial % 4)));
+      EXPECT_TRUE(object->UseName(path, &setter_error)) << setter_error;
+      name_set = true;
+    });
+    for (int frame = 0; !name_set && frame < 1000; ++frame) object->transform()->Execute(nullptr, nullptr, nullptr);
+    setter.join();
+    for (int frame = 0; frame < kFramesAfter; ++frame) {
+      FormatFrame out;
+      const bool rendered = object->Render(0.5, a, b, &out, &error);
+      EXPECT_TRUE(rendered) << "frame " << frame << " after the name: " << error;
+      EXPECT_TRUE(rendered && out.bytes == named.bytes) << "frame " << frame << " after the name";
+    }
+  }
 }
 
 // Frames drawn by the task manager's workers (the host gives a request id), a failed one among

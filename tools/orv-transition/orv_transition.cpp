@@ -32,6 +32,7 @@
 #include "tools/orv-render/sample_pictures.h"
 #include "tools/orv-render/store_effect_path.h"
 #include "tools/orv-transition/page_editing.h"
+#include "tools/orv-transition/record_pictures.h"
 #include "tools/orv-transition/renderers.h"
 #include "transition/host_effect_interfaces.h"
 
@@ -49,7 +50,8 @@ const char kUsageText[] =
     "                      [--out DIR]\n"
     "  --fx-name PATH   the effect by its path in the store, set as a timeline sets \"FxName\"\n"
     "  --store DIR      the effect store folder; with --edit, the folder whose settings.dat the page shows\n"
-    "  --record FILE    the effect as a record file (the engine's effect record, at most 4096 bytes)\n"
+    "  --record FILE    the effect as a record file (the engine's effect record, at most 4096 bytes); its\n"
+    "                   pictures are looked for as named, from the current folder, then in --store DIR\n"
     "options:\n"
     "  --a FILE, --b FILE  inputs A and B from picture or movie files (default drawn pictures);\n"
     "                      a movie shows one frame a frame, holding its last one\n"
@@ -190,16 +192,25 @@ bool ReadRecord(const std::string& path, std::vector<std::uint8_t>* record) {
   return true;
 }
 
-// Either renderer, frame after frame.
+// Says each picture of the record that the engine would not find, and where it was looked
+// for: true when there is none. The engine would render such a layer plain, without a word.
+bool RecordPicturesFound(const Options& o, const std::vector<std::uint8_t>& record) {
+  const std::vector<std::string> missing = RecordPicturesMissing(record);
+  const std::string where = o.store.empty()
+                                ? "; a record's pictures are looked for as named, from the current folder, and in "
+                                  "the store folder that --store DIR names"
+                                : ", neither as named, from the current folder, nor in the store folder " + o.store;
+  for (const std::string& name : missing) Fail(o.record + ": the picture " + name + " is not found" + where);
+  return missing.empty();
+}
+
+// Either renderer, frame after frame: the effect by its path, else the record.
 template <typename Renderer>
-bool RenderFrames(Renderer& renderer, const Options& o, InputSource& a, InputSource& b, AviOutput* avi) {
+bool RenderFrames(Renderer& renderer, const Options& o, const std::vector<std::uint8_t>& record, InputSource& a,
+                  InputSource& b, AviOutput* avi) {
   std::string error;
-  bool ok = o.fx_name.empty() ? true : renderer.UseName(o.fx_name, &error);
-  if (ok && !o.record.empty()) {
-    std::vector<std::uint8_t> record;
-    ok = ReadRecord(o.record, &record) && renderer.UseRecord(record, &error);
-  }
-  if (!ok) return error.empty() ? false : Fail(error);
+  const bool ok = o.fx_name.empty() ? renderer.UseRecord(record, &error) : renderer.UseName(o.fx_name, &error);
+  if (!ok) return Fail(error);
   double seconds = 0;
   for (int frame = 0; frame < o.frames; ++frame) {
     const BgraFrame* pa = a.At(frame, o.width, o.height, &error);
@@ -327,25 +338,27 @@ bool Run(Options& o) {
     o.width = file_size ? a->width() : 720;
     o.height = file_size ? a->height() : 576;
   }
-  std::unique_ptr<AviOutput> avi;
   std::string error;
+  // Both ways use the same registry: the engine reads its paths from it when it starts.
+  if (!HostRegistryPrepare((fs::path(o.out) / "orv-transition.reg").string(), o.engine, o.module, o.store, &error))
+    return Fail(error);
+  std::vector<std::uint8_t> record;
+  if (!o.record.empty() && (!ReadRecord(o.record, &record) || !RecordPicturesFound(o, record))) return false;
+  if (const std::string note = o.fx_name.empty() ? "" : StoreMissingEffectNote(o.store, o.fx_name); !note.empty())
+    std::fprintf(stderr, "orv-transition: %s\n", note.c_str());
+  std::unique_ptr<AviOutput> avi;
   if (!o.avi.empty()) {
     fs::create_directories(fs::path(o.avi).parent_path(), ec);
     avi = AviOutput::Create(o.avi, o.width, o.height, o.frames_per_second, o.codec, &error);
     if (!avi) return Fail(error);
   }
-  // Both ways use the same registry: the engine reads its paths from it when it starts.
-  if (!HostRegistryPrepare((fs::path(o.out) / "orv-transition.reg").string(), o.engine, o.module, o.store, &error))
-    return Fail(error);
-  if (const std::string note = o.fx_name.empty() ? "" : StoreMissingEffectNote(o.store, o.fx_name); !note.empty())
-    std::fprintf(stderr, "orv-transition: %s\n", note.c_str());
   bool ok;
   if (o.direct) {
     std::unique_ptr<DirectRenderer> direct = DirectRenderer::Create(o.engine, &error);
-    ok = direct ? RenderFrames(*direct, o, *a, *b, avi.get()) : Fail(error);
+    ok = direct ? RenderFrames(*direct, o, record, *a, *b, avi.get()) : Fail(error);
   } else {
     std::unique_ptr<ObjectRenderer> object = ObjectRenderer::Create(o.format, o.width, o.height, o.processors, &error);
-    ok = object ? RenderFrames(*object, o, *a, *b, avi.get()) : Fail(error);
+    ok = object ? RenderFrames(*object, o, record, *a, *b, avi.get()) : Fail(error);
   }
   if (avi) {
     const int frames = avi->frames();

@@ -674,6 +674,36 @@ TEST_F(StoreExports, LoadsAFileOrEveryFileOfAFolder) {
   EXPECT_EQ(StoreLoadPath(nullptr), nullptr);
 }
 
+// The editor keeps its settings file in the folder it works in, and beside it the backup of a
+// process's first save and the clipboard of its copy command. The settings file is one of the
+// store's files; the backup (a copy of an earlier settings file) and the clipboard (a copy of
+// some subtree) are not, and listing them would show every effect they hold twice. Named
+// alone, such a file is still read.
+TEST_F(StoreExports, TheEditorsWorkingFilesAreNotReadWithTheirFolder) {
+  TempFolder folder;
+  folder.Write("store/a.dat", "ORV_SETTINGS DIR { " + Eng("package") + "\n" + Effect(Eng("a"), 1) + "}");
+  folder.Write("store/settings.dat", "ORV_SETTINGS DIR { " + Eng("mine") + "\n" + Effect(Eng("edited"), 2) + "}");
+  folder.Write("store/backup_settings.dat",
+               "ORV_SETTINGS DIR { " + Eng("mine") + "\n" + Effect(Eng("before the first save"), 3) + "}");
+  folder.Write("store/.tmp.clipboard.", "ORV_SETTINGS " + Effect(Eng("copied"), 4));
+  const auto labels = [](FxTree* tree) {
+    std::vector<std::string> found;
+    for (FxNode* node : EffectsInOrder(tree)) found.push_back(Name(node));
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  FxTree* tree = StoreLoadPath(folder.Win("store").c_str());
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(labels(tree), (std::vector<std::string>{"a", "edited"}));
+  FxTreeFree(tree);
+  for (const char* file : {"store/backup_settings.dat", "store/.tmp.clipboard."}) {
+    FxTree* alone = StoreLoadPath(folder.Win(file).c_str());
+    ASSERT_NE(alone, nullptr) << file;
+    EXPECT_EQ(labels(alone).size(), 1u) << file;
+    FxTreeFree(alone);
+  }
+}
+
 // A pipe as the store file or among a folder's files is passed over at once: the load never
 // waits for a writer (while it holds the engine lock, every other export would wait too).
 TEST_F(StoreExports, PipesAreNotReadAsStores) {

@@ -34,6 +34,15 @@ std::string SourceDir() {
   return dir ? dir : ".";
 }
 
+// A store folder "store" in the folder whose settings.dat is a sample package file, with the
+// sample graphics beside it.
+void MakeStore(const ScratchFolder& folder, const char* package) {
+  const std::string samples = SourceDir() + "/data/store";
+  fs::create_directories(folder / "store");
+  fs::copy_file(samples + "/" + package, folder / "store/settings.dat");
+  fs::copy(samples + "/graphics", folder / "store/graphics", fs::copy_options::recursive);
+}
+
 std::vector<std::uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -89,15 +98,43 @@ TEST(OrvTransitionTool, APathTheStoreLacksIsNamed) {
   }
 }
 
+// A record names its pictures as the store's effects do, relative to the store folder. Without
+// --store the tool cannot find them, and says which picture is missing and that --store finds
+// it, rendering nothing (the engine would render plain frames without a word); with --store
+// the same record renders. The record is the first effect of a store saved through the page.
+TEST(OrvTransitionTool, ARecordsPicturesAreFoundThroughTheStore) {
+  ScratchFolder folder;
+  MakeStore(folder, "classic.dat");
+  ToolRun run = RunTransition(folder, {"--edit", "wipe.rec", "--store", "store", "--snapshot", "page.png"});
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  for (bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "through the exports" : "through the transition");
+    fs::remove_all(folder / "out");
+    std::vector<std::string> args = {"--record", "wipe.rec", "--frames", "3", "--size", "32x24"};
+    if (direct) args.push_back("--direct");
+    run = RunTransition(folder, args);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("wipe.rec: the picture graphics\\masks\\wipe_h.png is not found"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("--store"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(folder / "out/frame_0000.png"));
+
+    args.insert(args.end(), {"--store", "store"});
+    run = RunTransition(folder, args);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(folder / "out/frame_0002.png"));
+  }
+}
+
 // The page shows the store named: its settings file's tree, with inputs A and B in the
 // previews, whatever settings file the starting folder holds. A new object starts from the
 // store's first effect, which OK saves. With no effect at all nothing is saved.
 TEST(OrvTransitionTool, EditingShowsTheStoreNamed) {
   ScratchFolder folder;
   const std::string samples = SourceDir() + "/data/store";
-  fs::create_directories(folder / "store");
-  fs::copy_file(samples + "/overlays.dat", folder / "store/settings.dat");
-  fs::copy(samples + "/graphics", folder / "store/graphics", fs::copy_options::recursive);
+  MakeStore(folder, "overlays.dat");
   std::ofstream(folder / "settings.dat") << "ORV_SETTINGS\n";
 
   ToolRun run = RunTransition(folder, {"--edit", "edited.rec", "--store", "store", "--snapshot", "page.png"});
