@@ -64,7 +64,7 @@ std::int32_t Orv_ObtainFx(FxHandle handle, const void* record, std::uint32_t siz
     return 0;
   }
   if (!FxRecordSame(record, size, handle->record, handle->stored_size)) {
-    handle->effect_path[0] = '\0';
+    handle->effect_path.clear();
     FxRecordStore(handle->record, sizeof handle->record, record, size);
     handle->stored_size = size;
     ++handle->change_counter;

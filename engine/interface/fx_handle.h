@@ -3,12 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/interface/fx_record.h"
 #include "engine/interface/host_frame.h"
 #include "platform/win/win_types.h"
-
-inline constexpr std::uint32_t kFxHandlePathSize = 512;
 
 struct FxHandleState {
   HostFrame input_a;
@@ -23,7 +22,9 @@ struct FxHandleState {
   std::uint32_t change_counter;  // +1 whenever the stored record changes
   std::uint32_t stored_size;     // the size the host gave with the stored record; 0: none
   std::uint8_t record[kFxRecordMaxSize];
-  char effect_path[kFxHandlePathSize];  // the store path last obtained by name
+  // The store path last obtained by name, whole: however long, the same path names the same
+  // effect again.
+  std::string effect_path;
 };
 
 // Drops the handle's render hold when the calling thread holds it.
