@@ -6,6 +6,7 @@
 #include "engine/core/foundation/engine_mutex.h"
 #include "engine/interface/engine_lock.h"
 #include "engine/interface/orv_exports.h"
+#include "engine/interface/render_exports.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ std::int32_t Orv_FreeFx(FxHandle handle) {
   {
     EngineLockHold lock;
     FxHandleDropRenderHold(handle);
+    RenderExportsForget(handle);
   }
   delete handle;
   return 1;
