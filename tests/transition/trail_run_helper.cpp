@@ -6,7 +6,8 @@
 // usage: trail_run_helper REGISTRY object|direct WAY OUT EFFECT [SECOND_EFFECT]
 //   WAY     x: one run between X; y: one run between Y; replay: X, then Y, then X again, by
 //           one renderer; interleave: two renderers, one between X and one (with the second
-//           effect, when given) between Y, frame by frame in turn
+//           effect, when given) between Y, frame by frame in turn; threads: the same two
+//           renderers each on a thread of its own at once, the first's frames written first
 //   EFFECT  a record file, or name:PATH for the store's effect at PATH
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/com/runtime.h"
@@ -101,13 +103,17 @@ int Run(const std::string& host, const std::string& way, const char* out_path, c
   std::unique_ptr<Renderer> first = MakeRenderer(host, effect, &error);
   if (!first) return Fail(error);
   std::unique_ptr<Renderer> second;
-  if (way == "interleave" && !(second = MakeRenderer(host, second_effect, &error))) return Fail(error);
+  if ((way == "interleave" || way == "threads") && !(second = MakeRenderer(host, second_effect, &error)))
+    return Fail(error);
 
   std::ofstream out(out_path, std::ios::binary);
-  const auto frame = [&](Renderer& r, int i, const Clips& clips) {
-    FormatFrame f;
-    if (!r.Render(static_cast<double>(i) / (kFrames - 1), clips, &f, &error)) return false;
+  const auto write = [&](const FormatFrame& f) {
     out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+  };
+  const auto frame = [&](Renderer& r, int i, const Clips& clips, std::string* why) {
+    FormatFrame f;
+    if (!r.Render(static_cast<double>(i) / (kFrames - 1), clips, &f, why)) return false;
+    write(f);
     return true;
   };
   std::vector<const Clips*> runs;
@@ -116,13 +122,39 @@ int Run(const std::string& host, const std::string& way, const char* out_path, c
   if (way == "replay") runs = {&x, &y, &x};
   if (way == "interleave") {
     for (int i = 0; i < kFrames; ++i)
-      if (!frame(*first, i, x) || !frame(*second, i, y)) return Fail(error);
+      if (!frame(*first, i, x, &error) || !frame(*second, i, y, &error)) return Fail(error);
+  } else if (way == "threads") {
+    struct Thread {
+      Renderer* renderer;
+      const Clips* clips;
+      std::vector<FormatFrame> frames;
+      std::string error;
+    };
+    Thread threads[2] = {{first.get(), &x, {}, {}}, {second.get(), &y, {}, {}}};
+    std::vector<std::thread> running;
+    for (Thread& t : threads) {
+      running.emplace_back([&t] {
+        if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
+          t.error = "the thread cannot enter the component layer";
+        for (int i = 0; i < kFrames && t.error.empty(); ++i) {
+          FormatFrame f;
+          if (t.renderer->Render(static_cast<double>(i) / (kFrames - 1), *t.clips, &f, &t.error))
+            t.frames.push_back(std::move(f));
+        }
+        CoUninitialize();
+      });
+    }
+    for (std::thread& t : running) t.join();
+    for (const Thread& t : threads) {
+      if (!t.error.empty()) return Fail(t.error);
+      for (const FormatFrame& f : t.frames) write(f);
+    }
   } else if (runs.empty()) {
     return Fail("unknown way " + way);
   }
   for (const Clips* clips : runs)
     for (int i = 0; i < kFrames; ++i)
-      if (!frame(*first, i, *clips)) return Fail(error);
+      if (!frame(*first, i, *clips, &error)) return Fail(error);
   return out.good() ? 0 : Fail(std::string(out_path) + ": cannot be written");
 }
 

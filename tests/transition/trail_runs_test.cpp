@@ -100,12 +100,16 @@ TEST_P(TrailRuns, EachRunOfOneEffectRendersAsItDoesAlone) {
   }
 }
 
-// Two renderers of different effects in turn, which rebuild the shared renderer at every frame.
+// Two renderers of different effects in turn, which rebuild the shared renderer at every frame,
+// and each on a thread of its own, in whatever order the engine lock lets their frames through.
 TEST_P(TrailRuns, RunsOfTwoEffectsInTurnRenderAsTheyDoAlone) {
   const Frames trail = Run("x", kTrail), swirl = Run("y", kSwirl);
   ASSERT_EQ(trail.size(), kRunFrames);
   ASSERT_EQ(swirl.size(), kRunFrames);
   ExpectSameFrames(Run("interleave", kTrail, kSwirl), Alternated(trail, swirl), "the renderers in turn");
+  ExpectSameFrames(Run("threads", kTrail, kSwirl), Joined({&trail, &swirl}), "the renderers on threads");
+  const Frames trail_y = Run("y", kTrail);
+  ExpectSameFrames(Run("threads", kTrail), Joined({&trail, &trail_y}), "one effect on threads");
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, TrailRuns, ::testing::Values("object", "direct"),
