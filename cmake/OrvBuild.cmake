@@ -74,6 +74,16 @@ if(NOT ORV_TESTDATA_DIR)
   endforeach()
 endif()
 
+# orv_test_program(<name> SOURCES s1... LIBS lib...): a program that tests run as a child, a
+# host in a process of its own.
+function(orv_test_program name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+endfunction()
+
 # orv_test(<name> LABELS l1 [l2...] SOURCES s1... LIBS lib...): a GoogleTest program whose
 # cases CTest discovers one by one, carrying the given labels.
 function(orv_test name)

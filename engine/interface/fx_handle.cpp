@@ -6,6 +6,7 @@
 #include "engine/core/foundation/engine_mutex.h"
 #include "engine/interface/engine_lock.h"
 #include "engine/interface/orv_exports.h"
+#include "engine/interface/render_exports.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ std::int32_t Orv_FreeFx(FxHandle handle) {
   {
     EngineLockHold lock;
     FxHandleDropRenderHold(handle);
+    RenderExportsForget(handle);
   }
   delete handle;
   return 1;
@@ -64,7 +66,7 @@ std::int32_t Orv_ObtainFx(FxHandle handle, const void* record, std::uint32_t siz
     return 0;
   }
   if (!FxRecordSame(record, size, handle->record, handle->stored_size)) {
-    handle->effect_path[0] = '\0';
+    handle->effect_path.clear();
     FxRecordStore(handle->record, sizeof handle->record, record, size);
     handle->stored_size = size;
     ++handle->change_counter;

@@ -164,14 +164,22 @@ ORV_API std::int32_t Orv_SetRenderFxOutput(FxHandle handle, const RenderFxOutput
 // info, or a handle that is not obtained (the refusal flag is set).
 ORV_API std::int32_t Orv_SetRenderFxInfo(FxHandle handle, const RenderFxInfo* info);
 // Renders the handle's effect at the frame's progress from the inputs into the output, and
-// ends the frame: the render hold is given back before the call returns. The empty record
-// renders the default effect; a record that is not valid or does not decode, an output that
-// cannot be written or a failed render leave the output untouched, and the call still answers
-// 1. The process has one renderer, shared by every handle: it is rebuilt when the record's
-// bytes or the output size differ from the last frame's, so two handles that alternate
-// between effects rebuild at every frame. The pixel conversion into the output may run after
-// the lock was given back, while another thread's frame renders; it ends before the call
-// returns. 1, or 0 for a handle that is not obtained (the refusal flag is set).
+// ends the frame: the render hold is given back before the call returns. Without input B (no
+// pixels) input A stands for it. Outputs of at most 189 x 159 pixels render without the
+// sources' extra frames and the diffusor's trail and borders. A picture that an effect names
+// by a relative path (as a store's effects name theirs) is looked for from the current folder,
+// then below each folder of the registry value "SearchPath", read when the library is loaded;
+// a frame whose mixer mask or texture is found nowhere leaves the output untouched. The empty
+// record renders the default effect; a record that is not valid or does not decode, an output
+// that cannot be written or a failed render leave the output untouched, and the call still
+// answers 1. The process has one renderer, shared by every handle: it is rebuilt when the
+// record's bytes or the output size differ from the last frame's, so two handles that
+// alternate between effects rebuild at every frame. A frame's trail holds only earlier frames
+// of its handle's run: the handle's frames of one record at one output size since its progress
+// last went back (or since its first frame); other handles' frames never show in it. The pixel
+// conversion into the output may run after the lock was given back, while another thread's
+// frame renders; it ends before the call returns. 1, or 0 for a handle that is not obtained
+// (the refusal flag is set).
 ORV_API std::int32_t Orv_RenderFx(FxHandle handle);
 
 // A new editor handle without a session, holding no record, or null when memory runs out. The
@@ -243,17 +251,31 @@ ORV_API std::int32_t Orv_GetStoreFxName(FxHandle handle, std::int32_t index, cha
 // is, the call changes nothing, and every later call of the process keeps answering for the
 // loaded store. 1. Under the lock; the handle is not used.
 ORV_API std::int32_t Orv_SetStoreFxType(FxHandle handle, std::uint32_t type);
-// Gives the render handle the store's effect at path, loading the store when none is loaded.
-// The path names an effect by the end of its path of labels ('/' before each label, read by
-// its letters and digits alone), with '*' and '?' as wildcards and ';' between alternatives;
-// when its last component has no wildcard, only effects labelled exactly so (case aside) are
-// candidates, and the first of them stands in when none matches the whole path. The first 254
-// characters of the path are used. The path is copied, and the effect is encoded into the
-// handle's record with a new stamp; the same path as last time, in the same store, changes
-// nothing. A path that finds nothing (a null path among them) leaves the handle with the
-// empty record, so it renders the default effect, and is looked up again next time. The handle
-// is then obtained. 1, or 0 for a null handle. Waits for the lock without limit and is not
-// refused by an exclusive editor.
+// Gives the render handle the store's entry at path, loading the store when none is loaded.
+// The first 254 characters of the path are used. An entry's path is its labels with '/' before
+// each, of which only the ASCII letters and digits count ("/classic/wipes/linear/lefttoright"
+// for the effect labelled "left to right" in group "linear"); the given path matches an entry
+// whose path ends with it, letter case aside, with '*', '?' and '[...]' as wildcards and ';'
+// between alternatives (those after the first match only an entry's whole path).
+// With a separator ('/', '\' or ':') in the path and a last component that is not empty and
+// holds neither a wildcard nor ';', only entries labelled exactly as that component (case
+// aside) are candidates: the first candidate whose path matches wins, else the first
+// candidate. So an effect whose label holds blanks or other signs, which a path that spells
+// them never matches, is found through its label alone, whichever groups the path names: with
+// two effects labelled "x y" in groups a and b, "b/x y" finds the one in a; and
+// "classic/wipes/linear/lefttoright" finds nothing. Without a separator the path is matched
+// against every entry: "lefttoright" finds "left to right", "left to right" finds nothing.
+// Labels are searched language by language (German, English, Italian, French, then those
+// without language), each in depth-first order, and the first language with a match or a
+// candidate decides. Groups are entries too (a plain group renders the default effect); an
+// entry whose path, with its own label counted whole, would pass 511 characters is passed over
+// with everything below it.
+// The entry's effect is encoded into the handle's record with a new stamp; the same path as
+// last time, however long, changes nothing. A path that finds nothing (a null path among
+// them) leaves the handle with the empty record, so it renders the default effect, and is
+// looked up again next time; the call still answers 1. The handle is then obtained. 1, or 0
+// for a null handle. Waits for the lock without limit and is not refused by an exclusive
+// editor.
 ORV_API std::int32_t Orv_ObtainFxByNameA(FxHandle handle, const char* path);
 // Sets the host's callback of the editor handle (null: none): the editor's Ok (code 1) and
 // Cancel (code 2), whose answer is the editor's, and the preview frames (code 3: a frame's
@@ -264,7 +286,8 @@ ORV_API std::int32_t Orv_ObtainFxByNameA(FxHandle handle, const char* path);
 // previews or exports, with the lock held, so the callback must not wait for another thread
 // that needs the engine. 1, or 0 for a null handle. No lock.
 ORV_API std::int32_t Orv_SetGuiNtCallback(GuiHandle handle, HostCallback callback);
-// Keeps a value of the host's in the handle; answers the value. No lock.
+// Keeps a value of the host's in the handle and answers the value; for a null handle nothing
+// is kept, and the value is answered all the same. No lock.
 ORV_API std::uint32_t Orv_SetGuiUsrData(GuiHandle handle, std::uint32_t value);
 // The value kept by Orv_SetGuiUsrData (0 until one is kept, and for a null handle). No lock.
 ORV_API std::uint32_t Orv_GetGuiUsrData(GuiHandle handle);

@@ -9,6 +9,9 @@
 
 #include "engine/core/foundation/pool.h"
 #include "engine/core/foundation/processor_count.h"
+#include "engine/core/kernels/heap_picture.h"
+#include "engine/core/kernels/picture_copy.h"
+#include "engine/core/kernels/plane_fill.h"
 #include "engine/interface/engine_library.h"
 #include "engine/interface/fx_record.h"
 #include "engine/interface/orv_exports.h"
@@ -70,6 +73,7 @@ struct CachedRenderer {
   StageChain* chain;
   std::shared_ptr<OutputPicture> current;    // the next frame renders here
   std::shared_ptr<OutputPicture> alternate;  // the other picture when alternating
+  FxHandleState* run_owner;                  // whose run the chain's run pictures hold; null: none
 };
 
 // Changed only under the engine lock.
@@ -142,6 +146,83 @@ bool Rebuild(const std::uint8_t* record, std::uint32_t size, std::uint32_t width
   return true;
 }
 
+// ---- Runs of frames --------------------------------------------------------------------------
+
+StageRunPictures ChainRunPictures() {
+  StageRunPictures pictures{};
+  StageChainRunPictures(g_renderer.chain, &g_renderer.settings, &pictures);
+  return pictures;
+}
+
+void RunPicturesFree(FxRun* run) {
+  for (int i = 0; i < run->count; ++i) HeapPictureFree(run->pictures[i]);
+  run->count = 0;
+  run->saved = 0;
+}
+
+// Whether the run's copies are made for the chain's pictures.
+bool RunPicturesFit(const FxRun& run, const StageRunPictures& chain) {
+  if (run.count != chain.count) return false;
+  for (int i = 0; i < run.count; ++i) {
+    if (run.pictures[i]->width != chain.pictures[i]->width || run.pictures[i]->height != chain.pictures[i]->height)
+      return false;
+  }
+  return true;
+}
+
+void CopyRunPictures(Picture* const* from, Picture* const* to, int count) {
+  for (int i = 0; i < count; ++i)
+    PictureCopyPlanes(from[i], 0, 0, to[i], 0, 0, from[i]->width, from[i]->height, PLANES_ALL);
+}
+
+// Another handle's frame or effect takes the chain: the run it holds is copied into its
+// handle. A run that cannot be kept ends, and its handle's next frame starts a new one.
+void RunPutAside() {
+  CachedRenderer& r = g_renderer;
+  FxHandleState* owner = r.run_owner;
+  r.run_owner = nullptr;
+  if (!owner || !r.chain) return;
+  FxRun& run = owner->run;
+  const StageRunPictures chain = ChainRunPictures();
+  if (!RunPicturesFit(run, chain)) {
+    RunPicturesFree(&run);
+    for (; run.count < chain.count; ++run.count) {
+      run.pictures[run.count] = HeapPictureNewRgba(chain.pictures[run.count]->width, chain.pictures[run.count]->height);
+      if (!run.pictures[run.count]) {
+        RunPicturesFree(&run);
+        run.started = 0;
+        return;
+      }
+    }
+  }
+  CopyRunPictures(chain.pictures, run.pictures, chain.count);
+  run.saved = 1;
+}
+
+// The handle's frame is about to render on the chain: its run goes on there, from where its
+// last frame left it, or a new run starts. fresh: the chain was made for this frame.
+void RunEnter(FxHandleState* handle, bool fresh) {
+  CachedRenderer& r = g_renderer;
+  FxRun& run = handle->run;
+  const std::uint32_t frame = RenderFrameIndex(handle->progress);
+  const bool goes_on = run.started && run.change == handle->change_counter && run.width == r.width &&
+                       run.height == r.height && frame >= run.frame;
+  const StageRunPictures chain = ChainRunPictures();
+  const bool taken_over = r.run_owner != handle;
+  if (taken_over) RunPutAside();
+  if (taken_over && goes_on && run.saved && RunPicturesFit(run, chain))
+    CopyRunPictures(run.pictures, chain.pictures, chain.count);
+  else if ((taken_over || !goes_on) && !fresh)
+    for (int i = 0; i < chain.count; ++i) PictureFillPlanes(chain.pictures[i], PLANES_ALL, 0);
+  r.run_owner = handle;
+  run.saved = 0;
+  run.started = 1;
+  run.frame = frame;
+  run.change = handle->change_counter;
+  run.width = r.width;
+  run.height = r.height;
+}
+
 }  // namespace
 
 std::uint32_t RenderFrameIndex(double progress) {
@@ -169,7 +250,13 @@ void RenderExportsHandle(FxHandleState* handle, EngineLockHold* lock) {
   if (!HostFrameUsable(handle->output)) return;
   const std::uint32_t width = handle->output.width;
   const std::uint32_t height = handle->output.height;
-  if (!KeyMatches(head, handle->record, size, width, height) && !Rebuild(handle->record, size, width, height)) return;
+  const bool fresh = !KeyMatches(head, handle->record, size, width, height);
+  if (fresh) {
+    // Another handle's run goes with the chain unless it is kept first.
+    if (g_renderer.run_owner != handle) RunPutAside();
+    if (!Rebuild(handle->record, size, width, height)) return;
+  }
+  RunEnter(handle, fresh);
   RenderFxFrame(&g_renderer.settings, handle, lock);
 }
 
@@ -244,6 +331,12 @@ void RenderExportsFree() {
   r.current.reset();
   r.alternate.reset();
   r.built = false;
+  r.run_owner = nullptr;
+}
+
+void RenderExportsForget(FxHandleState* handle) {
+  if (g_renderer.run_owner == handle) g_renderer.run_owner = nullptr;
+  RunPicturesFree(&handle->run);
 }
 
 std::uint32_t RenderExportsRebuildCount() { return g_rebuilds; }

@@ -1,6 +1,13 @@
 // The render interface's renderer: one decoded effect, its stage chain and its output pictures
 // for the whole process, rebuilt when the effect or the output size changes.
 //
+// The chain is shared, but a run of frames belongs to its handle: a frame's trail holds only
+// earlier frames of the same handle's run, which goes on while the handle renders frames of
+// the same record at the same output size with a progress that does not go back. When
+// another handle renders in between (or the chain is rebuilt for another handle's effect),
+// the run's pictures are copied into the handle and back into the chain at its next frame; a
+// run that ends starts the next one from cleared pictures, as a new chain does.
+//
 // With two or more processors the renderer alternates between two output pictures and
 // converts a finished frame into the host's output after it has given the engine lock back,
 // so that the next frame can render meanwhile. A picture being converted is kept alive by its
@@ -33,6 +40,9 @@ int RenderInputPull(const InputQuery* query);
 // Frees the renderer's stage chain and its hold of the output pictures; safe when nothing is
 // cached.
 void RenderExportsFree();
+// Forgets a handle that is about to be freed: its kept run, and the chain's run if it was the
+// handle's. Under the engine lock.
+void RenderExportsForget(FxHandleState* handle);
 
 // Rebuilds since the process started.
 std::uint32_t RenderExportsRebuildCount();

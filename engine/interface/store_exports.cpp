@@ -1,6 +1,7 @@
 #include "engine/interface/store_exports.h"
 
 #include <cstring>
+#include <new>
 
 #include "engine/core/foundation/pool.h"
 #include "engine/core/foundation/sys_heap.h"
@@ -159,24 +160,21 @@ std::int32_t Orv_ObtainFxByNameA(FxHandle handle, const char* path) {
   if (!lock.held()) return 0;
   // The same path names the same effect: nothing changes (the store, once loaded, stays). A
   // path that found nothing was forgotten, so it is looked up again.
-  const bool same = path && std::strcmp(path, handle->effect_path) == 0;
+  const bool same = path && handle->effect_path == path;
   if (!same) {
+    handle->effect_path.clear();
     handle->stored_size = 0;
-    std::size_t n = 0;
-    if (path) {
-      while (n < sizeof handle->effect_path - 1 && path[n]) {
-        handle->effect_path[n] = path[n];
-        ++n;
-      }
-    }
-    handle->effect_path[n] = '\0';
     ++handle->change_counter;
     StoreLoad();
     const int size = FxRecordFromNode(StoreFindByName(path), handle->record, sizeof handle->record);
     if (size > 0) {
       handle->stored_size = static_cast<std::uint32_t>(size);
+      // Without memory for the path the effect stays, and the path is looked up again.
+      try {
+        handle->effect_path = path;
+      } catch (const std::bad_alloc&) {
+      }
     } else {
-      handle->effect_path[0] = '\0';
       std::memset(handle->record, 0, sizeof handle->record);
     }
   }

@@ -22,7 +22,8 @@ FxTree* StoreLoadPath(const char* path);
 // The node a path names in the tree, or null. Labels of the language slots are tried in the
 // order of kStoreNameSlots. A node matches when its path of letters and digits (each label
 // reduced to its ASCII letters and digits, '/' before each) matches "*" followed by the given
-// path as a ';'-separated wildcard list. When the last component of the path (after '/', '\'
-// or ':') holds no wildcard, only nodes labelled exactly so (ignoring case) are candidates,
-// and the first candidate of a slot stands in when none of them matches the path.
+// path as a ';'-separated wildcard list. When the path has a separator ('/', '\' or ':') and
+// its last component is not empty and holds no wildcard, only nodes labelled exactly so
+// (ignoring case) are candidates, and the first candidate of a slot stands in when none of
+// them matches the path; a path without a separator is matched against every node.
 FxNode* StoreFindInTree(FxTree* tree, const char* path);

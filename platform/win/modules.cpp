@@ -4,6 +4,8 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +115,9 @@ DWORD CopyFileName(const std::string& shown, LPSTR buffer, DWORD size) {
   return static_cast<DWORD>(shown.size());
 }
 
+// The detach of a module still loaded at the process's exit.
+void ExitDetach(void* entry) { winplat::ModuleDetach(static_cast<winplat::ModuleEntry*>(entry)); }
+
 std::string ProgramFile() {
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -129,15 +134,22 @@ HMODULE ModuleOfAddress(const void* address) {
   return static_cast<HMODULE>(info.dli_fbase);
 }
 
-void ModuleAttach(DllMainFn dll_main, const void* address) {
-  const HMODULE instance = ModuleOfAddress(address);
-  if (dll_main(instance, DLL_PROCESS_ATTACH, nullptr)) return;
+void ModuleAttach(ModuleEntry* entry, void* dso) {
+  const HMODULE instance = ModuleOfAddress(entry);
+  const BOOL attached = entry->dll_main(instance, DLL_PROCESS_ATTACH, nullptr);
+  // At exit() the runtime destroys the static objects of every module, last made first, before
+  // the loader runs the modules' ELF destructors; registered now, after the module's own static
+  // objects were made, the detach runs before they are destroyed. A module freed before the
+  // exit has its handlers run by the unload, after its ELF destructor detached it. Without
+  // memory for the handler the ELF destructor is left to detach, after the static objects.
+  abi::__cxa_atexit(ExitDetach, entry, dso);
+  if (attached) return;
   std::lock_guard<std::mutex> guard(g_lock);
   g_failed_attach.insert(instance);
 }
 
-void ModuleDetach(DllMainFn dll_main, const void* address) {
-  dll_main(ModuleOfAddress(address), DLL_PROCESS_DETACH, nullptr);
+void ModuleDetach(ModuleEntry* entry) {
+  if (!entry->detached.exchange(true)) entry->dll_main(ModuleOfAddress(entry), DLL_PROCESS_DETACH, nullptr);
 }
 
 void RegisterBuiltinModule(const char* file_name, const BuiltinExport* exports, std::size_t count) {

@@ -10,12 +10,15 @@
 // standard-call export, the name followed by "@" and the decimal number of argument bytes
 // ("Orv_ObtainFx@12"), and resolves the plain name.
 //
-// A module runs its DllMain for process attach from its ELF constructor and for process detach
-// from its ELF destructor (WINPLAT_MODULE_ENTRY). An attach that answers FALSE makes the
-// LoadLibraryA that loaded the module fail, after the detach has run, as on the platform.
-// Thread attach and detach notifications are never sent.
+// A module runs its DllMain for process attach from its ELF constructor (WINPLAT_MODULE_ENTRY),
+// and for process detach once, before its static objects are destroyed, as on the platform:
+// from its ELF destructor when its last load is freed, and at the process's exit, for a module
+// still loaded then, from an exit handler that the attach registers for the module. An attach
+// that answers FALSE makes the LoadLibraryA that loaded the module fail, after the detach has
+// run, as on the platform. Thread attach and detach notifications are never sent.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -76,20 +79,32 @@ void RegisterBuiltinModule(const char* file_name, const BuiltinExport* exports, 
 // as on a system without it. Loads already made stay valid.
 void RefuseBuiltinModule(const char* file_name, bool refused);
 
-// Run by WINPLAT_MODULE_ENTRY: the process attach and detach of the module holding address.
-void ModuleAttach(DllMainFn dll_main, const void* address);
-void ModuleDetach(DllMainFn dll_main, const void* address);
+// A module's process entry point, with whether its detach has run. One per module, made by
+// WINPLAT_MODULE_ENTRY; it needs no construction or destruction, so it is valid at any time.
+struct ModuleEntry {
+  DllMainFn dll_main;
+  std::atomic<bool> detached;
+};
+
+// Run by WINPLAT_MODULE_ENTRY for the module that holds the entry: the process attach, which
+// also registers the module's exit handler (dso is the module's handle for the runtime's exit
+// handlers); and the process detach from the module's ELF destructor.
+void ModuleAttach(ModuleEntry* entry, void* dso);
+void ModuleDetach(ModuleEntry* entry);
 
 }  // namespace winplat
 
+// The runtime's handle of the module being built, by which its exit handlers are registered
+// and run.
+extern "C" __attribute__((visibility("hidden"))) void* __dso_handle;
+
 // Gives the module the process entry point dll_main. Write it once per module, at namespace
 // scope of one of its source files.
-#define WINPLAT_MODULE_ENTRY(dll_main)                                                     \
-  namespace {                                                                              \
-  __attribute__((constructor)) void WinplatModuleAttach() {                                \
-    winplat::ModuleAttach(dll_main, reinterpret_cast<const void*>(&WinplatModuleAttach)); \
-  }                                                                                        \
-  __attribute__((destructor)) void WinplatModuleDetach() {                                 \
-    winplat::ModuleDetach(dll_main, reinterpret_cast<const void*>(&WinplatModuleAttach)); \
-  }                                                                                        \
+#define WINPLAT_MODULE_ENTRY(dll_main)                                                                       \
+  namespace {                                                                                                \
+  constinit winplat::ModuleEntry g_winplat_module_entry{dll_main, false};                                    \
+  __attribute__((constructor)) void WinplatModuleAttach() {                                                  \
+    winplat::ModuleAttach(&g_winplat_module_entry, &__dso_handle);                                           \
+  }                                                                                                          \
+  __attribute__((destructor)) void WinplatModuleDetach() { winplat::ModuleDetach(&g_winplat_module_entry); } \
   }

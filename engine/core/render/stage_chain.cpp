@@ -142,6 +142,20 @@ void StageChainReset(StageChain* chain) {
   }
 }
 
+void StageChainRunPictures(StageChain* chain, const FxSettings* settings, StageRunPictures* run) {
+  run->count = 0;
+  if (!chain || !HeadValid(settings)) return;
+  for (StageEntry* e = chain->entries; e->handler; ++e) {
+    if (!e->state) continue;
+    StageMessage m{};
+    m.code = STAGE_RUN;
+    m.state = e->state;
+    m.settings = settings;
+    m.run = run;
+    Send(e, &m);
+  }
+}
+
 void StageChainRelease(StageChain* chain) {
   if (!chain) return;
   for (StageEntry* e = chain->entries; e->handler; ++e) {

@@ -93,15 +93,25 @@ constexpr std::uint16_t STAGE_RELEASE = 2;  // free the state
 constexpr std::uint16_t STAGE_RENDER = 3;   // render a frame
 constexpr std::uint16_t STAGE_UPDATE = 4;   // rebuild tables from the settings
 constexpr std::uint16_t STAGE_RESET = 5;    // reset per-sequence state
+constexpr std::uint16_t STAGE_RUN = 6;      // name the pictures that carry a run of frames
 
 struct StageSize {
   std::uint32_t width;
   std::uint32_t height;
 };
 
+// The pictures of a chain's stages that carry a run of frames from one frame to the next (the
+// diffusor's trail and its work picture): what one frame leaves there, the next one reads.
+constexpr int kStageRunPictures = 4;
+struct StageRunPictures {
+  Picture* pictures[kStageRunPictures];
+  int count;
+};
+
 // Built by the chain for each call; lives only during the call. Fields by code:
 // SETUP: state (out), pool, settings, size. RELEASE: pool, state. RENDER: state, pool,
-// request, flags. UPDATE: state, pool, settings. RESET: state.
+// request, flags. UPDATE: state, pool, settings. RESET: state. RUN: state, settings, run (the
+// stage appends its pictures while there is room).
 struct StageMessage {
   std::uint16_t code;
   std::int16_t result;  // -1 before SETUP and RENDER; the stage sets 0 or a failure code
@@ -111,6 +121,7 @@ struct StageMessage {
   const StageSize* size;
   RenderRequest* request;
   std::uint32_t flags;
+  StageRunPictures* run;
 };
 
 // Answers through message->result; its own return value is always 1 and is ignored.
@@ -150,6 +161,11 @@ int StageChainRender(StageChain* chain, const RenderRequest* request, std::uint3
 int StageCallNext(StageEntry* entry, RenderRequest* request, std::uint32_t flags);
 // RESET to every stage.
 void StageChainReset(StageChain* chain);
+// RUN to every stage: the pictures that carry the chain's run of frames when it renders with
+// the settings, in chain order; none when no stage carries anything between frames. An owner
+// that renders several runs in turn on one chain keeps each run's copies of them; cleared to
+// 0 in every plane they start a run as a new chain does.
+void StageChainRunPictures(StageChain* chain, const FxSettings* settings, StageRunPictures* run);
 // RELEASE to every stage that holds a state.
 void StageChainRelease(StageChain* chain);
 // Deletes the chain with its Pool; release first.

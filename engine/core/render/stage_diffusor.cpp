@@ -247,6 +247,15 @@ int StageDiffusor(StageEntry* entry, StageMessage* m) {
       if (st && st->p2) PictureFillPlanes(st->p2, PLANES_ALL, 0);
       m->result = 0;
       break;
+    case STAGE_RUN:
+      // The trail, and the work picture that takes its place when it shrinks and turns, carry
+      // a run; without a trail nothing is kept from one frame to the next.
+      if (st && (PassFlags(FxSettingsDiffusor(m->settings), true) & PASS_TRAIL)) {
+        for (Picture* p : {st->p1, st->p2})
+          if (m->run->count < kStageRunPictures) m->run->pictures[m->run->count++] = p;
+      }
+      m->result = 0;
+      break;
     case STAGE_RENDER: m->result = static_cast<std::int16_t>(st ? Render(entry, st, m->request, m->flags) : 1); break;
     default: m->result = 0; break;
   }

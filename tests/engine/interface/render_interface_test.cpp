@@ -277,11 +277,11 @@ TEST(RenderHandles, StoredRecordsAndTheChangeCounter) {
   EXPECT_EQ(std::memcmp(h->record, wipe.data(), size), 0);
   ASSERT_EQ(Orv_ObtainFx(h, wipe.data(), size), 1);
   EXPECT_EQ(h->change_counter, 1u) << "the same bytes again store nothing";
-  std::strcpy(h->effect_path, "Group\\Effect");
+  h->effect_path = "Group\\Effect";
   ASSERT_EQ(Orv_ObtainFx(h, nullptr, 0), 1);
   EXPECT_EQ(h->change_counter, 2u);
   EXPECT_EQ(h->stored_size, 0u);
-  EXPECT_EQ(h->effect_path[0], '\0') << "a record replaces the effect chosen by path";
+  EXPECT_EQ(h->effect_path, "") << "a record replaces the effect chosen by path";
   EXPECT_EQ(std::vector<std::uint8_t>(h->record, h->record + kFxRecordMaxSize),
             std::vector<std::uint8_t>(kFxRecordMaxSize, 0));
   Orv_ReleaseFx(h);

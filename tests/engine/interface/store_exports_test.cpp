@@ -21,11 +21,12 @@
 #include "engine/core/foundation/compare_no_case.h"
 #include "engine/interface/fx_handle.h"
 #include "engine/interface/fx_record.h"
+#include "engine/interface/render_exports.h"
 #include "engine/interface/store_exports.h"
 #include "engine/store/store_messages.h"
 #include "engine_attach.h"
-#include "platform/win/child_within.h"
 #include "interface_fixture.h"
+#include "platform/win/child_within.h"
 #include "platform/win/error.h"
 #include "platform/win/path_map.h"
 #include "platform/win/registry.h"
@@ -343,6 +344,39 @@ TEST_F(StoreExports, AnEffectFoundByPathRendersLikeItsRecord) {
   for (FxHandle h : {by_record, by_path, unknown}) Orv_FreeFx(h);
 }
 
+// A host that names its effect at every frame: a path of 628 characters renders every frame
+// as the short path to the same effect does, the trail included.
+TEST_F(StoreExports, ALongPathNamedAtEveryFrameRendersAsTheShortOne) {
+  UseSampleStore();
+  constexpr int kW = 200, kH = 160;
+  HostBuffer a = SampleInput(0, RENDER_FORMAT_BGRA, kW, kH);
+  HostBuffer b = SampleInput(1, RENDER_FORMAT_BGRA, kW, kH);
+  const auto run = [&](const std::string& path) {
+    // Each run starts with a renderer of its own.
+    RenderExportsFree();
+    FxHandle h = Orv_NewFx();
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int i = 0; i < 10; ++i) {
+      HostBuffer out(RENDER_FORMAT_BGRA, kW, kH);
+      const RenderFxInput in_a = a.Input(RENDER_INPUT_A), in_b = b.Input(RENDER_INPUT_B);
+      const RenderFxOutput output = out.Output();
+      const RenderFxInfo info{0, i / 9.0, 1.0f, 0};
+      EXPECT_TRUE(Orv_ObtainFxByNameA(h, path.c_str()) && Orv_BeginRenderFxDef(h) && Orv_SetRenderFxInput(h, &in_a) &&
+                  Orv_SetRenderFxInput(h, &in_b) && Orv_SetRenderFxOutput(h, &output) &&
+                  Orv_SetRenderFxInfo(h, &info) && Orv_RenderFx(h));
+      frames.emplace_back(out.pixels(), out.pixels() + out.pitch() * kH);
+    }
+    Orv_FreeFx(h);
+    return frames;
+  };
+  const std::string short_path = "textures/trails/ghost/swirl";
+  const std::string long_path = short_path + ";" + std::string(600, 'x');
+  ASSERT_EQ(long_path.size(), 628u);
+  const auto expected = run(short_path);
+  const auto frames = run(long_path);
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(frames[i] == expected[i]) << "frame " << i;
+}
+
 TEST_F(StoreExports, NameAndRecordBuffersMustHoldTheirWhole) {
   UseSampleStore();
   const int count = Orv_GetNumOfStoreFx(nullptr);
@@ -503,25 +537,32 @@ TEST_F(StoreExports, ObtainingByPathChangesTheHandleOnlyForANewPath) {
     return h->change_counter - before;
   };
   EXPECT_EQ(obtain("g/one"), 1u);
-  EXPECT_STREQ(h->effect_path, "g/one");
+  EXPECT_EQ(h->effect_path, "g/one");
   EXPECT_EQ(obtain("g/one"), 0u) << "the same path again";
   EXPECT_EQ(obtain("g/two"), 1u);
   EXPECT_EQ(HeldLevel(h), 2);
   // A path that finds nothing is forgotten, so it is looked up again each time.
   EXPECT_EQ(obtain("g/three"), 1u);
-  EXPECT_STREQ(h->effect_path, "");
+  EXPECT_EQ(h->effect_path, "");
   EXPECT_EQ(h->stored_size, 0u);
   EXPECT_EQ(obtain("g/three"), 1u);
   // A record handed in forgets the path.
   EXPECT_EQ(obtain("g/one"), 1u);
   ASSERT_EQ(Orv_ObtainFx(h, nullptr, 0), 1);
-  EXPECT_STREQ(h->effect_path, "");
+  EXPECT_EQ(h->effect_path, "");
   EXPECT_EQ(obtain("g/one"), 1u);
   EXPECT_EQ(HeldLevel(h), 1);
-  // Only 511 characters of a path are kept.
-  const std::string long_path = std::string(600, '*') + "one";
+  // A path of any length that finds an effect names it again without a new lookup or stamp
+  // (its first 254 characters find it); one that differs only after its first 511 characters
+  // is another path.
+  const std::string long_path = "g/two;" + std::string(600, 'x');
   EXPECT_EQ(obtain(long_path.c_str()), 1u);
-  EXPECT_EQ(std::strlen(h->effect_path), kFxHandlePathSize - 1);
+  EXPECT_EQ(HeldLevel(h), 2);
+  const std::vector<std::uint8_t> record(h->record, h->record + h->stored_size);
+  EXPECT_EQ(obtain(long_path.c_str()), 0u) << "the same long path again";
+  EXPECT_EQ(std::vector<std::uint8_t>(h->record, h->record + h->stored_size), record) << "the same record and stamp";
+  EXPECT_EQ(obtain((long_path + "x").c_str()), 1u);
+  EXPECT_EQ(HeldLevel(h), 2);
   EXPECT_EQ(Orv_ObtainFxByNameA(nullptr, "g/one"), 0);
   Orv_FreeFx(h);
 }

@@ -1,6 +1,8 @@
 #include "platform/win/modules.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,39 @@ TEST_F(ModuleLoader, AttachDetachAndCountedLoads) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(GetProcAddress(first, "Probe_Add"), nullptr) << "a freed handle is refused";
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// What a child process that loads the probe reports of its detach and its static object's
+// destructor, in their order, when it frees the probe (or not) and then exits.
+std::string DetachOrderInChild(bool free_first) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    setenv("ORV_PROBE_ORDER_FD", std::to_string(fds[1]).c_str(), 1);
+    HMODULE m = LoadLibraryA(ORV_PROBE_MODULE);
+    if (!m) _exit(2);
+    if (free_first) FreeLibrary(m);
+    std::exit(0);
+  }
+  close(fds[1]);
+  std::string lines;
+  char buffer[64];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) lines.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) lines += "child failed";
+  return lines;
+}
+
+// As on the platform, a module's detach comes before its static objects are destroyed, once:
+// when the last load is freed, and at the process's exit with the module still loaded, as
+// most hosts leave their modules.
+TEST_F(ModuleLoader, DetachRunsOnceBeforeTheModulesStatics) {
+  EXPECT_EQ(DetachOrderInChild(true), "detach\nstatics\n") << "freed";
+  EXPECT_EQ(DetachOrderInChild(false), "detach\nstatics\n") << "loaded at exit";
 }
 
 TEST_F(ModuleLoader, ExportsByPlainAndDecoratedNames) {
