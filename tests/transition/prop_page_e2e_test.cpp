@@ -18,6 +18,7 @@
 #include "platform/com/storage.h"
 #include "platform/com/task_memory.h"
 #include "platform/ui/common_controls.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/property_frame.h"
 #include "platform/ui/ui_driver.h"
 #include "platform/ui/ui_script.h"
@@ -204,6 +205,50 @@ TEST_F(PropPageEndToEnd, TheEffectChosenIsSelectedWhenThePageOpensAgain) {
   std::ifstream in(dir_ + "/settings.dat");
   const std::string settings((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(settings.find("SOFT=9"), std::string::npos) << settings;
+}
+
+// A label edited in the page's tree ends with its own keys, as in the stand-alone editor: Enter
+// keeps the typed label and Escape drops it, and neither reaches the frame's OK or Cancel.
+TEST_F(PropPageEndToEnd, EnterAndEscapeEndTheLabelEditNotThePage) {
+  ComPtr<IUnknown> object;
+  ASSERT_EQ(CoCreateInstance(CLSID_DXTOrvalis, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.PutVoid()), S_OK);
+  ComPtr<IPropertyPage> page = PageOf(object.Get());
+  ASSERT_NE(page.Get(), nullptr);
+  std::unique_ptr<PropertyFrame> frame;
+  IUnknown* const objects[] = {object.Get()};
+  ASSERT_EQ(PropertyFrame::Open(nullptr, "Orvalis", objects, page.Get(), &frame), S_OK);
+  driver::Pump();
+  HWND editor = frame->page_window();
+  ClickEditorEffect(editor, 1);
+  ASSERT_EQ(SelectedEditorEffect(editor), "colour");
+
+  struct Case {
+    int key;
+    const char* typed;
+    const char* shown;  // the row's label afterwards
+  };
+  for (const Case& c : {Case{VK_RETURN, "kept", "kept"}, Case{VK_ESCAPE, "dropped", "kept"}}) {
+    driver::PressKey(VK_F2);
+    HWND edit = reinterpret_cast<HWND>(SendDlgItemMessageA(editor, 101, TVM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(edit, nullptr) << "F2 began no edit";
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    driver::Type(c.typed);
+    driver::PressKey(c.key);
+    EXPECT_EQ(frame->result(), 0) << c.typed << ": the key ended the page";
+    ASSERT_NE(frame->page_window(), nullptr) << c.typed;
+    EXPECT_EQ(SendDlgItemMessageA(editor, 101, TVM_GETEDITCONTROL, 0, 0), 0) << c.typed << ": the edit goes on";
+    EXPECT_EQ(SelectedEditorEffect(editor), c.shown) << c.typed;
+  }
+  driver::Click(GetDlgItem(frame->window(), IDCANCEL));
+  ASSERT_EQ(frame->result(), IDCANCEL);
+  frame.reset();
+  page.Reset();
+  object.Reset();
+  // The store keeps the label kept with Enter and never saw the one dropped with Escape.
+  std::ifstream in(dir_ + "/settings.dat");
+  const std::string settings((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(settings.find("\"kept\""), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("dropped"), std::string::npos) << settings;
 }
 
 // orv-transition edits in the page of the engine's editor: headless, the page is shown in its
