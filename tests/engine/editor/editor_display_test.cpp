@@ -1,13 +1,15 @@
 // orv-editor on the real display under Xvfb: the main dialog shows, a click that xdotool
 // makes on an effect's row selects it, the result preview animates (two screenshots of it
 // differ), and Cancel ends the program without writing the unchanged store. After a message
-// box or a popup menu the keys reach the tree again, and the wheel scrolls it.
+// box or a popup menu the keys reach the tree again, and the wheel scrolls it. An export shows
+// its progress and stops at its Abbruch, and SIGTERM ends the editor whatever it is doing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -35,6 +37,25 @@ const char* const kMenuCrop = "80x20+112+40";
 // Off the tree and the previews, in the work steps' frame.
 constexpr int kRestX = 20;
 constexpr int kRestY = 480;
+// The stand-alone editor's Ok button, "ExportSequence...", and the frames field of the export
+// dialog, which opens centred over the editor.
+constexpr int kExportX = 74;
+constexpr int kExportY = 505;
+constexpr int kFramesX = 252;
+constexpr int kFramesY = 257;
+// The Abbruch button of the progress dialog, from its window's bottom edge, in its middle.
+constexpr int kAbbruchAboveBottom = 26;
+// The Mixer work step, the Menu button, a point on the caption, and a point on the tree's
+// scroll bar thumb when the tree holds more rows than it shows.
+constexpr int kMixerX = 230;
+constexpr int kMixerY = 414;
+constexpr int kMenuX = 526;
+constexpr int kMenuY = 29;
+const char* const kMenuCropBeside = "80x20+450+28";
+constexpr int kCaptionX = 162;
+constexpr int kCaptionY = 11;
+constexpr int kThumbX = 252;
+constexpr int kThumbY = 81;
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
@@ -142,12 +163,72 @@ class EditorOnXvfb : public ::testing::Test {
     }
     return false;
   }
-  // Ends the editor with its Cancel button: its exit status.
-  int Cancel() {
-    MoveTo(kCancelX, kCancelY);
+  // What xdotool prints: its first line.
+  std::string XdotoolLine(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const pid_t pid = xvfb_support::Start(args, env_, fds[1]);
+    close(fds[1]);
+    const std::string line = pid > 0 ? ReadLine(fds[0], 10) : std::string();
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return line;
+  }
+  // The place and size of the shown window of that title (x, y, width, height).
+  RECT Geometry(const std::string& title) {
+    const std::string line =
+        XdotoolLine({"search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "%1"});
+    // "Window N" comes first; the geometry lines follow in the same output, read on.
+    int fds[2];
+    RECT r{};
+    if (pipe(fds) != 0) return r;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const pid_t pid = xvfb_support::Start(
+        {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell", "%1"},
+        env_, fds[1]);
+    close(fds[1]);
+    for (int i = 0; i < 6 && pid > 0; ++i) {
+      const std::string l = ReadLine(fds[0], 10);
+      const std::size_t eq = l.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = l.substr(0, eq);
+      const long value = std::strtol(l.c_str() + eq + 1, nullptr, 10);
+      if (key == "X") r.left = value;
+      if (key == "Y") r.top = value;
+      if (key == "WIDTH") r.right = value;
+      if (key == "HEIGHT") r.bottom = value;
+    }
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return r;
+  }
+  // Asks for an export of frames pictures into the scratch folder with the Ok button and waits
+  // for its progress dialog; true when it shows.
+  bool StartExport(const std::string& frames) {
+    scratch_.MakeDir("exp");
+    MoveTo(kExportX, kExportY);
+    if (Xdotool({"click", "1"}) != 0 || !WindowShows("Export Sequence", true)) return false;
+    // The target field comes with its text selected.
+    Xdotool({"type", "--delay", "20", scratch_.Win("exp\\out")});
+    MoveTo(kFramesX, kFramesY);
     Xdotool({"click", "1"});
+    Xdotool({"key", "End"});
+    for (int i = 0; i < 12; ++i) Xdotool({"key", "BackSpace"});
+    Xdotool({"type", "--delay", "20", frames});
+    Xdotool({"key", "Return"});
+    return WindowShows("Export", true, 60);
+  }
+  int ExportedFiles() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(scratch_.Fs("exp"))) n += e.is_regular_file();
+    return n;
+  }
+  // Waits up to seconds for the editor to end: its status, or -1 when it did not end.
+  int Ended(int seconds) {
     int status = -1;
-    for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+    for (const auto end = Clock::now() + std::chrono::seconds(seconds); Clock::now() < end;) {
       if (waitpid(editor_.pid, &status, WNOHANG) == editor_.pid) {
         editor_.pid = -1;
         return status;
@@ -155,6 +236,12 @@ class EditorOnXvfb : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return -1;
+  }
+  // Ends the editor with its Cancel button: its exit status.
+  int Cancel() {
+    MoveTo(kCancelX, kCancelY);
+    Xdotool({"click", "1"});
+    return Ended(20);
   }
 
   Xvfb server_;
@@ -225,6 +312,123 @@ TEST_F(EditorOnXvfb, KeysReachTheTreeAfterABoxOrAMenuAndTheWheelScrollsIt) {
   const int status = Cancel();
   ASSERT_NE(status, -1) << "Cancel did not end the editor";
   EXPECT_EQ(scratch_.Read("store/settings.dat"), store) << "nothing was to change in the store";
+}
+
+// However many frames were asked for, the progress dialog shows each one, and its Abbruch
+// stops the run after the files written so far.
+TEST_F(EditorOnXvfb, TheExportShowsItsProgressAndItsAbbruchStopsIt) {
+  Start(kStore);
+  ASSERT_TRUE(StartExport("2147483647")) << "no progress dialog came";
+  const RECT progress = Geometry("Export");
+  ASSERT_GT(progress.right, 0);
+  const std::string crop = std::to_string(progress.right) + "x" + std::to_string(progress.bottom / 2) + "+" +
+                           std::to_string(progress.left) + "+" + std::to_string(progress.top);
+  ASSERT_EQ(RunToEnd({"import", "-display", server_.display(), "-window", "root", "-crop", crop, "+repage",
+                      "editor_progress_1.png"},
+                     env_),
+            0);
+  bool moving = false;
+  for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && !moving;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    moving = RunToEnd({"import", "-display", server_.display(), "-window", "root", "-crop", crop, "+repage",
+                       "editor_progress_2.png"},
+                      env_) == 0 &&
+             Differing("editor_progress_1.png", "editor_progress_2.png") > 0;
+  }
+  EXPECT_TRUE(moving) << "the progress dialog does not follow the frames";
+
+  Xdotool({"mousemove", std::to_string(progress.left + progress.right / 2),
+           std::to_string(progress.top + progress.bottom - kAbbruchAboveBottom)});
+  ASSERT_EQ(Xdotool({"click", "1"}), 0);
+  ASSERT_TRUE(WindowShows("Export", false, 30)) << "Abbruch did not stop the export";
+  const int written = ExportedFiles();
+  EXPECT_GT(written, 0);
+  // The stand-alone Ok asks whether to leave; the editor stays, and nothing more is written.
+  ASSERT_TRUE(WindowShows("Orvalis", true)) << "no question came";
+  ASSERT_EQ(Xdotool({"key", "Escape"}), 0);
+  ASSERT_TRUE(WindowShows("Orvalis", false));
+  EXPECT_EQ(ExportedFiles(), written);
+
+  const int status = Cancel();
+  ASSERT_NE(status, -1) << "Cancel did not end the editor";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "editor status " << status;
+}
+
+// SIGTERM ends the editor as its close box does, whatever it is doing: an export, a gesture of
+// the mouse held on a caption, a scroll bar or a tree row, a modal dialog, a message box or a
+// popup menu. The store stays as it was.
+TEST_F(EditorOnXvfb, SigtermEndsTheEditorInEveryState) {
+  std::string store = kStore;
+  for (int i = 1; i <= 30; ++i) store += "ITEM { ENG_LABEL=\"more " + std::to_string(i) + "\" }\n";
+  struct State {
+    const char* name;
+    std::function<bool()> enter;  // true when the editor is in the state
+  };
+  const State states[] = {
+      {"an export", [&] { return StartExport("2147483647"); }},
+      {"a settings dialog",
+       [&] {
+         MoveTo(kMixerX, kMixerY);
+         return Xdotool({"click", "1"}) == 0 && WindowShows("Effekt - Einstellungen.*", true);
+       }},
+      {"a message box",
+       [&] {
+         MoveTo(kSecondRowX, kSecondRowY + kRowHeight);
+         return Xdotool({"click", "1"}) == 0 && Xdotool({"key", "Delete"}) == 0 && WindowShows("Orvalis", true);
+       }},
+      {"a popup menu",
+       [&] {
+         if (!Shot(kMenuCropBeside, "editor_menu_beside.png")) return false;
+         MoveTo(kMenuX, kMenuY);
+         return Xdotool({"click", "1"}) == 0 && Becomes(kMenuCropBeside, "editor_menu_beside.png", false);
+       }},
+      {"a caption held",
+       [&] {
+         const RECT before = Geometry("Orvalis Effekt-Engine 2.0");
+         MoveTo(kCaptionX, kCaptionY);
+         Xdotool({"mousedown", "1"});
+         for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+           MoveTo(kCaptionX + 20, kCaptionY + 10);
+           if (Geometry("Orvalis Effekt-Engine 2.0").left != before.left) return true;
+           std::this_thread::sleep_for(std::chrono::milliseconds(200));
+         }
+         return false;
+       }},
+      {"a scroll bar held",
+       [&] {
+         if (!Shot(kTreeCrop, "editor_tree_unscrolled.png")) return false;
+         MoveTo(kThumbX, kThumbY);
+         Xdotool({"mousedown", "1"});
+         MoveTo(kThumbX, kThumbY + 40);
+         return Becomes(kTreeCrop, "editor_tree_unscrolled.png", false);
+       }},
+      {"a tree row dragged",
+       [&] {
+         if (!Shot(kTreeCrop, "editor_tree_undragged.png")) return false;
+         MoveTo(kSecondRowX, kSecondRowY);
+         Xdotool({"mousedown", "1"});
+         MoveTo(kSecondRowX + 5, kSecondRowY + 10);
+         MoveTo(kSecondRowX + 5, kSecondRowY + 30);
+         return Becomes(kTreeCrop, "editor_tree_undragged.png", false);
+       }},
+  };
+  for (const State& state : states) {
+    Start(store);
+    const bool entered = state.enter();
+    EXPECT_TRUE(entered) << state.name << ": the editor did not get there";
+    ASSERT_EQ(kill(editor_.pid, SIGTERM), 0);
+    const int status = Ended(30);
+    Xdotool({"mouseup", "1"});
+    if (status == -1) {
+      ADD_FAILURE() << state.name << ": SIGTERM did not end the editor";
+      kill(editor_.pid, SIGKILL);
+      waitpid(editor_.pid, nullptr, 0);
+      editor_.pid = -1;
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << state.name << ": editor status " << status;
+    EXPECT_EQ(scratch_.Read("store/settings.dat"), store) << state.name;
+  }
 }
 
 }  // namespace
