@@ -261,9 +261,8 @@ TEST_F(PropPageEndToEnd, ToolPageOnARealDisplay) {
   xvfb::Xvfb server;
   if (server.display().empty()) GTEST_SKIP() << "Xvfb could not start here, so the real display is not tried";
   const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::vector<std::string> env =
-      xvfb::Environment({"DISPLAY=" + server.display(), std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                                                            ":detect_leaks=0"});
+  const std::vector<std::string> env = xvfb::Environment(
+      {"DISPLAY=" + server.display(), std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
   const auto xdotool = [&](std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
     return xvfb::RunToEnd(args, env);
@@ -272,8 +271,9 @@ TEST_F(PropPageEndToEnd, ToolPageOnARealDisplay) {
   const auto frame_at = [&](POINT* at) {
     int fds[2];
     if (pipe(fds) != 0) return false;
-    const pid_t pid = xvfb::Start(
-        {"xdotool", "search", "--onlyvisible", "--name", "^Orvalis$", "getwindowgeometry", "--shell", "%1"}, env, fds[1]);
+    const pid_t pid =
+        xvfb::Start({"xdotool", "search", "--onlyvisible", "--name", "^Orvalis$", "getwindowgeometry", "--shell", "%1"},
+                    env, fds[1]);
     close(fds[1]);
     bool found = false;
     for (int i = 0; i < 6 && pid > 0; ++i) {
@@ -293,10 +293,10 @@ TEST_F(PropPageEndToEnd, ToolPageOnARealDisplay) {
   std::filesystem::create_directory(store);
   std::ofstream(store + "/settings.dat") << kTwoEffectSettings;
   const std::string log = dir_ + "/tool.log";
-  const pid_t tool = xvfb::Start({"sh", "-c", "exec \"$0\" \"$@\" 2>\"" + log + "\"", ORV_TRANSITION_TOOL, "--engine",
-                                  ORV_ENGINE_LIBRARY, "--module", ORV_TRANSITION_MODULE, "--store", store, "--edit",
-                                  dir_ + "/edited.rec", "--out", dir_ + "/out"},
-                                 env, -1);
+  const pid_t tool = xvfb::Start(
+      {"sh", "-c", "exec \"$0\" \"$@\" 2>\"" + log + "\"", ORV_TRANSITION_TOOL, "--engine", ORV_ENGINE_LIBRARY,
+       "--module", ORV_TRANSITION_MODULE, "--store", store, "--edit", dir_ + "/edited.rec", "--out", dir_ + "/out"},
+      env, -1);
   ASSERT_GT(tool, 0);
   // Ends the tool when the test stops at a failed step.
   struct Guard {

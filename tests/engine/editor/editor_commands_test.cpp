@@ -579,8 +579,8 @@ TEST_F(EditorCommands, RenamingOrCloningFromTheMenuKeepsTheClickedEffectsSetting
   struct Case {
     const char* clicked;
     UINT command;
-    const char* name;        // what the entry dialog answers
-    bool takes_the_edit;     // the named effect ends with the edited settings, else the clicked one's
+    const char* name;     // what the entry dialog answers
+    bool takes_the_edit;  // the named effect ends with the edited settings, else the clicked one's
   };
   const Case cases[] = {
       {"a2", CMD_EDIT_ENTRY, "a2 renamed", false},

@@ -186,8 +186,8 @@ class EditorOnXvfb : public ::testing::Test {
     if (pipe(fds) != 0) return r;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const pid_t pid = xvfb_support::Start(
-        {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell", "%1"},
-        env_, fds[1]);
+        {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell", "%1"}, env_,
+        fds[1]);
     close(fds[1]);
     for (int i = 0; i < 6 && pid > 0; ++i) {
       const std::string l = ReadLine(fds[0], 10);

@@ -463,13 +463,13 @@ TEST_F(SettingsDialogTest, TypedValuesOutsideTheirRangeAreHeldAndShownAsHeldWhen
       {TAB_OVERLAY, 128, 127, "\b\b-5", "0", 0, [](FxSettings* s) { return +FxSettingsOverlay(s)->level; }, 0},
       {TAB_MIXER, 113, 115, "9", "100", 100, [](FxSettings* s) { return +FxSettingsMixer(s)->level; }, 65535},
       {TAB_MIXER, 114, 112, "\b\b-5", "0", 0, [](FxSettings* s) { return +FxSettingsMixer(s)->soft; }, -32768},
-      {TAB_MIXER, 121, 120, "000", "100", 100,
-       [](FxSettings* s) { return +FxSettingsMixer(s)->alpha_time.end_time; }, 65535},
+      {TAB_MIXER, 121, 120, "000", "100", 100, [](FxSettings* s) { return +FxSettingsMixer(s)->alpha_time.end_time; },
+       65535},
       {TAB_RAUCH, 105, 104, "0", "100", 100, [](FxSettings* s) { return +FxSettingsDiffusor(s)->soft; }, 65535},
       {TAB_RAUCH, 107, 106, "\b\b-5", "0", 0, [](FxSettings* s) { return +FxSettingsDiffusor(s)->random; }, 0},
       {TAB_RAUCH, 118, 117, "\b\b-5", "0", 0, [](FxSettings* s) { return +FxSettingsSources(s)->l0_moreframes; }, 0},
-      {TAB_RAUCH, 120, 108, "00000", "65535", 100,
-       [](FxSettings* s) { return +FxSettingsDiffusor(s)->preframes; }, 65535},
+      {TAB_RAUCH, 120, 108, "00000", "65535", 100, [](FxSettings* s) { return +FxSettingsDiffusor(s)->preframes; },
+       65535},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "tab " << c.tab << " field " << c.field << " typed " << c.typed);
