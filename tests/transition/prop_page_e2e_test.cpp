@@ -90,6 +90,15 @@ class PropPageEndToEnd : public ModuleHost {
     return page;
   }
 
+  // The object's first page shown in the window layer's property frame.
+  static void OpenPage(IUnknown* object, ComPtr<IPropertyPage>* page, std::unique_ptr<PropertyFrame>* frame) {
+    *page = PageOf(object);
+    ASSERT_NE(page->Get(), nullptr);
+    IUnknown* const objects[] = {object};
+    ASSERT_EQ(PropertyFrame::Open(nullptr, "Orvalis", objects, page->Get(), frame), S_OK);
+    driver::Pump();
+  }
+
   // The object's persisted "Contents" stream, as a host saves it into its project's storage.
   static std::vector<char> SavedContents(IUnknown* object) {
     ComPtr<IPersistStorage> persist;
@@ -133,12 +142,9 @@ TEST_F(PropPageEndToEnd, EditSavedAndLoadedInAFreshProcessRendersAsTheEditedEffe
   std::copy(start.begin(), start.end(), record->data);
   ASSERT_EQ(params->SetParams(record.get()), S_OK);
 
-  ComPtr<IPropertyPage> page = PageOf(object.Get());
-  ASSERT_NE(page.Get(), nullptr);
+  ComPtr<IPropertyPage> page;
   std::unique_ptr<PropertyFrame> frame;
-  IUnknown* const objects[] = {object.Get()};
-  ASSERT_EQ(PropertyFrame::Open(nullptr, "Orvalis", objects, page.Get(), &frame), S_OK);
-  driver::Pump();
+  ASSERT_NO_FATAL_FAILURE(OpenPage(object.Get(), &page, &frame));
   ASSERT_TRUE(driver::Snapshot(frame->window(), "prop_page_editor.png"));
   const char* source = std::getenv("ORV_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
@@ -214,12 +220,9 @@ TEST_F(PropPageEndToEnd, TheEffectChosenIsSelectedWhenThePageOpensAgain) {
 TEST_F(PropPageEndToEnd, EnterAndEscapeEndTheLabelEditNotThePage) {
   ComPtr<IUnknown> object;
   ASSERT_EQ(CoCreateInstance(CLSID_DXTOrvalis, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.PutVoid()), S_OK);
-  ComPtr<IPropertyPage> page = PageOf(object.Get());
-  ASSERT_NE(page.Get(), nullptr);
+  ComPtr<IPropertyPage> page;
   std::unique_ptr<PropertyFrame> frame;
-  IUnknown* const objects[] = {object.Get()};
-  ASSERT_EQ(PropertyFrame::Open(nullptr, "Orvalis", objects, page.Get(), &frame), S_OK);
-  driver::Pump();
+  ASSERT_NO_FATAL_FAILURE(OpenPage(object.Get(), &page, &frame));
   HWND editor = frame->page_window();
   ClickEditorEffect(editor, 1);
   ASSERT_EQ(SelectedEditorEffect(editor), "colour");
@@ -298,16 +301,7 @@ TEST_F(PropPageEndToEnd, ToolPageOnARealDisplay) {
        "--module", ORV_TRANSITION_MODULE, "--store", store, "--edit", dir_ + "/edited.rec", "--out", dir_ + "/out"},
       env, -1);
   ASSERT_GT(tool, 0);
-  // Ends the tool when the test stops at a failed step.
-  struct Guard {
-    pid_t pid;
-    ~Guard() {
-      if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
-    }
-  } guard{tool};
+  xvfb::ChildGuard guard{tool};
   POINT frame{};
   bool shown = false;
   for (const auto end = xvfb::Clock::now() + std::chrono::seconds(120); xvfb::Clock::now() < end && !shown;) {

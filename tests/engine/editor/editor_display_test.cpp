@@ -59,18 +59,6 @@ constexpr int kThumbY = 81;
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
-// Ends the editor when the test stops at a failed step, so that no program outlives the test
-// and holds its output open.
-struct EditorGuard {
-  pid_t pid;
-  ~EditorGuard() {
-    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 std::string Crop(const std::string& size_and_offset, int left, int top) {
   const std::size_t plus = size_and_offset.find('+');
   const std::size_t plus2 = size_and_offset.find('+', plus + 1);
@@ -247,7 +235,7 @@ class EditorOnXvfb : public ::testing::Test {
   Xvfb server_;
   ScratchDir scratch_;
   std::vector<std::string> env_;
-  EditorGuard editor_{-1};
+  ChildGuard editor_{-1};
   int left_ = 0;
   int top_ = 0;
 };
