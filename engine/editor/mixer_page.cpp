@@ -356,8 +356,10 @@ INT_PTR Command(MixerPageState* p, WORD id, WORD code) {
   }
   if (code == EN_KILLFOCUS) {
     for (const PercentRow& row : kPercents)
-      if (row.field == id) PageFieldLeft(p->context, p->window, id, 0, 100, p->busy);
-    return 1;
+      if (row.field == id) {
+        PageFieldLeft(p->context, p->window, id, 0, 100, p->busy);
+        return 1;
+      }
   }
   switch (id) {
     case kMaskFile.button:

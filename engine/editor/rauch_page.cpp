@@ -208,9 +208,10 @@ INT_PTR Command(RauchPageState* p, WORD id, WORD code) {
   if (code == EN_KILLFOCUS) {
     // The rotation holds itself; the others show what they hold.
     for (const FieldRow& row : kFields)
-      if (row.field == id && row.kind != Kind::kRotation)
+      if (row.field == id && row.kind != Kind::kRotation) {
         PageFieldLeft(p->context, p->window, id, 0, row.kind == Kind::kPercent ? 100 : 0xFFFF, p->busy);
-    return 1;
+        return 1;
+      }
   }
   if (id == kOn && code == BN_CLICKED) {
     const bool on = DialogIsChecked(p->context, p->window, kOn) == BST_CHECKED;

@@ -37,21 +37,17 @@ const char* const kMenuCrop = "80x20+112+40";
 // Off the tree and the previews, in the work steps' frame.
 constexpr int kRestX = 20;
 constexpr int kRestY = 480;
-// The stand-alone editor's Ok button, "ExportSequence...", and the frames field of the export
-// dialog, which opens centred over the editor.
-constexpr int kExportX = 74;
-constexpr int kExportY = 505;
+// The frames, width and height fields of the export dialog, which opens centred over the
+// editor.
 constexpr int kFramesX = 252;
 constexpr int kFramesY = 257;
+constexpr int kWidthX = 205;
+constexpr int kHeightX = 352;
+constexpr int kSizeY = 338;
 // The Abbruch button of the progress dialog, from its window's bottom edge, in its middle.
 constexpr int kAbbruchAboveBottom = 26;
-// The Mixer work step, the Menu button, a point on the caption, and a point on the tree's
-// scroll bar thumb when the tree holds more rows than it shows.
-constexpr int kMixerX = 230;
-constexpr int kMixerY = 414;
-constexpr int kMenuX = 526;
-constexpr int kMenuY = 29;
-const char* const kMenuCropBeside = "80x20+450+28";
+// A point on the caption, and a point on the tree's scroll bar thumb when the tree holds more
+// rows than it shows.
 constexpr int kCaptionX = 162;
 constexpr int kCaptionY = 11;
 constexpr int kThumbX = 252;
@@ -151,34 +147,27 @@ class EditorOnXvfb : public ::testing::Test {
     }
     return false;
   }
-  // What xdotool prints: its first line.
-  std::string XdotoolLine(std::vector<std::string> args) {
+  // What xdotool prints, line by line.
+  std::vector<std::string> XdotoolLines(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
+    std::vector<std::string> lines;
     int fds[2];
-    if (pipe(fds) != 0) return {};
+    if (pipe(fds) != 0) return lines;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const pid_t pid = xvfb_support::Start(args, env_, fds[1]);
     close(fds[1]);
-    const std::string line = pid > 0 ? ReadLine(fds[0], 10) : std::string();
+    if (pid > 0) {
+      for (std::string line = ReadLine(fds[0], 10); !line.empty(); line = ReadLine(fds[0], 10)) lines.push_back(line);
+      waitpid(pid, nullptr, 0);
+    }
     close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return line;
+    return lines;
   }
   // The place and size of the shown window of that title (x, y, width, height).
   RECT Geometry(const std::string& title) {
-    const std::string line =
-        XdotoolLine({"search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "%1"});
-    // "Window N" comes first; the geometry lines follow in the same output, read on.
-    int fds[2];
     RECT r{};
-    if (pipe(fds) != 0) return r;
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const pid_t pid = xvfb_support::Start(
-        {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell", "%1"}, env_,
-        fds[1]);
-    close(fds[1]);
-    for (int i = 0; i < 6 && pid > 0; ++i) {
-      const std::string l = ReadLine(fds[0], 10);
+    for (const std::string& l :
+         XdotoolLines({"search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell", "%1"})) {
       const std::size_t eq = l.find('=');
       if (eq == std::string::npos) continue;
       const std::string key = l.substr(0, eq);
@@ -188,23 +177,41 @@ class EditorOnXvfb : public ::testing::Test {
       if (key == "WIDTH") r.right = value;
       if (key == "HEIGHT") r.bottom = value;
     }
-    close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
     return r;
   }
-  // Asks for an export of frames pictures into the scratch folder with the Ok button and waits
-  // for its progress dialog; true when it shows.
-  bool StartExport(const std::string& frames) {
-    scratch_.MakeDir("exp");
-    MoveTo(kExportX, kExportY);
-    if (Xdotool({"click", "1"}) != 0 || !WindowShows("Export Sequence", true)) return false;
-    // The target field comes with its text selected.
-    Xdotool({"type", "--delay", "20", scratch_.Win("exp\\out")});
-    MoveTo(kFramesX, kFramesY);
+  // Waits until the keyboard goes to the window of that title, so that keys typed reach it.
+  bool KeysGoTo(const std::string& title) {
+    for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+      const std::vector<std::string> name = XdotoolLines({"getwindowfocus", "getwindowname"});
+      if (!name.empty() && name.front() == title) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // Opens the export dialog with Enter, which presses the stand-alone editor's default button
+  // "ExportSequence..."; true when it shows and hears the keys.
+  bool OpenExportDialog() {
+    return KeysGoTo("Orvalis Effekt-Engine 2.0") && Xdotool({"key", "Return"}) == 0 &&
+           WindowShows("Export Sequence", true) && KeysGoTo("Export Sequence");
+  }
+  // Replaces the text of the field at the point.
+  void TypeInto(int x, int y, const std::string& text) {
+    MoveTo(x, y);
     Xdotool({"click", "1"});
     Xdotool({"key", "End"});
-    for (int i = 0; i < 12; ++i) Xdotool({"key", "BackSpace"});
-    Xdotool({"type", "--delay", "20", frames});
+    Xdotool({"key", "--repeat", "12", "BackSpace"});
+    Xdotool({"type", "--delay", "20", text});
+  }
+  // Asks for an export of frames small pictures into the scratch folder and waits for its
+  // progress dialog; true when it shows.
+  bool StartExport(const std::string& frames) {
+    scratch_.MakeDir("exp");
+    if (!OpenExportDialog()) return false;
+    // The target field comes with its text selected.
+    Xdotool({"type", "--delay", "20", scratch_.Win("exp\\out")});
+    TypeInto(kFramesX, kFramesY, frames);
+    TypeInto(kWidthX, kSizeY, "64");
+    TypeInto(kHeightX, kSizeY, "48");
     Xdotool({"key", "Return"});
     return WindowShows("Export", true, 60);
   }
@@ -311,23 +318,48 @@ TEST_F(EditorOnXvfb, TheExportShowsItsProgressAndItsAbbruchStopsIt) {
   ASSERT_GT(progress.right, 0);
   const std::string crop = std::to_string(progress.right) + "x" + std::to_string(progress.bottom / 2) + "+" +
                            std::to_string(progress.left) + "+" + std::to_string(progress.top);
-  ASSERT_EQ(RunToEnd({"import", "-display", server_.display(), "-window", "root", "-crop", crop, "+repage",
-                      "editor_progress_1.png"},
-                     env_),
-            0);
+  const auto shot = [&](const std::string& file) {
+    return RunToEnd({"import", "-display", server_.display(), "-window", "root", "-crop", crop, "+repage", file},
+                    env_) == 0;
+  };
+  // Waits until the run has written that many files.
+  const auto written_at_least = [&](int files) {
+    for (const auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
+      if (ExportedFiles() >= files) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  ASSERT_TRUE(written_at_least(1)) << "the export writes nothing";
+  ASSERT_TRUE(shot("editor_progress_1.png"));
+  ASSERT_TRUE(written_at_least(3)) << "the export stopped";
   bool moving = false;
   for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && !moving;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    moving = RunToEnd({"import", "-display", server_.display(), "-window", "root", "-crop", crop, "+repage",
-                       "editor_progress_2.png"},
-                      env_) == 0 &&
-             Differing("editor_progress_1.png", "editor_progress_2.png") > 0;
+    moving = shot("editor_progress_2.png") && Differing("editor_progress_1.png", "editor_progress_2.png") > 0;
+    if (!moving) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   EXPECT_TRUE(moving) << "the progress dialog does not follow the frames";
 
-  Xdotool({"mousemove", std::to_string(progress.left + progress.right / 2),
-           std::to_string(progress.top + progress.bottom - kAbbruchAboveBottom)});
-  ASSERT_EQ(Xdotool({"click", "1"}), 0);
+  // Abbruch is let go once it shows pressed, so that the press and the release come apart.
+  const int abbruch_x = progress.left + progress.right / 2;
+  const int abbruch_y = progress.top + progress.bottom - kAbbruchAboveBottom;
+  const std::string button = "40x12+" + std::to_string(abbruch_x - 20) + "+" + std::to_string(abbruch_y - 6);
+  ASSERT_EQ(RunToEnd({"import", "-display", server_.display(), "-window", "root", "-crop", button, "+repage",
+                      "editor_abbruch_up.png"},
+                     env_),
+            0);
+  Xdotool({"mousemove", std::to_string(abbruch_x), std::to_string(abbruch_y)});
+  ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
+  bool pressed = false;
+  for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && !pressed;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pressed = RunToEnd({"import", "-display", server_.display(), "-window", "root", "-crop", button, "+repage",
+                        "editor_abbruch_now.png"},
+                       env_) == 0 &&
+              Differing("editor_abbruch_up.png", "editor_abbruch_now.png") > 0;
+  }
+  ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
+  ASSERT_TRUE(pressed) << "Abbruch never showed pressed";
   ASSERT_TRUE(WindowShows("Export", false, 30)) << "Abbruch did not stop the export";
   const int written = ExportedFiles();
   EXPECT_GT(written, 0);
@@ -342,9 +374,9 @@ TEST_F(EditorOnXvfb, TheExportShowsItsProgressAndItsAbbruchStopsIt) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "editor status " << status;
 }
 
-// SIGTERM ends the editor as its close box does, whatever it is doing: an export, a gesture of
-// the mouse held on a caption, a scroll bar or a tree row, a modal dialog, a message box or a
-// popup menu. The store stays as it was.
+// SIGTERM ends the editor as its close box does, whatever it is doing: an export, a modal
+// dialog, a message box, a popup menu, or a gesture of the mouse held on a caption, a scroll
+// bar or a tree row. The store stays as it was.
 TEST_F(EditorOnXvfb, SigtermEndsTheEditorInEveryState) {
   std::string store = kStore;
   for (int i = 1; i <= 30; ++i) store += "ITEM { ENG_LABEL=\"more " + std::to_string(i) + "\" }\n";
@@ -354,31 +386,31 @@ TEST_F(EditorOnXvfb, SigtermEndsTheEditorInEveryState) {
   };
   const State states[] = {
       {"an export", [&] { return StartExport("2147483647"); }},
-      {"a settings dialog",
-       [&] {
-         MoveTo(kMixerX, kMixerY);
-         return Xdotool({"click", "1"}) == 0 && WindowShows("Effekt - Einstellungen.*", true);
-       }},
+      {"a modal dialog", [&] { return OpenExportDialog(); }},
+      // Delete on the effect selected at the start asks first.
       {"a message box",
        [&] {
-         MoveTo(kSecondRowX, kSecondRowY + kRowHeight);
-         return Xdotool({"click", "1"}) == 0 && Xdotool({"key", "Delete"}) == 0 && WindowShows("Orvalis", true);
+         return KeysGoTo("Orvalis Effekt-Engine 2.0") && Xdotool({"key", "Delete"}) == 0 &&
+                WindowShows("Orvalis", true);
        }},
+      // The tree's menu comes with the right button's press.
       {"a popup menu",
        [&] {
-         if (!Shot(kMenuCropBeside, "editor_menu_beside.png")) return false;
-         MoveTo(kMenuX, kMenuY);
-         return Xdotool({"click", "1"}) == 0 && Becomes(kMenuCropBeside, "editor_menu_beside.png", false);
+         if (!Shot(kMenuCrop, "editor_menu_before.png")) return false;
+         MoveTo(kSecondRowX, kSecondRowY - kRowHeight);
+         return Xdotool({"mousedown", "3"}) == 0 && Becomes(kMenuCrop, "editor_menu_before.png", false);
        }},
+      // The pointer goes on moving with the button held, a little further each time, until
+      // the gesture shows: a move that came with the press itself is not what is tried here.
       {"a caption held",
        [&] {
          const RECT before = Geometry("Orvalis Effekt-Engine 2.0");
          MoveTo(kCaptionX, kCaptionY);
          Xdotool({"mousedown", "1"});
-         for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
-           MoveTo(kCaptionX + 20, kCaptionY + 10);
-           if (Geometry("Orvalis Effekt-Engine 2.0").left != before.left) return true;
+         for (int step = 1; step <= 50; ++step) {
+           MoveTo(kCaptionX + 2 * step, kCaptionY + step);
            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+           if (Geometry("Orvalis Effekt-Engine 2.0").left != before.left) return true;
          }
          return false;
        }},
@@ -387,8 +419,14 @@ TEST_F(EditorOnXvfb, SigtermEndsTheEditorInEveryState) {
          if (!Shot(kTreeCrop, "editor_tree_unscrolled.png")) return false;
          MoveTo(kThumbX, kThumbY);
          Xdotool({"mousedown", "1"});
-         MoveTo(kThumbX, kThumbY + 40);
-         return Becomes(kTreeCrop, "editor_tree_unscrolled.png", false);
+         for (int step = 1; step <= 50; ++step) {
+           MoveTo(kThumbX, kThumbY + 2 * step);
+           std::this_thread::sleep_for(std::chrono::milliseconds(200));
+           if (Shot(kTreeCrop, "editor_tree_now.png") &&
+               Differing("editor_tree_unscrolled.png", "editor_tree_now.png") > 0)
+             return true;
+         }
+         return false;
        }},
       {"a tree row dragged",
        [&] {
@@ -401,12 +439,14 @@ TEST_F(EditorOnXvfb, SigtermEndsTheEditorInEveryState) {
        }},
   };
   for (const State& state : states) {
+    SCOPED_TRACE(state.name);
     Start(store);
     const bool entered = state.enter();
     EXPECT_TRUE(entered) << state.name << ": the editor did not get there";
     ASSERT_EQ(kill(editor_.pid, SIGTERM), 0);
     const int status = Ended(30);
     Xdotool({"mouseup", "1"});
+    Xdotool({"mouseup", "3"});
     if (status == -1) {
       ADD_FAILURE() << state.name << ": SIGTERM did not end the editor";
       kill(editor_.pid, SIGKILL);
