@@ -188,6 +188,19 @@ class EditorOnXvfb : public ::testing::Test {
     }
     return false;
   }
+  // Presses the left button at a point of the dialog and moves the pointer on by (dx, dy) a
+  // step, with the button held, until shows() says the gesture shows: a move that came with the
+  // press itself is not what is tried here.
+  bool HoldAndMove(int x, int y, int dx, int dy, const std::function<bool()>& shows) {
+    MoveTo(x, y);
+    Xdotool({"mousedown", "1"});
+    for (int step = 1; step <= 50; ++step) {
+      MoveTo(x + step * dx, y + step * dy);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (shows()) return true;
+    }
+    return false;
+  }
   // Opens the export dialog with Enter, which presses the stand-alone editor's default button
   // "ExportSequence..."; true when it shows and hears the keys.
   bool OpenExportDialog() {
@@ -400,33 +413,18 @@ TEST_F(EditorOnXvfb, SigtermEndsTheEditorInEveryState) {
          MoveTo(kSecondRowX, kSecondRowY - kRowHeight);
          return Xdotool({"mousedown", "3"}) == 0 && Becomes(kMenuCrop, "editor_menu_before.png", false);
        }},
-      // The pointer goes on moving with the button held, a little further each time, until
-      // the gesture shows: a move that came with the press itself is not what is tried here.
       {"a caption held",
        [&] {
          const RECT before = Geometry("Orvalis Effekt-Engine 2.0");
-         MoveTo(kCaptionX, kCaptionY);
-         Xdotool({"mousedown", "1"});
-         for (int step = 1; step <= 50; ++step) {
-           MoveTo(kCaptionX + 2 * step, kCaptionY + step);
-           std::this_thread::sleep_for(std::chrono::milliseconds(200));
-           if (Geometry("Orvalis Effekt-Engine 2.0").left != before.left) return true;
-         }
-         return false;
+         return HoldAndMove(kCaptionX, kCaptionY, 2, 1,
+                            [&] { return Geometry("Orvalis Effekt-Engine 2.0").left != before.left; });
        }},
       {"a scroll bar held",
        [&] {
-         if (!Shot(kTreeCrop, "editor_tree_unscrolled.png")) return false;
-         MoveTo(kThumbX, kThumbY);
-         Xdotool({"mousedown", "1"});
-         for (int step = 1; step <= 50; ++step) {
-           MoveTo(kThumbX, kThumbY + 2 * step);
-           std::this_thread::sleep_for(std::chrono::milliseconds(200));
-           if (Shot(kTreeCrop, "editor_tree_now.png") &&
-               Differing("editor_tree_unscrolled.png", "editor_tree_now.png") > 0)
-             return true;
-         }
-         return false;
+         return Shot(kTreeCrop, "editor_tree_unscrolled.png") && HoldAndMove(kThumbX, kThumbY, 0, 2, [&] {
+                  return Shot(kTreeCrop, "editor_tree_now.png") &&
+                         Differing("editor_tree_unscrolled.png", "editor_tree_now.png") > 0;
+                });
        }},
       {"a tree row dragged",
        [&] {
