@@ -376,10 +376,18 @@ void CloneEffect(EditorDialogState* state) {
   EntryFromNode(node, &entry);
   EntryRecord result{};
   if (AskEntry(state, ENTRY_MODE_CLONE, &entry, &result)) {
+    // The clone copies the effect clicked: the loaded one as edited, any other as stored.
+    FxSettings stored;
+    const FxSettings* source = context->current;
+    if (node != state->loaded_node) {
+      FxSettingsInit(&stored);
+      FxNodeResolveSettings(node, &stored, 0);
+      source = &stored;
+    }
     FxNodeData data = DataWithEntry(node, &result);
     data.kind = FX_NODE_EFFECT;
     data.flags = NodeFlagsFromEntry(ENTRY_EFFECT, result.flag);
-    data.settings = context->current;
+    data.settings = source;
     if (FxNode* clone = FxNodeNew(context->store, &data)) {
       FxNodeAppend(context->store, clone, node->parent);
       ShowNewNode(state, clone, nullptr);
@@ -444,6 +452,8 @@ void DeleteNode(EditorDialogState* state) {
   // loads nothing while suppressed.
   state->selected_node = nullptr;
   state->selected_item = nullptr;
+  for (const FxNode* n = state->loaded_node; n; n = n->parent)
+    if (n == node) state->loaded_node = nullptr;
   state->suppress_selection = 1;
   if (item) {
     TreeInsertCursor cursor = Cursor(state);
@@ -581,11 +591,7 @@ void SettingsTab(EditorDialogState* state, int tab) {
 }
 
 void Resolve(EditorDialogState* state) {
-  if (!state->selected_node) return;
-  if (FxNodeResolveSettings(state->selected_node, state->context->current, 0)) {
-    EditorNotifyChanged(state->context);
-    state->refresh_countdown = kEditorRefreshDelay;
-  }
+  if (state->selected_node) EditorLoadNode(state, state->selected_node, 0);
 }
 
 }  // namespace
@@ -801,7 +807,6 @@ void EditorTreeContextMenu(EditorDialogState* state, HWND window, int x, int y) 
   TreeInsertCursor cursor = Cursor(state);
   HTREEITEM item = TreeHitTest(context, &cursor, x, y);
   if (item) {
-    const HTREEITEM loaded = state->selected_item;
     state->suppress_selection = 1;
     TreeSelectItem(context, &cursor, item);
     FxNode* node = TreeItemNode(context, &cursor, item);
@@ -809,7 +814,7 @@ void EditorTreeContextMenu(EditorDialogState* state, HWND window, int x, int y) 
     if (node && node->parent && node->kind == FX_NODE_EFFECT) {
       const bool equal = FxNodeSettingsEqual(node, context->current);
       SetRowFlag(&g_effect_menu[kRestoreRow], MENU_GRAYED, equal);
-      SetRowFlag(&g_effect_menu[kSetEffectRow], MENU_GRAYED, equal || item != loaded);
+      SetRowFlag(&g_effect_menu[kSetEffectRow], MENU_GRAYED, equal || node != state->loaded_node);
     }
     state->selected_node = node;
     state->selected_item = item;
@@ -852,7 +857,8 @@ int EditorEditEntry(EditorDialogState* state) {
       TreeRefreshItemImage(context, &cursor, static_cast<HTREEITEM>(node->view_item));
       TreeSetItemText(context, &cursor, static_cast<HTREEITEM>(node->view_item), TreeNodeText(node));
     }
-    if (node->kind == FX_NODE_EFFECT) FxNodeStoreSettings(node, context->current);
+    // Renaming keeps an effect's settings; the loaded one takes the edited current settings.
+    if (node->kind == FX_NODE_EFFECT && node == state->loaded_node) FxNodeStoreSettings(node, context->current);
     MarkModified(context);
   }
   FreeEntry(context, &result);

@@ -240,14 +240,6 @@ FxNode* NodeOfItem(const TVITEMA& item) { return reinterpret_cast<FxNode*>(item.
 // the text pointer's type.
 const TVITEMA& NewItem(const NMHDR* header) { return reinterpret_cast<const NMTREEVIEWA*>(header)->itemNew; }
 
-void ResolveSelected(EditorDialogState* state, FxNode* node, int merge) {
-  EditorContext* context = state->context;
-  if (FxNodeResolveSettings(node, context->current, merge)) {
-    EditorNotifyChanged(context);
-    state->refresh_countdown = kEditorRefreshDelay;
-  }
-}
-
 INT_PTR TreeNotify(EditorDialogState* state, HWND window, const NMHDR* header) {
   EditorContext* context = state->context;
   TreeInsertCursor cursor;
@@ -308,7 +300,7 @@ INT_PTR TreeNotify(EditorDialogState* state, HWND window, const NMHDR* header) {
       EditorShowComment(state, node);
       state->selected_item = item.hItem;
       state->selected_node = node;
-      if (node) ResolveSelected(state, node, GetKeyState(VK_SHIFT) < 0);
+      if (node) EditorLoadNode(state, node, GetKeyState(VK_SHIFT) < 0);
       return NotifyResult(window, 1);
     }
     case TVN_GETINFOTIPA:
@@ -333,7 +325,7 @@ INT_PTR TreeNotify(EditorDialogState* state, HWND window, const NMHDR* header) {
     }
     case NM_DBLCLK:
       if (state->selected_node && state->selected_node->kind == FX_NODE_EFFECT && EditorEditEntry(state))
-        ResolveSelected(state, state->selected_node, 0);
+        EditorLoadNode(state, state->selected_node, 0);
       return NotifyResult(window, 1);
     default:
       return FALSE;
@@ -350,17 +342,31 @@ INT_PTR OnCommand(EditorDialogState* state, HWND window, int id) {
   return EditorDialogCommand(state, window, id);
 }
 
+// A drop moves entries and a cancelled drag moves none; neither loads anything, so the row
+// shown selected afterwards is the loaded node's, wherever the drop put it, rather than the
+// dragged one: no row when nothing is loaded. The drag took the selected mark off the row that
+// had it, so the selection is made afresh.
+void SelectLoadedRow(EditorDialogState* state) {
+  TreeInsertCursor cursor;
+  TreeInsertCursorInit(state->context, state->window, IDC_EDITOR_TREE, &cursor);
+  FxNode* loaded = state->loaded_node;
+  TreeEnsureNodeItem(state->context, &cursor, loaded);
+  const auto item = loaded ? static_cast<HTREEITEM>(loaded->view_item) : nullptr;
+  SendMessageA(cursor.tree, TVM_SELECTITEM, TVGN_CARET | TVSI_NOSINGLEEXPAND, 0);
+  if (item) SendMessageA(cursor.tree, TVM_SELECTITEM, TVGN_CARET | TVSI_NOSINGLEEXPAND, reinterpret_cast<LPARAM>(item));
+  state->selected_node = loaded;
+  state->selected_item = item;
+}
+
 INT_PTR OnDrop(EditorDialogState* state, HWND window) {
   FxTreeDragController* drag = EditorTreeDrag();
   PreviewResumeAll(state->context);
   // The items come and go while they move; the selection they cause loads nothing.
   state->suppress_selection = 1;
   const int moved = drag->Drop(window);
+  SelectLoadedRow(state);
   state->suppress_selection = 0;
-  if (moved) {
-    if (state->selected_node) state->selected_item = static_cast<HTREEITEM>(state->selected_node->view_item);
-    state->context->flags |= CONTEXT_STORE_MODIFIED;
-  }
+  if (moved) state->context->flags |= CONTEXT_STORE_MODIFIED;
   return 0;
 }
 
@@ -433,10 +439,15 @@ INT_PTR EditorDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case WM_LBUTTONUP:
       if (!EditorTreeDrag()->dragging()) return FALSE;
       return OnDrop(state, window);
-    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
       if (!EditorTreeDrag()->dragging()) return FALSE;
       PreviewResumeAll(state->context);
-      return EditorTreeDrag()->CancelDrag(window);
+      state->suppress_selection = 1;
+      const INT_PTR result = EditorTreeDrag()->CancelDrag(window);
+      SelectLoadedRow(state);
+      state->suppress_selection = 0;
+      return result;
+    }
     case WM_DROPFILES:
       if (state->context) EditorDropFiles(state, window, reinterpret_cast<HDROP>(wparam));
       return FALSE;
@@ -456,7 +467,10 @@ int EditorOnExternalChange(EditorContext* context, int) {
   EditorDialogState* state = &g_state;
   if (!state->window || state->context != context) return 0;
   EditorRefreshPreviews(state);
-  if (context->store->root) SelectNode(state, FxTreeFindEqual(context->store->root, context->current));
+  FxNode* equal = context->store->root ? FxTreeFindEqual(context->store->root, context->current) : nullptr;
+  SelectNode(state, equal);
+  // The settings came from the host: they are the equal effect's, if any, and no other's.
+  state->loaded_node = equal;
   state->refresh_countdown = 0;
   return 1;
 }
@@ -476,7 +490,10 @@ void EditorRefreshPreviews(EditorDialogState* state) {
 void EditorOpenSettingsDialog(EditorDialogState* state, int tab) {
   EditorContext* context = state->context;
   FxSettingsCopy(context->as_opened, context->current);
-  FxNode* node = state->selected_node && state->selected_node->kind == FX_NODE_EFFECT ? state->selected_node : nullptr;
+  // Only the effect the settings came from is offered for the update: a row that a context
+  // menu selected without loading it never takes another effect's settings.
+  FxNode* node = state->selected_node;
+  if (!node || node->kind != FX_NODE_EFFECT || node != state->loaded_node) node = nullptr;
   PreviewPauseAll(context);
   const INT_PTR result = RunSettingsDialog(context, state->window, tab, node != nullptr, node ? FxNodeName(node) : nullptr);
   PreviewResumeAll(context);
@@ -493,6 +510,15 @@ void EditorOpenSettingsDialog(EditorDialogState* state, int tab) {
   CatalogueCloseMovies();
   PreviewCacheFlush();
   EditorRefreshPreviews(state);
+}
+
+void EditorLoadNode(EditorDialogState* state, FxNode* node, int merge) {
+  EditorContext* context = state->context;
+  if (node->kind == FX_NODE_EFFECT || (node->flags & FX_NODE_ANCHOR)) state->loaded_node = node;
+  if (FxNodeResolveSettings(node, context->current, merge)) {
+    EditorNotifyChanged(context);
+    state->refresh_countdown = kEditorRefreshDelay;
+  }
 }
 
 void EditorUpdateUndoButton(EditorDialogState* state) {

@@ -48,6 +48,9 @@ struct EditorDialogState {
   PreviewOptions* options;
   HTREEITEM selected_item;
   FxNode* selected_node;
+  // The effect (or anchor group) the current settings were last loaded from by a selection;
+  // null when none was. A context menu's row selects without loading, so the two can differ.
+  FxNode* loaded_node;
   HWND window;
   std::uint8_t suppress_selection;  // a selection change loads nothing while set
   std::int8_t refresh_countdown;
@@ -70,6 +73,10 @@ void EditorRefreshPreviews(EditorDialogState* state);
 // and applies its result.
 void EditorOpenSettingsDialog(EditorDialogState* state, int tab);
 void EditorUpdateUndoButton(EditorDialogState* state);
+// Loads the node's settings as the current ones (with merge, its parts that differ from the
+// defaults onto them): the change hook and the refresh countdown when they changed. An effect
+// or an anchor group becomes the loaded node; a plain group loads nothing.
+void EditorLoadNode(EditorDialogState* state, FxNode* node, int merge);
 void EditorSendCommand(EditorDialogState* state, int command);
 // Reports a change of the current settings to the host (the context's change hook).
 void EditorNotifyChanged(EditorContext* context);

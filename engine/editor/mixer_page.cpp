@@ -341,7 +341,7 @@ INT_PTR Command(MixerPageState* p, WORD id, WORD code) {
   if (code == EN_UPDATE) {
     for (const PercentRow& row : kPercents)
       if (row.field == id) {
-        v->*row.member = MixerValueOfPercent(PagePercentTyped(p->context, p->window, id, row.trackbar, p->busy));
+        v->*row.member = MixerValueOfPercent(PagePercentTyped(p->context, p->window, id, row.trackbar));
         ShowPreview(p);
       }
     return 1;
@@ -353,6 +353,13 @@ INT_PTR Command(MixerPageState* p, WORD id, WORD code) {
   if (code == EN_KILLFOCUS && (id == kMaskFile.field || id == kTextureFile.field)) {
     FileFieldLeft(p, id);
     return 1;
+  }
+  if (code == EN_KILLFOCUS) {
+    for (const PercentRow& row : kPercents)
+      if (row.field == id) {
+        PageFieldLeft(p->context, p->window, id, 0, 100, p->busy);
+        return 1;
+      }
   }
   switch (id) {
     case kMaskFile.button:

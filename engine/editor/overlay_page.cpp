@@ -328,7 +328,7 @@ INT_PTR Command(OverlayPageState* p, WORD id, WORD code) {
   if (code == EN_UPDATE) {
     for (const PercentRow& row : kPercents)
       if (row.field == id) {
-        v->*row.member = OverlayValueOfPercent(PagePercentTyped(p->context, p->window, id, row.trackbar, p->busy));
+        v->*row.member = OverlayValueOfPercent(PagePercentTyped(p->context, p->window, id, row.trackbar));
         ShowPreview(p);
       }
     if (id == kLoops) {
@@ -355,6 +355,13 @@ INT_PTR Command(OverlayPageState* p, WORD id, WORD code) {
   if (code == EN_KILLFOCUS && (id == kGfxFile.field || id == kMaskFile.field)) {
     FileFieldLeft(p, id);
     return 1;
+  }
+  if (code == EN_KILLFOCUS) {
+    for (const PercentRow& row : kPercents)
+      if (row.field == id) {
+        PageFieldLeft(p->context, p->window, id, 0, 100, p->busy);
+        return 1;
+      }
   }
   if (code != BN_CLICKED) return 0;
   switch (id) {

@@ -2,6 +2,9 @@
 // controls from tables, placing a page in its parent's tab area, previews with their position
 // bar, the messages every page handles alike, file fields with their choosers, checks and
 // drops, and the template items of the editor's own controls.
+#include <algorithm>
+#include <string>
+
 #include "engine/core/render/preview_frame.h"
 #include "engine/editor/editor_commands.h"
 #include "engine/editor/editor_session.h"
@@ -11,6 +14,7 @@
 #include "engine/editor/settings_pages.h"
 #include "engine/store/editor_context.h"
 #include "platform/ui/common_controls.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/window.h"
 #include "platform/win/modules.h"
@@ -33,6 +37,43 @@ int TrackbarSetPos(EditorContext*, HWND window, int id, int position) {
 
 int TrackbarGetPos(EditorContext*, HWND window, int id) {
   return static_cast<int>(SendDlgItemMessageA(window, id, TBM_GETPOS, 0, 0));
+}
+
+int PageTypedInt(EditorContext* context, HWND window, int field, int low, int high) {
+  char text[64] = "";
+  GetDlgItemTextA(window, field, text, sizeof text);
+  // Digits too many for any number still say which end they go to.
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  while (*p == '0') ++p;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  const char* end = p;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (end - digits > 9 && !*p) return negative ? low : high;
+  const int typed = DialogGetInt(context, window, field);
+  return typed < low ? low : typed > high ? high : typed;
+}
+
+int PagePercentTyped(EditorContext* context, HWND window, int field, int trackbar) {
+  const int percent = PageTypedInt(context, window, field, 0, 100);
+  TrackbarSetPos(context, window, trackbar, percent);
+  return percent;
+}
+
+void PageShowHeldInt(EditorContext* context, HWND window, int field, int value) {
+  char text[64] = "";
+  GetDlgItemTextA(window, field, text, sizeof text);
+  const std::string shown = std::to_string(value);
+  if (shown == text) return;
+  DWORD from = 0;
+  DWORD to = 0;
+  SendDlgItemMessageA(window, field, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  DialogSetInt(context, window, field, value);
+  const auto length = static_cast<DWORD>(shown.size());
+  SendDlgItemMessageA(window, field, EM_SETSEL, std::min(from, length), std::min(to, length));
 }
 
 void TabFill(EditorContext* context, HWND window, int id, const ComboRow* rows) {

@@ -148,11 +148,11 @@ void FieldEdited(RauchPageState* p, const FieldRow& row) {
   int position = 0;
   switch (row.kind) {
     case Kind::kPercent:
-      position = PageTypedInt(p->context, p->window, row.field, 0, 100, p->busy);
+      position = PageTypedInt(p->context, p->window, row.field, 0, 100);
       v->*row.member = RauchValueOfPercent(position);
       break;
     case Kind::kFrames:
-      position = PageTypedInt(p->context, p->window, row.field, 0, 0xFFFF, p->busy);
+      position = PageTypedInt(p->context, p->window, row.field, 0, 0xFFFF);
       v->*row.member = static_cast<std::uint16_t>(position);
       break;
     case Kind::kRotation: {
@@ -204,6 +204,14 @@ INT_PTR Command(RauchPageState* p, WORD id, WORD code) {
     for (const FieldRow& row : kFields)
       if (row.field == id) FieldEdited(p, row);
     return 1;
+  }
+  if (code == EN_KILLFOCUS) {
+    // The rotation holds itself; the others show what they hold.
+    for (const FieldRow& row : kFields)
+      if (row.field == id && row.kind != Kind::kRotation) {
+        PageFieldLeft(p->context, p->window, id, 0, row.kind == Kind::kPercent ? 100 : 0xFFFF, p->busy);
+        return 1;
+      }
   }
   if (id == kOn && code == BN_CLICKED) {
     const bool on = DialogIsChecked(p->context, p->window, kOn) == BST_CHECKED;

@@ -237,6 +237,10 @@ INT_PTR ProgressDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM) {
     case WM_CLOSE:
       g_cancel = true;
       return 1;
+    case WM_ENDSESSION:
+      // The program is asked to end: the run stops after its complete files, as if cancelled.
+      if (wparam) g_cancel = true;
+      return 0;
     default:
       return 0;
   }

@@ -107,21 +107,21 @@ void PageSetIntQuietly(EditorContext* context, HWND window, int field, int value
   DialogSetInt(context, window, field, value);
   --busy;
 }
-// A whole number typed into a field, held to low..high; a number typed outside is written
-// back as held.
-template <typename Counter>
-int PageTypedInt(EditorContext* context, HWND window, int field, int low, int high, Counter& busy) {
-  const int typed = DialogGetInt(context, window, field);
-  const int held = typed < low ? low : typed > high ? high : typed;
-  if (held != typed) PageSetIntQuietly(context, window, field, held, busy);
-  return held;
-}
+// A whole number typed into a field, held to low..high (digits beyond any number hold at the
+// end they go to; no number counts as 0). The field keeps what is typed while it is edited, so
+// that typing goes on where the cursor is; PageFieldLeft shows the held number.
+int PageTypedInt(EditorContext* context, HWND window, int field, int low, int high);
 // A whole percent typed into a field: held to 0..100, and the field's trackbar follows it.
+int PagePercentTyped(EditorContext* context, HWND window, int field, int trackbar);
+// Writes the number into the field unless it shows it already, the cursor kept where it was.
+void PageShowHeldInt(EditorContext* context, HWND window, int field, int value);
+// The focus left a field of whole numbers: it shows the number typed into it as held to
+// low..high, the cursor where it was.
 template <typename Counter>
-int PagePercentTyped(EditorContext* context, HWND window, int field, int trackbar, Counter& busy) {
-  const int percent = PageTypedInt(context, window, field, 0, 100, busy);
-  TrackbarSetPos(context, window, trackbar, percent);
-  return percent;
+void PageFieldLeft(EditorContext* context, HWND window, int field, int low, int high, Counter& busy) {
+  ++busy;
+  PageShowHeldInt(context, window, field, PageTypedInt(context, window, field, low, high));
+  --busy;
 }
 // A trackbar moved: its position, which its field shows.
 template <typename Counter>

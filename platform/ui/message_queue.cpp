@@ -296,6 +296,12 @@ void PostQuitMessage(int exit_code) {
 }
 
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+  if (PeekImpl(msg, hwnd, first, last, remove)) return TRUE;
+  // Peeking reads the user's input as it comes, as waiting does: a loop that only peeks
+  // between pieces of long work (a progress dialog's) shows its windows on the real display
+  // and hears the user, and the request to quit, while it runs.
+  if (!winplat::ui::DisplayActive()) return FALSE;
+  winplat::ui::DisplayWait(0);
   return PeekImpl(msg, hwnd, first, last, remove) ? TRUE : FALSE;
 }
 

@@ -155,7 +155,16 @@ void PropertyFrame::Close(int result) {
 bool PropertyFrame::RunUntilClosed() {
   if (!DisplayActive()) return false;
   MSG msg;
-  while (!result_ && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+  while (!result_) {
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      // The program is asked to quit: the frame closes as its close box closes it, and the
+      // quit stays for the caller's loop.
+      Close(IDCANCEL);
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (got < 0) break;
     if (!IsDialogMessageA(window_, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);

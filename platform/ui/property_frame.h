@@ -43,7 +43,8 @@ class PropertyFrame {
   void Close(int result);
 
   // Runs the thread's messages until the frame is closed, for a person at a real display;
-  // false at once when there is none, since nobody could close it.
+  // false at once when there is none, since nobody could close it. A quit closes it with
+  // Cancel, as its close box does.
   bool RunUntilClosed();
 
  private:

@@ -178,6 +178,11 @@ void ScrollBarTrack(HWND hwnd, int bar, POINT screen) {
       if (!WaitForGesture()) break;
       continue;
     }
+    // A quit ends the gesture and stays for the program's own loop.
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
     if (msg.message == WM_LBUTTONUP) break;
     if (msg.message == WM_MOUSEMOVE) {
       if (!thumb || !IsWindow(hwnd)) continue;

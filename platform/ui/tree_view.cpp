@@ -505,6 +505,9 @@ LRESULT EditSubclass(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
     return 0;
   }
   if (t && message == WM_CHAR && (wparam == '\r' || wparam == 0x1B)) return 0;
+  // Enter and Escape end the edit: the dialog around the tree, or a frame around that dialog,
+  // must leave them to it rather than take them for its own buttons.
+  if (t && message == WM_GETDLGCODE) return CallWindowProcA(base, edit, message, wparam, lparam) | DLGC_WANTALLKEYS;
   return CallWindowProcA(base, edit, message, wparam, lparam);
 }
 

@@ -72,6 +72,11 @@ void MoveByCaption(HWND hwnd, POINT start) {
       if (!winplat::ui::WaitForGesture()) break;
       continue;
     }
+    // A quit ends the gesture and stays for the program's own loop.
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
     if (msg.message == WM_LBUTTONUP || !IsWindow(hwnd)) break;
     if (msg.message == WM_MOUSEMOVE) {
       SetWindowPos(hwnd, nullptr, r.left + msg.pt.x - start.x, r.top + msg.pt.y - start.y, 0, 0,

@@ -469,6 +469,94 @@ TEST_F(EditorDrag, ARefusedDropChangesNothing) {
   ExpectSaved(kSampleOutline);
 }
 
+// A drop moves an effect, and loads nothing: the row shown selected afterwards is the loaded
+// effect's, wherever it went, so that what the settings dialog updates is what it shows. A
+// cancelled drag loads nothing either.
+TEST_F(EditorDrag, AfterEveryDropTheSelectedRowIsTheLoadedEffect) {
+  Open();
+  Expand("Alpha");
+  Expand("Beta");
+  const int h = Row("top").bottom - Row("top").top;
+  struct Case {
+    const char* dragged;
+    const char* over;
+    int dy;
+    bool clicked_first;  // the dragged row's menu was opened and left first
+  };
+  const Case cases[] = {
+      {"b1", "top", h - 1, false},     // another effect, after the last row
+      {"a2", "Empty", h / 2, true},    // another effect, into a group, its menu seen before
+      {"a1", "Inner", h / 2, false},   // the loaded effect itself, into a group
+      {"Empty", "Beta", 1, false},     // a group, before another
+      {"Inner", "top", h - 1, false},  // the group holding the loaded effect
+  };
+  FxSettings stored[5];
+  const char* const effects[] = {"a1", "a2", "b1", "i1", "top"};
+  for (int i = 0; i < 5; ++i) FxSettingsCopy(&stored[i], Find(effects[i])->settings);
+  Select("a1");
+  FxSettings loaded;
+  FxSettingsCopy(&loaded, context_->current);
+  for (const Case& c : cases) {
+    if (c.clicked_first) {
+      script::Menu(0u);
+      const RECT r = Row(c.dragged);
+      driver::RightClick(Tree(), {r.left + 4, (r.top + r.bottom) / 2});
+    }
+    Begin(c.dragged);
+    Over(c.over, c.dy);
+    DropHere();
+    EditorDialogState* state = EditorDialogStateGet();
+    const auto caret = reinterpret_cast<HTREEITEM>(SendMessageA(Tree(), TVM_GETNEXTITEM, TVGN_CARET, 0));
+    EXPECT_EQ(caret, ItemOf("a1")) << c.dragged;
+    EXPECT_EQ(state->selected_node, Find("a1")) << c.dragged;
+    EXPECT_EQ(state->selected_item, ItemOf("a1")) << c.dragged;
+    EXPECT_TRUE(FxSettingsEqual(context_->current, &loaded)) << c.dragged;
+  }
+  EXPECT_EQ(ModelOutline(), "Root(Alpha(),Empty(a2),Beta(),top,Inner(i1,a1),b1)");
+  // A drag cancelled with the right button loads nothing either.
+  Begin("b1");
+  Over("top", 1);
+  SendMessageA(dialog_, WM_RBUTTONDOWN, 0, 0);
+  EXPECT_EQ(SendMessageA(Tree(), TVM_GETNEXTITEM, TVGN_CARET, 0), reinterpret_cast<LRESULT>(ItemOf("a1")));
+  EXPECT_EQ(EditorDialogStateGet()->selected_node, Find("a1"));
+  EXPECT_TRUE(FxSettingsEqual(context_->current, &loaded));
+  // Updating from the settings dialog writes the edit into the loaded effect alone.
+  FxSettingsMixer(context_->current)->level = 0xFFFF;
+  script::Dialog([](HWND d) {
+    char caption[128] = "";
+    GetWindowTextA(d, caption, sizeof caption);
+    EXPECT_NE(std::string(caption).find("\"a1\""), std::string::npos) << caption;
+    Click(GetDlgItem(d, 102));
+  });
+  Command(CMD_TAB_MIXER);
+  EXPECT_EQ(FxSettingsMixer(Find("a1")->settings)->level, 0xFFFF);
+  for (int i = 1; i < 5; ++i)
+    EXPECT_TRUE(FxSettingsEqual(Find(effects[i])->settings, &stored[i])) << effects[i] << " changed";
+}
+
+// Where nothing is loaded (the embedded page before a choice), a drop leaves no row selected.
+TEST_F(EditorDrag, ADropWithNothingLoadedLeavesNoRowSelected) {
+  EditorSessionParams params{};
+  context_ = EditorSessionOpen(&params);
+  ASSERT_NE(context_, nullptr);
+  // The page is a child: a host's dialog holds it.
+  HWND host = CreateDialogIndirectParamA(
+      Self(), &kHostDialog, nullptr, [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; }, 0);
+  dialog_ = CreateDialogParamA(Self(), MAKEINTRESOURCEA(kEmbeddedDialogResource), host, EditorDialogProc, 0);
+  ASSERT_NE(dialog_, nullptr);
+  Pump();
+  Expand("Alpha");
+  ASSERT_EQ(EditorDialogStateGet()->selected_node, nullptr);
+  Begin("a2");
+  Over("top", Row("top").bottom - Row("top").top - 1);
+  DropHere();
+  EXPECT_EQ(SendMessageA(Tree(), TVM_GETNEXTITEM, TVGN_CARET, 0), 0);
+  EXPECT_EQ(EditorDialogStateGet()->selected_node, nullptr);
+  EXPECT_EQ(ModelOutline(), "Root(Alpha(a1),Beta(Inner(i1),b1),Empty(),top,a2)");
+  Close();
+  DestroyWindow(host);
+}
+
 // ---- menus -------------------------------------------------------------------------------
 
 const MenuRowView* RowOf(const std::vector<MenuRowView>& rows, const std::string& text) {
@@ -537,6 +625,50 @@ TEST_F(EditorCommands, TheTreesTipKeepsOffItsContextMenu) {
   });
   driver::RightClick(Tree(), {r.left + 4, (r.top + r.bottom) / 2});
   EXPECT_FALSE(tip_over_menu);
+}
+
+// "Eigenschaften ..." and "clone Effect ..." from an effect's menu: the loaded effect takes the
+// edited current settings, as always; any other effect is renamed with its own settings, and
+// its clone is a copy of it.
+TEST_F(EditorCommands, RenamingOrCloningFromTheMenuKeepsTheClickedEffectsSettings) {
+  struct Case {
+    const char* clicked;
+    UINT command;
+    const char* name;     // what the entry dialog answers
+    bool takes_the_edit;  // the named effect ends with the edited settings, else the clicked one's
+  };
+  const Case cases[] = {
+      {"a2", CMD_EDIT_ENTRY, "a2 renamed", false},
+      {"b1", CMD_CLONE_EFFECT, "b1 copy", false},
+      {"a1", CMD_CLONE_EFFECT, "a1 copy", true},
+      {"a1", CMD_EDIT_ENTRY, "a1 renamed", true},
+  };
+  Open();
+  Expand("Alpha");
+  Expand("Beta");
+  for (const Case& c : cases) {
+    Select("a1");
+    FxSettingsMixer(context_->current)->level = 100;
+    FxSettings edited;
+    FxSettingsCopy(&edited, context_->current);
+    FxSettings clicked;
+    FxSettingsInit(&clicked);
+    FxNodeResolveSettings(Find(c.clicked), &clicked, 0);
+    script::Menu(c.command);
+    AnswerEntry(c.name);
+    const RECT r = Row(c.clicked);
+    driver::RightClick(Tree(), {r.left + 4, (r.top + r.bottom) / 2});
+    FxNode* named = Find(c.name);
+    ASSERT_NE(named, nullptr) << c.name;
+    EXPECT_TRUE(FxNodeSettingsEqual(named, c.takes_the_edit ? &edited : &clicked)) << c.name;
+    if (c.command == CMD_CLONE_EFFECT) {
+      EXPECT_TRUE(FxNodeSettingsEqual(Find(c.clicked), &clicked)) << c.clicked;
+    }
+    // The effect shown selected is the one loaded.
+    EXPECT_EQ(EditorDialogStateGet()->selected_node, named) << c.name;
+    EXPECT_TRUE(FxNodeSettingsEqual(named, context_->current)) << c.name;
+  }
+  ExpectSaved("Root(Alpha(a1 renamed,a2 renamed,a1 copy),Beta(Inner(i1),b1,b1 copy),Empty(),top)");
 }
 
 TEST_F(EditorCommands, OptionsMenuStates) {

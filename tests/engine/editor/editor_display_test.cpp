@@ -2,13 +2,15 @@
 // makes on an effect's row selects it, the result preview animates (two screenshots of it
 // differ), and Cancel ends the program without writing the unchanged store. After a message
 // box or a popup menu the keys reach the tree again, and the wheel scrolls it, or the pane
-// under the pointer.
+// under the pointer. An export shows its progress and stops at its Abbruch, and SIGTERM ends
+// the editor whatever it is doing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -48,20 +50,23 @@ constexpr int kLowTreeY = 250;
 constexpr int kCanvasX = 62;
 constexpr int kCanvasY = 281;
 const char* const kCanvasCrop = "180x150+50+130";
+// The frames, width and height fields of the export dialog, which opens centred over the
+// editor.
+constexpr int kFramesX = 252;
+constexpr int kFramesY = 257;
+constexpr int kWidthX = 205;
+constexpr int kHeightX = 352;
+constexpr int kSizeY = 338;
+// The Abbruch button of the progress dialog, from its window's bottom edge, in its middle.
+constexpr int kAbbruchAboveBottom = 26;
+// A point on the caption, and a point on the tree's scroll bar thumb when the tree holds more
+// rows than it shows.
+constexpr int kCaptionX = 162;
+constexpr int kCaptionY = 11;
+constexpr int kThumbX = 252;
+constexpr int kThumbY = 81;
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
-
-// Ends the editor when the test stops at a failed step, so that no program outlives the test
-// and holds its output open.
-struct EditorGuard {
-  pid_t pid;
-  ~EditorGuard() {
-    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
 
 std::string Crop(const std::string& size_and_offset, int left, int top) {
   const std::size_t plus = size_and_offset.find('+');
@@ -155,12 +160,96 @@ class EditorOnXvfb : public ::testing::Test {
     }
     return false;
   }
-  // Ends the editor with its Cancel button: its exit status.
-  int Cancel() {
-    MoveTo(kCancelX, kCancelY);
-    Xdotool({"click", "1"});
-    int status = -1;
+  // What xdotool prints, line by line.
+  std::vector<std::string> XdotoolLines(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    std::vector<std::string> lines;
+    int fds[2];
+    if (pipe(fds) != 0) return lines;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const pid_t pid = xvfb_support::Start(args, env_, fds[1]);
+    close(fds[1]);
+    if (pid > 0) {
+      for (std::string line = ReadLine(fds[0], 10); !line.empty(); line = ReadLine(fds[0], 10)) lines.push_back(line);
+      waitpid(pid, nullptr, 0);
+    }
+    close(fds[0]);
+    return lines;
+  }
+  // The place and size of the shown window of that title (x, y, width, height).
+  RECT Geometry(const std::string& title) {
+    RECT r{};
+    for (const std::string& l :
+         XdotoolLines({"search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell", "%1"})) {
+      const std::size_t eq = l.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = l.substr(0, eq);
+      const long value = std::strtol(l.c_str() + eq + 1, nullptr, 10);
+      if (key == "X") r.left = value;
+      if (key == "Y") r.top = value;
+      if (key == "WIDTH") r.right = value;
+      if (key == "HEIGHT") r.bottom = value;
+    }
+    return r;
+  }
+  // Waits until the keyboard goes to the window of that title, so that keys typed reach it.
+  bool KeysGoTo(const std::string& title) {
     for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+      const std::vector<std::string> name = XdotoolLines({"getwindowfocus", "getwindowname"});
+      if (!name.empty() && name.front() == title) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // Presses the left button at a point of the dialog and moves the pointer on by (dx, dy) a
+  // step, with the button held, until shows() says the gesture shows: a move that came with the
+  // press itself is not what is tried here.
+  bool HoldAndMove(int x, int y, int dx, int dy, const std::function<bool()>& shows) {
+    MoveTo(x, y);
+    Xdotool({"mousedown", "1"});
+    for (int step = 1; step <= 50; ++step) {
+      MoveTo(x + step * dx, y + step * dy);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (shows()) return true;
+    }
+    return false;
+  }
+  // Opens the export dialog with Enter, which presses the stand-alone editor's default button
+  // "ExportSequence..."; true when it shows and hears the keys.
+  bool OpenExportDialog() {
+    return KeysGoTo("Orvalis Effekt-Engine 2.0") && Xdotool({"key", "Return"}) == 0 &&
+           WindowShows("Export Sequence", true) && KeysGoTo("Export Sequence");
+  }
+  // Replaces the text of the field at the point.
+  void TypeInto(int x, int y, const std::string& text) {
+    MoveTo(x, y);
+    Xdotool({"click", "1"});
+    Xdotool({"key", "End"});
+    Xdotool({"key", "--repeat", "12", "BackSpace"});
+    Xdotool({"type", "--delay", "20", text});
+  }
+  // Asks for an export of frames small pictures into the scratch folder and waits for its
+  // progress dialog; true when it shows.
+  bool StartExport(const std::string& frames) {
+    scratch_.MakeDir("exp");
+    if (!OpenExportDialog()) return false;
+    // The target field comes with its text selected.
+    Xdotool({"type", "--delay", "20", scratch_.Win("exp\\out")});
+    TypeInto(kFramesX, kFramesY, frames);
+    TypeInto(kWidthX, kSizeY, "64");
+    TypeInto(kHeightX, kSizeY, "48");
+    Xdotool({"key", "Return"});
+    return WindowShows("Export", true, 60);
+  }
+  int ExportedFiles() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(scratch_.Fs("exp"))) n += e.is_regular_file();
+    return n;
+  }
+  // Waits up to seconds for the editor to end: its status, or -1 when it did not end.
+  int Ended(int seconds) {
+    int status = -1;
+    for (const auto end = Clock::now() + std::chrono::seconds(seconds); Clock::now() < end;) {
       if (waitpid(editor_.pid, &status, WNOHANG) == editor_.pid) {
         editor_.pid = -1;
         return status;
@@ -169,11 +258,17 @@ class EditorOnXvfb : public ::testing::Test {
     }
     return -1;
   }
+  // Ends the editor with its Cancel button: its exit status.
+  int Cancel() {
+    MoveTo(kCancelX, kCancelY);
+    Xdotool({"click", "1"});
+    return Ended(20);
+  }
 
   Xvfb server_;
   ScratchDir scratch_;
   std::vector<std::string> env_;
-  EditorGuard editor_{-1};
+  ChildGuard editor_{-1};
   int left_ = 0;
   int top_ = 0;
 };
@@ -287,6 +382,141 @@ TEST_F(EditorOnXvfb, TheWheelTurnsThePaneUnderThePointer) {
   const int status = Cancel();
   ASSERT_NE(status, -1) << "Cancel did not end the editor";
   EXPECT_EQ(scratch_.Read("store/settings.dat"), store) << "nothing was to change in the store";
+}
+
+// However many frames were asked for, the progress dialog shows each one, and its Abbruch
+// stops the run after the files written so far.
+TEST_F(EditorOnXvfb, TheExportShowsItsProgressAndItsAbbruchStopsIt) {
+  Start(kStore);
+  ASSERT_TRUE(StartExport("2147483647")) << "no progress dialog came";
+  const RECT progress = Geometry("Export");
+  ASSERT_GT(progress.right, 0);
+  const std::string crop = std::to_string(progress.right) + "x" + std::to_string(progress.bottom / 2) + "+" +
+                           std::to_string(progress.left) + "+" + std::to_string(progress.top);
+  const auto shot = [&](const std::string& file) {
+    return RunToEnd({"import", "-display", server_.display(), "-window", "root", "-crop", crop, "+repage", file},
+                    env_) == 0;
+  };
+  // Waits until the run has written that many files.
+  const auto written_at_least = [&](int files) {
+    for (const auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
+      if (ExportedFiles() >= files) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  ASSERT_TRUE(written_at_least(1)) << "the export writes nothing";
+  ASSERT_TRUE(shot("editor_progress_1.png"));
+  ASSERT_TRUE(written_at_least(3)) << "the export stopped";
+  bool moving = false;
+  for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && !moving;) {
+    moving = shot("editor_progress_2.png") && Differing("editor_progress_1.png", "editor_progress_2.png") > 0;
+    if (!moving) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(moving) << "the progress dialog does not follow the frames";
+
+  // Abbruch is let go once it shows pressed, so that the press and the release come apart.
+  const int abbruch_x = progress.left + progress.right / 2;
+  const int abbruch_y = progress.top + progress.bottom - kAbbruchAboveBottom;
+  const std::string button = "40x12+" + std::to_string(abbruch_x - 20) + "+" + std::to_string(abbruch_y - 6);
+  ASSERT_EQ(RunToEnd({"import", "-display", server_.display(), "-window", "root", "-crop", button, "+repage",
+                      "editor_abbruch_up.png"},
+                     env_),
+            0);
+  Xdotool({"mousemove", std::to_string(abbruch_x), std::to_string(abbruch_y)});
+  ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
+  bool pressed = false;
+  for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && !pressed;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pressed = RunToEnd({"import", "-display", server_.display(), "-window", "root", "-crop", button, "+repage",
+                        "editor_abbruch_now.png"},
+                       env_) == 0 &&
+              Differing("editor_abbruch_up.png", "editor_abbruch_now.png") > 0;
+  }
+  ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
+  ASSERT_TRUE(pressed) << "Abbruch never showed pressed";
+  ASSERT_TRUE(WindowShows("Export", false, 30)) << "Abbruch did not stop the export";
+  const int written = ExportedFiles();
+  EXPECT_GT(written, 0);
+  // The stand-alone Ok asks whether to leave; the editor stays, and nothing more is written.
+  ASSERT_TRUE(WindowShows("Orvalis", true)) << "no question came";
+  ASSERT_EQ(Xdotool({"key", "Escape"}), 0);
+  ASSERT_TRUE(WindowShows("Orvalis", false));
+  EXPECT_EQ(ExportedFiles(), written);
+
+  const int status = Cancel();
+  ASSERT_NE(status, -1) << "Cancel did not end the editor";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "editor status " << status;
+}
+
+// SIGTERM ends the editor as its close box does, whatever it is doing: an export, a modal
+// dialog, a message box, a popup menu, or a gesture of the mouse held on a caption, a scroll
+// bar or a tree row. The store stays as it was.
+TEST_F(EditorOnXvfb, SigtermEndsTheEditorInEveryState) {
+  std::string store = kStore;
+  for (int i = 1; i <= 30; ++i) store += "ITEM { ENG_LABEL=\"more " + std::to_string(i) + "\" }\n";
+  struct State {
+    const char* name;
+    std::function<bool()> enter;  // true when the editor is in the state
+  };
+  const State states[] = {
+      {"an export", [&] { return StartExport("2147483647"); }},
+      {"a modal dialog", [&] { return OpenExportDialog(); }},
+      // Delete on the effect selected at the start asks first.
+      {"a message box",
+       [&] {
+         return KeysGoTo("Orvalis Effekt-Engine 2.0") && Xdotool({"key", "Delete"}) == 0 &&
+                WindowShows("Orvalis", true);
+       }},
+      // The tree's menu comes with the right button's press.
+      {"a popup menu",
+       [&] {
+         if (!Shot(kMenuCrop, "editor_menu_before.png")) return false;
+         MoveTo(kSecondRowX, kSecondRowY - kRowHeight);
+         return Xdotool({"mousedown", "3"}) == 0 && Becomes(kMenuCrop, "editor_menu_before.png", false);
+       }},
+      {"a caption held",
+       [&] {
+         const RECT before = Geometry("Orvalis Effekt-Engine 2.0");
+         return HoldAndMove(kCaptionX, kCaptionY, 2, 1,
+                            [&] { return Geometry("Orvalis Effekt-Engine 2.0").left != before.left; });
+       }},
+      {"a scroll bar held",
+       [&] {
+         return Shot(kTreeCrop, "editor_tree_unscrolled.png") && HoldAndMove(kThumbX, kThumbY, 0, 2, [&] {
+                  return Shot(kTreeCrop, "editor_tree_now.png") &&
+                         Differing("editor_tree_unscrolled.png", "editor_tree_now.png") > 0;
+                });
+       }},
+      {"a tree row dragged",
+       [&] {
+         if (!Shot(kTreeCrop, "editor_tree_undragged.png")) return false;
+         MoveTo(kSecondRowX, kSecondRowY);
+         Xdotool({"mousedown", "1"});
+         MoveTo(kSecondRowX + 5, kSecondRowY + 10);
+         MoveTo(kSecondRowX + 5, kSecondRowY + 30);
+         return Becomes(kTreeCrop, "editor_tree_undragged.png", false);
+       }},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    Start(store);
+    const bool entered = state.enter();
+    EXPECT_TRUE(entered) << state.name << ": the editor did not get there";
+    ASSERT_EQ(kill(editor_.pid, SIGTERM), 0);
+    const int status = Ended(30);
+    Xdotool({"mouseup", "1"});
+    Xdotool({"mouseup", "3"});
+    if (status == -1) {
+      ADD_FAILURE() << state.name << ": SIGTERM did not end the editor";
+      kill(editor_.pid, SIGKILL);
+      waitpid(editor_.pid, nullptr, 0);
+      editor_.pid = -1;
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << state.name << ": editor status " << status;
+    EXPECT_EQ(scratch_.Read("store/settings.dat"), store) << state.name;
+  }
 }
 
 }  // namespace

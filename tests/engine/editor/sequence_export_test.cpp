@@ -1,6 +1,6 @@
 // The sequence and AVI export: frames written as pictures or video decode to what the renderer
-// draws, the progress dialog cancels after complete files, failing writers give their
-// messages and results, and the dialog's defaults, checks and naming.
+// draws, the progress dialog or the session's end cancels after complete files, failing
+// writers give their messages and results, and the dialog's defaults, checks and naming.
 #include "engine/editor/sequence_export.h"
 
 #include <sys/stat.h>
@@ -148,26 +148,40 @@ TEST_F(ExportTest, VideoFramesDecodeToTheRenderedPixels) {
 }
 
 TEST_F(ExportTest, CancelLeavesTheCompleteFilesOnly) {
-  // The progress dialog's Abbruch is pressed while the inputs of a later frame are fetched.
+  // The progress dialog's Abbruch is pressed, or the session ends, while the inputs of a later
+  // frame are fetched: the run stops as a cancelled one either way.
   static int pulls = 0;
-  pulls = 0;
+  static bool by_session = false;
   PreviewVideoSourceSet(&inputs_, [](const InputQuery* q) {
-    if (q->picture && ++pulls == 9) PostMessageA(ExportProgressWindow(), WM_COMMAND, IDCANCEL, 0);
+    if (q->picture && ++pulls == 9) {
+      if (by_session) {
+        winplat::ui::driver::EndSession();
+      } else {
+        PostMessageA(ExportProgressWindow(), WM_COMMAND, IDCANCEL, 0);
+      }
+    }
     return SyntheticInputs::Pull(q);
   });
   HWND owner = OpenHost();
-  ExportRequest r = Request(20, "part_%03d.tga");
-  EXPECT_EQ(ExportSequence(context_, &r, ExportFormatRowAt(EXPORT_TARGA), owner, &settings_), EXPORT_CANCELLED);
-  const int k = ExportFramesWritten();
-  EXPECT_GT(k, 0);
-  EXPECT_LT(k, 20);
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(folder_)) {
-    ++files;
-    EXPECT_EQ(entry.path().extension(), ".tga") << entry.path();
+  for (const bool session : {false, true}) {
+    pulls = 0;
+    by_session = session;
+    const std::string prefix = session ? "ended" : "part";
+    ExportRequest r = Request(20, prefix + "_%03d.tga");
+    EXPECT_EQ(ExportSequence(context_, &r, ExportFormatRowAt(EXPORT_TARGA), owner, &settings_), EXPORT_CANCELLED)
+        << prefix;
+    const int k = ExportFramesWritten();
+    EXPECT_GT(k, 0) << prefix;
+    EXPECT_LT(k, 20) << prefix;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+      ++files;
+      EXPECT_EQ(entry.path().extension(), ".tga") << entry.path();
+    }
+    EXPECT_EQ(files, k) << prefix;
+    EXPECT_EQ(ExportProgressWindow(), nullptr) << prefix;
   }
-  EXPECT_EQ(files, k);
-  EXPECT_EQ(ExportProgressWindow(), nullptr);
 }
 
 TEST_F(ExportTest, FailingWritersGiveTheirMessagesAndResults) {

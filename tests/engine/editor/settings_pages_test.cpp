@@ -436,34 +436,40 @@ TEST_F(SettingsDialogTest, DiffusorSwitchPutsBackDefaults) {
   EXPECT_EQ(d->soft, 3277);
 }
 
-TEST_F(SettingsDialogTest, TypedValuesOutsideTheirRangeAreHeldAndShownAsHeld) {
+// A number typed outside its field's range is held to it at once, trackbar and value, while the
+// field keeps what is typed, so typing on goes where the cursor is; the field shows the held
+// number once the focus leaves it.
+TEST_F(SettingsDialogTest, TypedValuesOutsideTheirRangeAreHeldAndShownAsHeldWhenLeft) {
   struct Case {
     int tab;
     int field;
     int trackbar;
-    const char* typed;
-    const char* shown;
+    const char* typed;  // after the field's text "85", the cursor at its end
+    const char* shown;  // once the focus left the field
     int position;
     int (*stored)(FxSettings* s);
     int want;
   };
   const auto fade_max = [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fademax; };
+  const auto fade_end = [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fade.end_time; };
   const Case cases[] = {
-      {TAB_OVERLAY, 122, 123, "999", "100", 100, fade_max, 65535},
-      {TAB_OVERLAY, 122, 123, "150", "100", 100, fade_max, 65535},
-      {TAB_OVERLAY, 122, 123, "-5", "0", 0, fade_max, 0},
-      {TAB_OVERLAY, 116, 117, "150", "100", 100,
+      {TAB_OVERLAY, 119, 118, "57", "100", 100, fade_end, 65535},
+      {TAB_OVERLAY, 119, 118, "1234567890123", "100", 100, fade_end, 65535},
+      {TAB_OVERLAY, 119, 118, "\b\b00000000000005", "5", 5, fade_end, 3277},
+      {TAB_OVERLAY, 122, 123, "\b\bnan", "0", 0, fade_max, 0},
+      {TAB_OVERLAY, 122, 123, "\b\b-5", "0", 0, fade_max, 0},
+      {TAB_OVERLAY, 116, 117, "0", "100", 100,
        [](FxSettings* s) { return +FxSettingsOverlay(s)->overlay_fade.start_time; }, 65535},
-      {TAB_OVERLAY, 128, 127, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsOverlay(s)->level; }, 0},
-      {TAB_MIXER, 113, 115, "999", "100", 100, [](FxSettings* s) { return +FxSettingsMixer(s)->level; }, 65535},
-      {TAB_MIXER, 114, 112, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsMixer(s)->soft; }, -32768},
-      {TAB_MIXER, 121, 120, "40000", "100", 100,
-       [](FxSettings* s) { return +FxSettingsMixer(s)->alpha_time.end_time; }, 65535},
-      {TAB_RAUCH, 105, 104, "150", "100", 100, [](FxSettings* s) { return +FxSettingsDiffusor(s)->soft; }, 65535},
-      {TAB_RAUCH, 107, 106, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsDiffusor(s)->random; }, 0},
-      {TAB_RAUCH, 118, 117, "-5", "0", 0, [](FxSettings* s) { return +FxSettingsSources(s)->l0_moreframes; }, 0},
-      {TAB_RAUCH, 120, 108, "70000", "65535", 100,
-       [](FxSettings* s) { return +FxSettingsDiffusor(s)->preframes; }, 65535},
+      {TAB_OVERLAY, 128, 127, "\b\b-5", "0", 0, [](FxSettings* s) { return +FxSettingsOverlay(s)->level; }, 0},
+      {TAB_MIXER, 113, 115, "9", "100", 100, [](FxSettings* s) { return +FxSettingsMixer(s)->level; }, 65535},
+      {TAB_MIXER, 114, 112, "\b\b-5", "0", 0, [](FxSettings* s) { return +FxSettingsMixer(s)->soft; }, -32768},
+      {TAB_MIXER, 121, 120, "000", "100", 100, [](FxSettings* s) { return +FxSettingsMixer(s)->alpha_time.end_time; },
+       65535},
+      {TAB_RAUCH, 105, 104, "0", "100", 100, [](FxSettings* s) { return +FxSettingsDiffusor(s)->soft; }, 65535},
+      {TAB_RAUCH, 107, 106, "\b\b-5", "0", 0, [](FxSettings* s) { return +FxSettingsDiffusor(s)->random; }, 0},
+      {TAB_RAUCH, 118, 117, "\b\b-5", "0", 0, [](FxSettings* s) { return +FxSettingsSources(s)->l0_moreframes; }, 0},
+      {TAB_RAUCH, 120, 108, "00000", "65535", 100, [](FxSettings* s) { return +FxSettingsDiffusor(s)->preframes; },
+       65535},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "tab " << c.tab << " field " << c.field << " typed " << c.typed);
@@ -471,14 +477,40 @@ TEST_F(SettingsDialogTest, TypedValuesOutsideTheirRangeAreHeldAndShownAsHeld) {
     FxDiffusor* d = FxSettingsDiffusor(context_->current);
     d->soft = 6553;
     d->borleft = d->borright = d->bortop = d->borbottom = 13107;
+    FxOverlay* o = FxSettingsOverlay(context_->current);
+    o->overlay_msk.kind = LAYER_VIDEO_A;
+    o->options |= 1;  // "Use MixMask": the mask level can be typed
     script::Dialog([&](HWND dialog) {
       HWND page = Page(dialog);
       ASSERT_NE(page, nullptr);
-      SetField(page, c.field, c.typed);
+      HWND field = GetDlgItem(page, c.field);
+      SetField(page, c.field, "85");
+      SetFocus(field);
+      SendMessageA(field, EM_SETSEL, 2, 2);
+      std::string typed = "85";
+      for (const char* k = c.typed; *k; ++k) {
+        if (*k == '\b') {
+          winplat::ui::driver::PressKey(VK_BACK);
+          typed.pop_back();
+        } else {
+          winplat::ui::driver::Type(std::string(1, *k));
+          typed += *k;
+        }
+      }
       char text[32];
       GetDlgItemTextA(page, c.field, text, sizeof text);
-      EXPECT_STREQ(text, c.shown);
+      EXPECT_EQ(std::string(text), typed) << "the field took back what was typed";
+      DWORD from = 0;
+      DWORD to = 0;
+      SendMessageA(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+      EXPECT_EQ(from, typed.size());
       EXPECT_EQ(SendDlgItemMessageA(page, c.trackbar, TBM_GETPOS, 0, 0), c.position);
+      SetFocus(GetDlgItem(page, c.trackbar));
+      Pump();
+      GetDlgItemTextA(page, c.field, text, sizeof text);
+      EXPECT_STREQ(text, c.shown);
+      SendMessageA(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+      EXPECT_EQ(from, std::min(typed.size(), std::string(c.shown).size())) << "the cursor stays where it was";
       Click(GetDlgItem(dialog, IDOK));
     });
     EXPECT_EQ(RunSettingsDialog(context_, nullptr, c.tab, 0, nullptr), SETTINGS_OK);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/input.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/scroll_bar.h"
 #include "platform/ui/system_metrics.h"
 #include "platform/ui/timers.h"
 #include "platform/win/error.h"
@@ -370,6 +371,32 @@ TEST_F(WindowCore, DoubleClicksCaptureAndKeyState) {
   DestroyWindow(preview);
   UnregisterClassA("SingleClicks", nullptr);
   UnregisterClassA("DoubleClicks", nullptr);
+}
+
+// A window dragged by its caption or a scroll bar held follows the mouse in a loop of its own;
+// a quit that comes meanwhile ends the gesture and stays for the program's own loop, as every
+// modal loop leaves it.
+TEST_F(WindowCore, AQuitDuringACaptionOrScrollBarGestureIsKeptForTheProgramsLoop) {
+  HWND top = Make("top", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_VISIBLE, nullptr);
+  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE, 0, 100, 10, 0, 0};
+  SetScrollInfo(top, SB_VERT, &info, FALSE);
+  RECT frame{};
+  GetWindowRect(top, &frame);
+  Pump();
+  const struct {
+    WPARAM hit;
+    POINT at;  // on the screen
+  } gestures[] = {{HTCAPTION, {frame.left + 40, frame.top + 8}}, {HTVSCROLL, {frame.right - 10, frame.top + 60}}};
+  for (const auto& g : gestures) {
+    PostQuitMessage(3);
+    SendMessageA(top, WM_NCLBUTTONDOWN, g.hit, MAKELPARAM(g.at.x, g.at.y));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "hit " << g.hit << ": the quit was lost";
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT)) << "hit " << g.hit;
+    EXPECT_EQ(msg.wParam, 3u) << "hit " << g.hit;
+    EXPECT_EQ(GetCapture(), nullptr) << "hit " << g.hit;
+  }
+  DestroyWindow(top);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What the real-display tests share: starting programs with an environment of their own,
-// reading their lines, comparing PNG pictures, and an Xvfb server on a free display.
+// reading their lines, ending them when a test fails, comparing PNG pictures, and an Xvfb
+// server on a free display.
 #pragma once
 
 #include <fcntl.h>
@@ -112,6 +113,18 @@ inline long Differing(const std::string& a_path, const std::string& b_path) {
   if (b) DeleteObject(b);
   return differing;
 }
+
+// Ends a program the test started when the test stops at a failed step, so that none outlives
+// the test and holds its output open; pid -1 once the test has seen it end.
+struct ChildGuard {
+  pid_t pid;
+  ~ChildGuard() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
 
 class Xvfb {
  public:
