@@ -2,6 +2,11 @@
 // store of the settings file with its package table, the working copies of the edited
 // settings, the preview timing, the ticker list, the icons of the tree view and the hooks
 // through which the editor talks to the engine interface and to the host.
+//
+// It lives in the store, below the editor, because the store works on it: the package table
+// (package_table.h) is its own, the description reader checks and records packages in it and
+// the writer writes them from it, and the settings file loads into and saves from its tree.
+// The editor, the engine interface's editor exports and orv-editor use it from above.
 #pragma once
 
 #include <cstdint>

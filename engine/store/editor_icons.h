@@ -3,6 +3,10 @@
 // The editor's platform layer provides them through this table of functions; until it
 // installs its own, the null provider gives no image list and no icons, which the editor
 // context accepts as it accepts icons that cannot be loaded.
+//
+// Only the editor shows the icons and installs the provider (editor_resources.cpp), but the
+// table lives in the store beside the editor context, which loads the icons through the
+// provider when it is made and releases them at its end.
 #pragma once
 
 #include <cstdint>

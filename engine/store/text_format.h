@@ -15,6 +15,10 @@
 //
 // Strings are 8-bit Latin-1 text; a null string prints as "(null)". An unknown conversion is
 // written as it stands.
+//
+// It lives in the store, its lowest user: the description writer writes the description
+// format with it (S is that format's escaping), and the description reader, the settings file
+// and the host values format their texts with it. The editor uses it from above.
 #pragma once
 
 #include <cstdarg>

@@ -1,5 +1,8 @@
 // The list of preview tickers of an editor session. The editor context makes the list; the
 // editor's previews add their nodes to it and tick it from the dialog's timer.
+//
+// Only the editor ticks it, but it lives in the store beside the editor context, which makes
+// the list with the session's Pool when it is made (EditorContextCreate) and holds it.
 #pragma once
 
 #include <cstdint>
