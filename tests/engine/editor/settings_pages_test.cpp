@@ -385,6 +385,42 @@ TEST_F(SettingsDialogTest, MoveDialogOfAnAlphaMaskKeepsItsKind) {
   EXPECT_EQ(m->alpha_msk.start.rotation, 6553);
 }
 
+// The page's preview stands still while the move dialog of one of its layers is open.
+TEST_F(SettingsDialogTest, MoveDialogsOfTheMixerAndOverlayHoldThePagesPreview) {
+  FxMixer* m = FxSettingsMixer(context_->current);
+  m->mode = MODE_TEXTURE;
+  m->alpha_msk.kind = LAYER_VIDEO_A;
+  m->texture.kind = LAYER_VIDEO_B;
+  FxOverlay* o = FxSettingsOverlay(context_->current);
+  o->overlay_gfx.kind = LAYER_VIDEO_B;
+  o->overlay_msk.kind = LAYER_VIDEO_A;
+  struct Case {
+    int tab;
+    int preview;
+    int button;
+  };
+  const Case cases[] = {{TAB_MIXER, 128, 109}, {TAB_MIXER, 128, 132}, {TAB_OVERLAY, 101, 112}};
+  script::Dialog([&](HWND dialog) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "tab " << c.tab << ", button " << c.button);
+      ClickTab(dialog, c.tab);
+      HWND page = Page(dialog);
+      ASSERT_NE(page, nullptr);
+      const TickerNode* ticker = WinViewInstanceOf(GetDlgItem(page, c.preview))->ticker;
+      ASSERT_NE(ticker, nullptr);
+      script::Dialog([&](HWND move) {
+        EXPECT_EQ(ticker->paused, 1) << "held while the move dialog is open";
+        Click(GetDlgItem(move, IDCANCEL));
+      });
+      Click(GetDlgItem(page, c.button));
+      Pump();
+      EXPECT_EQ(ticker->paused, 0) << "running again once it closed";
+    }
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr), SETTINGS_OK);
+}
+
 // Typed numbers are held to their ranges while the field keeps what was typed; words that
 // read as no finite number count as 0.
 TEST_F(SettingsDialogTest, NumberFieldsHoldTheirRangesAndTheTrackbarsFollow) {
