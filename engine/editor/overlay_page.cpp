@@ -119,7 +119,7 @@ const PercentRow kPercentRows[] = {
 };
 const PagePercents<OverlayPageValues, Still> kPercents{kPercentRows, OverlayPercentOf, OverlayValueOfPercent};
 
-using OverlayPageState = PageState<OverlayPageValues>;
+using OverlayPageState = PageState<OverlayPageValues, std::uint8_t>;
 OverlayPageState g_page;
 FxSettings g_preview;
 FxSettings g_still;

@@ -88,26 +88,26 @@ int PageEndModal(HWND page, WORD id);
 // What the mixer, diffusor and overlay pages keep while they are open: the record they edit,
 // their window, the busy counter of what the page writes itself (1 until the page has shown its
 // values) and whether the page runs on its own rather than as a tab. Each page has its own.
-template <typename Values>
+template <typename Values, typename Busy = std::uint32_t>
 struct PageState {
   EditorContext* context;
   Values* values;
   HWND window;
-  std::uint32_t busy;
+  Busy busy;
   std::uint8_t modal;
 };
 // Such a page opened on the record: as a tab of the parent from the template (its window or
 // null), or on its own as the modal dialog of that number (what PageRunModal answers).
-template <typename Values>
-HWND PageOpenTab(PageState<Values>* page, EditorContext* context, Values* values, const DLGTEMPLATE* tmpl, HWND parent,
-                 DLGPROC procedure) {
-  *page = PageState<Values>{context, values, nullptr, 1, 0};
+template <typename Values, typename Busy>
+HWND PageOpenTab(PageState<Values, Busy>* page, EditorContext* context, Values* values, const DLGTEMPLATE* tmpl,
+                 HWND parent, DLGPROC procedure) {
+  *page = PageState<Values, Busy>{context, values, nullptr, 1, 0};
   return PageCreate(tmpl, parent, procedure);
 }
-template <typename Values>
-INT_PTR PageOpenModal(PageState<Values>* page, EditorContext* context, Values* values, int number, HWND parent,
+template <typename Values, typename Busy>
+INT_PTR PageOpenModal(PageState<Values, Busy>* page, EditorContext* context, Values* values, int number, HWND parent,
                       DLGPROC procedure) {
-  *page = PageState<Values>{context, values, nullptr, 1, 1};
+  *page = PageState<Values, Busy>{context, values, nullptr, 1, 1};
   return PageRunModal(number, parent, procedure);
 }
 // WM_HELP of a dialog whose controls have help topics in rows of (control, topic): the popup
