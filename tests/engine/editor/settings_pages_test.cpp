@@ -1167,6 +1167,7 @@ TEST_F(GeometryDialogTest, DraggedTrackbarsWriteTheirFieldsAndTheRecord) {
   TimingRecord t{Count, &events, 0.2f, 0.6f};
   int start = -1;
   script::Dialog([&](HWND dialog) {
+    events.clear();
     start = Drag(dialog, 102, 0.3);
     EXPECT_EQ(Text(dialog, 101), std::to_string(start) + ".00");
     Click(GetDlgItem(dialog, IDOK));
@@ -1174,7 +1175,7 @@ TEST_F(GeometryDialogTest, DraggedTrackbarsWriteTheirFieldsAndTheRecord) {
   EXPECT_EQ(RunTimingDialog(context_, nullptr, "Rotation / linear", &t, &t, nullptr), 1);
   EXPECT_FLOAT_EQ(t.start, static_cast<float>(start) / 100.0f);
   EXPECT_FLOAT_EQ(t.end, 0.6f);
-  EXPECT_FALSE(events.empty());
+  EXPECT_FALSE(events.empty()) << "the caller is told of the drag";
 
   SwingRecord w{nullptr, nullptr, CURVE_OSCILLATION, 3, 0.2f};
   int oscillation = -1;
