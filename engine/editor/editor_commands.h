@@ -1,6 +1,7 @@
 // What the user can order in the main editor dialog: the buttons, the main menu, the menus of
 // the work-step previews, the tree's context menus, the commands that edit the effect store,
-// and files dropped onto the previews.
+// and files dropped onto the previews. The menus are in editor_menus.cpp, the dispatch and
+// the commands in editor_commands.cpp, the drop in file_drop.cpp.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 // after every change, so that the caller previews live; Cancel puts the values back.
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 #include "engine/editor/editor_session.h"
 #include "engine/editor/menu_table.h"
@@ -26,15 +27,11 @@ const DLGITEMTEMPLATE kGfxOptionsItems[] = {
     TemplateLabel(301, 158, 67, 54),       TemplateEdit(114, 214, 65, 32),        TemplateCombo(113, 158, 83, 88, true),
     TemplateButton(IDOK, 6, 108, 50),      TemplateButton(IDCANCEL, 60, 108, 50), TemplateButton(kReset, 202, 108, 50),
 };
-const DLGITEMTEMPLATE kTimingItems[] = {
-    TemplateGroup(105, 6, 4, 160, 30),    TemplateTrackbar(102, 10, 15, 110, 14), TemplateEdit(101, 124, 16, 36),
-    TemplateGroup(106, 6, 38, 160, 30),   TemplateTrackbar(103, 10, 49, 110, 14), TemplateEdit(104, 124, 50, 36),
-    TemplateButton(IDOK, 6, 74, 50),      TemplateButton(IDCANCEL, 60, 74, 50),   TemplateButton(kReset, 116, 74, 50),
-};
-const DLGITEMTEMPLATE kSwingItems[] = {
-    TemplateGroup(105, 6, 4, 160, 30),    TemplateTrackbar(102, 10, 15, 110, 14), TemplateEdit(101, 124, 16, 36),
-    TemplateGroup(106, 6, 38, 160, 30),   TemplateTrackbar(103, 10, 49, 110, 14), TemplateEdit(104, 124, 50, 36),
-    TemplateButton(IDOK, 6, 74, 50),      TemplateButton(IDCANCEL, 60, 74, 50),   TemplateButton(kReset, 116, 74, 50),
+// "Timing" and "Swing" look alike: two sliders, each in its group, over the buttons.
+const DLGITEMTEMPLATE kTwoSliderItems[] = {
+    TemplateGroup(105, 6, 4, 160, 30),  TemplateTrackbar(102, 10, 15, 110, 14), TemplateEdit(101, 124, 16, 36),
+    TemplateGroup(106, 6, 38, 160, 30), TemplateTrackbar(103, 10, 49, 110, 14), TemplateEdit(104, 124, 50, 36),
+    TemplateButton(IDOK, 6, 74, 50),    TemplateButton(IDCANCEL, 60, 74, 50),   TemplateButton(kReset, 116, 74, 50),
 };
 
 // One corner of "Koors": its group and, per axis, check box, field and quick-choice button.
@@ -74,10 +71,10 @@ const DLGITEMTEMPLATE kKoorsItems[] = {
 
 const DLGTEMPLATE kGfxOptionsTemplate{kModalStyle, 0, std::size(kGfxOptionsItems), 0, 0, 258, 128, nullptr,
                                       "GfxOptions", 8, "MS Sans Serif", kGfxOptionsItems};
-const DLGTEMPLATE kTimingTemplate{kModalStyle, 0, std::size(kTimingItems), 0, 0, 172, 94, nullptr, "Timing", 8,
-                                  "MS Sans Serif", kTimingItems};
-const DLGTEMPLATE kSwingTemplate{kModalStyle, 0, std::size(kSwingItems), 0, 0, 172, 94, nullptr, "Swing", 8,
-                                 "MS Sans Serif", kSwingItems};
+const DLGTEMPLATE kTimingTemplate{
+    kModalStyle, 0, std::size(kTwoSliderItems), 0, 0, 172, 94, nullptr, "Timing", 8, "MS Sans Serif", kTwoSliderItems};
+const DLGTEMPLATE kSwingTemplate{
+    kModalStyle, 0, std::size(kTwoSliderItems), 0, 0, 172, 94, nullptr, "Swing", 8, "MS Sans Serif", kTwoSliderItems};
 const DLGTEMPLATE kKoorsTemplate{kModalStyle, 0, std::size(kKoorsItems), 0, 0, 316, 160, nullptr, "Koors", 8,
                                  "MS Sans Serif", kKoorsItems};
 const winplat::ResourceEntry kResources[] = {
@@ -90,7 +87,29 @@ const winplat::ModuleResources g_resources(kResources, std::size(kResources));
 
 // ---- what the four share -------------------------------------------------------------------
 
+// A number field with the trackbar beside it, which runs from 0.
+struct Slider {
+  int field;
+  int trackbar;
+  int maximum;
+  int page;
+  bool whole;  // the field shows whole numbers, else a percent with two decimals
+};
+
+// What the four dialogs do alike, told apart by their row of kDialogs (below them): the
+// template and procedure they run with, their captions, the title when the caller gives none
+// (null: the template's), their sliders and their help topics by control.
+struct GeometryDialog {
+  int resource;
+  DLGPROC procedure;
+  const LabelRow* labels;
+  const char* fallback_title;
+  std::span<const Slider> sliders;
+  std::span<const int[2]> help;
+};
+
 struct DialogCommon {
+  const GeometryDialog* row;  // its row of kDialogs
   EditorContext* context;
   HWND window;
   const char* title;
@@ -103,13 +122,39 @@ void Notify(GeometryCallback callback, void* user, int event) {
   if (callback) callback(event, 0, user);
 }
 
-void CommonStart(DialogCommon* d, HWND window, const LabelRow* labels, const char* fallback_title) {
+// WM_INITDIALOG: placed, with captions, title and the sliders' trackbars.
+void CommonStart(DialogCommon* d, HWND window) {
   d->window = window;
   DialogInitIcon(d->context, window);
   if (d->placed) SetWindowPos(window, nullptr, d->at.x, d->at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  DialogApplyLabels(d->context, window, labels);
-  const char* title = d->title ? d->title : fallback_title;
+  DialogApplyLabels(d->context, window, d->row->labels);
+  const char* title = d->title ? d->title : d->row->fallback_title;
   if (title) SetWindowTextA(window, title);
+  for (const Slider& slider : d->row->sliders)
+    TrackbarSetup(d->context, window, slider.trackbar, 0, slider.maximum, slider.page);
+}
+
+// What the four answer alike once their own messages are done: help and the close box.
+INT_PTR CommonMessage(DialogCommon* d, UINT message, LPARAM lparam) {
+  switch (message) {
+    case WM_HELP: return PageShowHelp(d->context, d->window, lparam, d->row->help.data(), d->row->help.size());
+    case WM_CLOSE: CloseDialog(d->window, 0); return 1;
+    default: return 0;
+  }
+}
+
+// The slider whose field, or whose trackbar, the control is: its index, or -1.
+int SliderOfField(const DialogCommon* d, int id) {
+  const std::span<const Slider> sliders = d->row->sliders;
+  for (std::size_t k = 0; k < sliders.size(); ++k)
+    if (sliders[k].field == id) return static_cast<int>(k);
+  return -1;
+}
+int SliderOfTrackbar(const DialogCommon* d, int id) {
+  const std::span<const Slider> sliders = d->row->sliders;
+  for (std::size_t k = 0; k < sliders.size(); ++k)
+    if (sliders[k].trackbar == id) return static_cast<int>(k);
+  return -1;
 }
 
 // A percent field read back as a float held within 0..100 (held first: a float cannot take
@@ -118,11 +163,28 @@ float PercentField(const DialogCommon* d, int id) {
   return static_cast<float>(std::clamp(DialogGetDouble(d->context, d->window, id), 0.0, 100.0));
 }
 
-// The trackbar follows a percent field, and the fraction comes back.
-float FractionFromField(DialogCommon* d, int field, int trackbar) {
-  const float percent = PercentField(d, field);
-  TrackbarSetPos(d->context, d->window, trackbar, static_cast<int>(percent));
+// The slider's trackbar follows its percent field, and the fraction comes back.
+float FractionFromField(DialogCommon* d, int slider) {
+  const Slider& s = d->row->sliders[slider];
+  const float percent = PercentField(d, s.field);
+  TrackbarSetPos(d->context, d->window, s.trackbar, static_cast<int>(percent));
   return percent / 100.0f;
+}
+
+// WM_HSCROLL: the field of the slider whose trackbar moved shows its position. The slider's
+// index with the position, or -1 for a control that is no slider's.
+int SliderMoved(DialogCommon* d, LPARAM bar, int* position) {
+  const int slider = SliderOfTrackbar(d, GetDlgCtrlID(reinterpret_cast<HWND>(bar)));
+  if (slider < 0) return -1;
+  const Slider& s = d->row->sliders[slider];
+  *position = TrackbarGetPos(d->context, d->window, s.trackbar);
+  ++d->busy;
+  if (s.whole)
+    DialogSetInt(d->context, d->window, s.field, *position);
+  else
+    DialogSetDouble(d->context, d->window, s.field, *position);
+  --d->busy;
+  return slider;
 }
 
 void WritePercent(DialogCommon* d, int id, double fraction) { DialogSetDouble(d->context, d->window, id, fraction * 100.0); }
@@ -133,15 +195,16 @@ INT_PTR EndOn(DialogCommon* d, WORD id) {
   return 1;
 }
 
-INT_PTR RunPlaced(DialogCommon* d, EditorContext* context, const char* title, const POINT* at, int resource,
-                  HWND parent, DLGPROC procedure) {
+INT_PTR RunPlaced(DialogCommon* d, const GeometryDialog& row, EditorContext* context, const char* title,
+                  const POINT* at, HWND parent) {
   *d = DialogCommon{};
+  d->row = &row;
   d->context = context;
   d->title = title;
   d->placed = at != nullptr;
   if (at) d->at = *at;
   d->busy = 1;
-  return RunDialog(resource, parent, procedure);
+  return RunDialog(d->row->resource, parent, d->row->procedure);
 }
 
 // ---- GfxOptions ----------------------------------------------------------------------------
@@ -169,6 +232,7 @@ const ComboRow kFlipRows[] = {
 const std::uint16_t kFlipBoxes[] = {110, 113, 0};
 const IconComboTable kFlipCombos{kFlipBoxes, kFlipRows};
 const int kGfxHelp[][2] = {{101, 84}, {102, 84}, {103, 85}, {104, 85}, {109, 87}, {110, 86}, {113, 89}, {114, 88}};
+const Slider kGfxSliders[] = {{101, 102, 50, 5, false}, {104, 103, 50, 5, false}};
 
 void GfxWriteFields(GfxOptionsState* s) {
   DialogCommon* d = &s->d;
@@ -191,9 +255,10 @@ std::int32_t TilesOf(int typed) { return typed < 2 ? 1 : typed > 100 ? 100 : typ
 int GfxChange(GfxOptionsState* s, WORD id, WORD code) {
   DialogCommon* d = &s->d;
   GfxOptionsRecord* r = s->record;
-  if (code == EN_UPDATE && (id == 101 || id == 104)) {
-    const double border = std::clamp(static_cast<double>(FractionFromField(d, id, id == 101 ? 102 : 103)), 0.0, 0.5);
-    (id == 101 ? r->border_x : r->border_y) = border;
+  const int slider = SliderOfField(d, id);
+  if (code == EN_UPDATE && slider >= 0) {
+    const double border = std::clamp(static_cast<double>(FractionFromField(d, slider)), 0.0, 0.5);
+    (slider == 0 ? r->border_x : r->border_y) = border;
     return 1;
   }
   if (code == EN_UPDATE && (id == 109 || id == 114)) {
@@ -214,15 +279,11 @@ int GfxChange(GfxOptionsState* s, WORD id, WORD code) {
   return 0;
 }
 
-void GfxTrackbar(GfxOptionsState* s, HWND bar, WORD code) {
-  DialogCommon* d = &s->d;
-  const int id = GetDlgCtrlID(bar);
-  if (id != 102 && id != 103) return;
-  const int position = TrackbarGetPos(d->context, d->window, id);
-  ++d->busy;
-  DialogSetDouble(d->context, d->window, id == 102 ? 101 : 104, position);
-  --d->busy;
-  (id == 102 ? s->record->border_x : s->record->border_y) = position / 100.0;
+void GfxTrackbar(GfxOptionsState* s, LPARAM bar, WORD code) {
+  int position = 0;
+  const int slider = SliderMoved(&s->d, bar, &position);
+  if (slider < 0) return;
+  (slider == 0 ? s->record->border_x : s->record->border_y) = position / 100.0;
   int event = 1;
   if (code == TB_THUMBTRACK && !s->dragging) {
     s->dragging = true;
@@ -239,11 +300,9 @@ INT_PTR GfxOptionsDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   DialogCommon* d = &s->d;
   switch (message) {
     case WM_INITDIALOG:
-      CommonStart(d, window, kGfxLabels, nullptr);
+      CommonStart(d, window);
       ComboFill(d->context, window, 110, kFlipRows);
       ComboFill(d->context, window, 113, kFlipRows);
-      TrackbarSetup(d->context, window, 102, 0, 50, 5);
-      TrackbarSetup(d->context, window, 103, 0, 50, 5);
       d->busy = 0;
       GfxWriteFields(s);
       GfxEnableTilesFlip(s);
@@ -259,16 +318,8 @@ INT_PTR GfxOptionsDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       if (!d->busy) GfxEnableTilesFlip(s);
       return 1;
     }
-    case WM_HSCROLL:
-      GfxTrackbar(s, reinterpret_cast<HWND>(lparam), LOWORD(wparam));
-      return 1;
-    case WM_HELP:
-      return PageShowHelp(d->context, window, lparam, kGfxHelp, std::size(kGfxHelp));
-    case WM_CLOSE:
-      CloseDialog(window, 0);
-      return 1;
-    default:
-      return 0;
+    case WM_HSCROLL: GfxTrackbar(s, lparam, LOWORD(wparam)); return 1;
+    default: return CommonMessage(d, message, lparam);
   }
 }
 
@@ -284,6 +335,7 @@ TimingState g_timing;
 const LabelRow kTimingLabels[] = {{"Ok", IDOK},           {"Cancel", IDCANCEL}, {"Reset", kReset},
                                   {"Startpunkt", 105},    {"Endpunkt", 106},    {nullptr, 0}};
 const int kTimingHelp[][2] = {{101, 96}, {102, 96}, {103, 95}, {104, 95}};
+const Slider kTimingSliders[] = {{101, 102, 100, 5, false}, {104, 103, 100, 5, false}};
 
 void TimingWriteFields(TimingState* s) {
   WritePercent(&s->d, 101, s->record->start);
@@ -296,9 +348,7 @@ INT_PTR TimingDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
   TimingRecord* r = s->record;
   switch (message) {
     case WM_INITDIALOG:
-      CommonStart(d, window, kTimingLabels, nullptr);
-      TrackbarSetup(d->context, window, 102, 0, 100, 5);
-      TrackbarSetup(d->context, window, 103, 0, 100, 5);
+      CommonStart(d, window);
       d->busy = 0;
       TimingWriteFields(s);
       return 0;
@@ -306,8 +356,9 @@ INT_PTR TimingDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
       const WORD id = LOWORD(wparam);
       const WORD code = HIWORD(wparam);
       if (EndOn(d, id)) return 1;
-      if (code == EN_UPDATE && !d->busy && (id == 101 || id == 104)) {
-        (id == 101 ? r->start : r->end) = FractionFromField(d, id, id == 101 ? 102 : 103);
+      const int slider = SliderOfField(d, id);
+      if (code == EN_UPDATE && !d->busy && slider >= 0) {
+        (slider == 0 ? r->start : r->end) = FractionFromField(d, slider);
       } else if (code == BN_CLICKED && id == kReset) {
         r->start = 0.0f;
         r->end = 1.0f;
@@ -319,23 +370,14 @@ INT_PTR TimingDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
       return 1;
     }
     case WM_HSCROLL: {
-      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
-      if (id != 102 && id != 103) return 1;
-      const int position = TrackbarGetPos(d->context, window, id);
-      ++d->busy;
-      DialogSetDouble(d->context, window, id == 102 ? 101 : 104, position);
-      --d->busy;
-      (id == 102 ? r->start : r->end) = static_cast<float>(position) / 100.0f;
+      int position = 0;
+      const int slider = SliderMoved(d, lparam, &position);
+      if (slider < 0) return 1;
+      (slider == 0 ? r->start : r->end) = static_cast<float>(position) / 100.0f;
       Notify(r->callback, r->user, 1);
       return 1;
     }
-    case WM_HELP:
-      return PageShowHelp(d->context, window, lparam, kTimingHelp, std::size(kTimingHelp));
-    case WM_CLOSE:
-      CloseDialog(window, 0);
-      return 1;
-    default:
-      return 0;
+    default: return CommonMessage(d, message, lparam);
   }
 }
 
@@ -351,6 +393,8 @@ SwingState g_swing;
 const LabelRow kSwingLabels[] = {{"Ok", IDOK},          {"Cancel", IDCANCEL}, {"Reset", kReset},
                                  {"Schwingungen", 105}, {"D\xE4mpfung", 106},    {nullptr, 0}};
 const int kSwingHelp[][2] = {{101, 82}, {102, 82}, {103, 83}, {104, 83}};
+// The oscillations as a whole number, the damping as a percent.
+const Slider kSwingSliders[] = {{101, 102, 20, 1, true}, {104, 103, 100, 5, false}};
 
 void SwingWriteFields(SwingState* s) {
   DialogSetInt(s->d.context, s->d.window, 101, s->record->oscillation);
@@ -363,9 +407,7 @@ INT_PTR SwingDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
   SwingRecord* r = s->record;
   switch (message) {
     case WM_INITDIALOG:
-      CommonStart(d, window, kSwingLabels, nullptr);
-      TrackbarSetup(d->context, window, 102, 0, 20, 1);
-      TrackbarSetup(d->context, window, 103, 0, 100, 5);
+      CommonStart(d, window);
       DialogEnableItems(d->context, window, (r->curve_class & 1) != 0, 102, 101, 0);
       DialogEnableItems(d->context, window, (r->curve_class & 2) != 0, 103, 104, 0);
       d->busy = 0;
@@ -380,7 +422,7 @@ INT_PTR SwingDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         r->oscillation = typed < 1 ? 0 : typed > 100 ? 100 : typed;
         TrackbarSetPos(d->context, window, 102, r->oscillation);
       } else if (code == EN_UPDATE && !d->busy && id == 104) {
-        r->steaming = FractionFromField(d, 104, 103);
+        r->steaming = FractionFromField(d, 1);  // the damping's slider
       } else if (code == BN_CLICKED && id == kReset) {
         r->oscillation = 1;
         r->steaming = 0.5f;
@@ -392,27 +434,17 @@ INT_PTR SwingDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
       return 1;
     }
     case WM_HSCROLL: {
-      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
-      const int position = TrackbarGetPos(d->context, window, id);
-      ++d->busy;
-      if (id == 102) {
-        DialogSetInt(d->context, window, 101, position);
+      int position = 0;
+      const int slider = SliderMoved(d, lparam, &position);
+      if (slider < 0) return 1;
+      if (slider == 0)
         r->oscillation = position;
-      } else if (id == 103) {
-        DialogSetDouble(d->context, window, 104, position);
+      else
         r->steaming = static_cast<float>(position) / 100.0f;
-      }
-      --d->busy;
-      if (id == 102 || id == 103) Notify(r->callback, r->user, 1);
+      Notify(r->callback, r->user, 1);
       return 1;
     }
-    case WM_HELP:
-      return PageShowHelp(d->context, window, lparam, kSwingHelp, std::size(kSwingHelp));
-    case WM_CLOSE:
-      CloseDialog(window, 0);
-      return 1;
-    default:
-      return 0;
+    default: return CommonMessage(d, message, lparam);
   }
 }
 
@@ -440,13 +472,12 @@ const LabelRow kKoorsLabels[] = {{"Ok", IDOK},          {"Cancel", IDCANCEL},  {
                                  {nullptr, 0}};
 const MenuRow kQuickMenu[] = {{"Grundzustand herstellen", MENU_ITEM, kQuickRow, nullptr}, {nullptr, 0, 0, nullptr}};
 
-int KoorsHelpTopic(int id) {
-  static const int kX[] = {101, 102, 108, 109, 111, 112, 116, 118, 119, 123, 125, 126};
-  static const int kY[] = {103, 104, 106, 113, 114, 115, 120, 121, 122, 127, 128, 129};
-  if (std::find(std::begin(kX), std::end(kX), id) != std::end(kX)) return 80;
-  if (std::find(std::begin(kY), std::end(kY), id) != std::end(kY)) return 79;
-  return id >= 130 && id <= 133 ? 78 : 0;
-}
+// Every corner's horizontal controls, its vertical ones, and the four buttons that move the
+// checked corners.
+const int kKoorsHelp[][2] = {{101, 80}, {102, 80}, {108, 80}, {109, 80}, {111, 80}, {112, 80}, {116, 80},
+                             {118, 80}, {119, 80}, {123, 80}, {125, 80}, {126, 80}, {103, 79}, {104, 79},
+                             {106, 79}, {113, 79}, {114, 79}, {115, 79}, {120, 79}, {121, 79}, {122, 79},
+                             {127, 79}, {128, 79}, {129, 79}, {130, 78}, {131, 78}, {132, 78}, {133, 78}};
 
 bool Checked(const KoorsState* s, int id) { return DialogIsChecked(s->d.context, s->d.window, id) == BST_CHECKED; }
 
@@ -556,7 +587,7 @@ INT_PTR KoorsDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
   DialogCommon* d = &s->d;
   switch (message) {
     case WM_INITDIALOG:
-      CommonStart(d, window, kKoorsLabels, "Edit");
+      CommonStart(d, window);
       KoorsShowChecks(s);
       KoorsWriteFields(s);
       d->busy = 0;
@@ -566,27 +597,28 @@ INT_PTR KoorsDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
       if (EndOn(d, LOWORD(wparam))) return 1;
       KoorsCommand(s, LOWORD(wparam), HIWORD(wparam));
       return 1;
-    case WM_HELP: {
-      const int topic = KoorsHelpTopic(reinterpret_cast<const HELPINFO*>(lparam)->iCtrlId);
-      if (topic) ShowHelpPopup(d->context, window, topic);
-      return 1;
-    }
-    case WM_CLOSE:
-      CloseDialog(window, 0);
-      return 1;
-    default:
-      return 0;
+    default: return CommonMessage(d, message, lparam);
   }
 }
 
+// ---- the four side by side -----------------------------------------------------------------
+
+enum GeometryKind { GEOMETRY_GFX_OPTIONS, GEOMETRY_TIMING, GEOMETRY_SWING, GEOMETRY_KOORS };
+const GeometryDialog kDialogs[] = {
+    {kGfxOptionsDialog, GfxOptionsDialogProc, kGfxLabels, nullptr, kGfxSliders, kGfxHelp},
+    {kTimingDialog, TimingDialogProc, kTimingLabels, nullptr, kTimingSliders, kTimingHelp},
+    {kSwingDialog, SwingDialogProc, kSwingLabels, nullptr, kSwingSliders, kSwingHelp},
+    {kKoorsDialog, KoorsDialogProc, kKoorsLabels, "Edit", {}, kKoorsHelp},
+};
+
 // Runs a dialog on a working copy of the source record; Cancel puts the values back.
 template <typename State, typename Record>
-INT_PTR RunRecordDialog(State* s, EditorContext* context, HWND parent, const char* title, const Record* source,
-                        Record* working, const POINT* at, int resource, DLGPROC procedure) {
+INT_PTR RunRecordDialog(State* s, GeometryKind kind, EditorContext* context, HWND parent, const char* title,
+                        const Record* source, Record* working, const POINT* at) {
   *working = *source;
   s->record = working;
   s->saved = *working;
-  const INT_PTR result = RunPlaced(&s->d, context, title, at, resource, parent, procedure);
+  const INT_PTR result = RunPlaced(&s->d, kDialogs[kind], context, title, at, parent);
   if (result == 0) *working = s->saved;
   return result;
 }
@@ -596,17 +628,17 @@ INT_PTR RunRecordDialog(State* s, EditorContext* context, HWND parent, const cha
 INT_PTR RunGfxOptionsDialog(EditorContext* context, HWND parent, const char* title, const GfxOptionsRecord* source,
                             GfxOptionsRecord* working, const POINT* at) {
   g_gfx.dragging = false;
-  return RunRecordDialog(&g_gfx, context, parent, title, source, working, at, kGfxOptionsDialog, GfxOptionsDialogProc);
+  return RunRecordDialog(&g_gfx, GEOMETRY_GFX_OPTIONS, context, parent, title, source, working, at);
 }
 
 INT_PTR RunTimingDialog(EditorContext* context, HWND parent, const char* title, const TimingRecord* source,
                         TimingRecord* working, const POINT* at) {
-  return RunRecordDialog(&g_timing, context, parent, title, source, working, at, kTimingDialog, TimingDialogProc);
+  return RunRecordDialog(&g_timing, GEOMETRY_TIMING, context, parent, title, source, working, at);
 }
 
 INT_PTR RunSwingDialog(EditorContext* context, HWND parent, const char* title, const SwingRecord* source,
                        SwingRecord* working, const POINT* at) {
-  return RunRecordDialog(&g_swing, context, parent, title, source, working, at, kSwingDialog, SwingDialogProc);
+  return RunRecordDialog(&g_swing, GEOMETRY_SWING, context, parent, title, source, working, at);
 }
 
 INT_PTR RunKoorsDialog(EditorContext* context, HWND parent, const char* title, KoorsRequest* request,
@@ -618,7 +650,7 @@ INT_PTR RunKoorsDialog(EditorContext* context, HWND parent, const char* title, K
       g_koors.saved[n][0] = c[0];
       g_koors.saved[n][1] = c[1];
     }
-  const INT_PTR result = RunPlaced(&g_koors.d, context, title, nullptr, kKoorsDialog, parent, KoorsDialogProc);
+  const INT_PTR result = RunPlaced(&g_koors.d, kDialogs[GEOMETRY_KOORS], context, title, nullptr, parent);
   if (result == 0)
     for (int n = 0; n < 4; ++n)
       if (double* c = working->corners[n]) {

@@ -96,13 +96,8 @@ const int kHelp[][2] = {{102, 35}, {103, 34}, {104, 33}, {106, 46}, {107, 47}, {
 
 // The six percent values: the trackbar, its field and what dragging it shows.
 enum class Still { kMaskWindow, kFadeWindow, kSharpness, kBrightness };
-struct PercentRow {
-  int trackbar;
-  int field;
-  std::uint16_t MixerPageValues::*member;
-  Still still;
-};
-const PercentRow kPercents[] = {
+using PercentRow = PagePercentRow<MixerPageValues, Still>;
+const PercentRow kPercentRows[] = {
     {115, 113, &MixerPageValues::sharpness, Still::kSharpness},
     {112, 114, &MixerPageValues::brightness, Still::kBrightness},
     {118, 119, &MixerPageValues::mask_window_start, Still::kMaskWindow},
@@ -110,14 +105,9 @@ const PercentRow kPercents[] = {
     {123, 124, &MixerPageValues::fade_start, Still::kFadeWindow},
     {125, 126, &MixerPageValues::fade_end, Still::kFadeWindow},
 };
+const PagePercents<MixerPageValues, Still> kPercents{kPercentRows, MixerPercentOf, MixerValueOfPercent};
 
-struct MixerPageState {
-  EditorContext* context;
-  MixerPageValues* values;
-  HWND window;
-  std::uint32_t busy;
-  std::uint8_t modal;  // run on its own rather than as a tab
-};
+using MixerPageState = PageState<MixerPageValues>;
 MixerPageState g_page;
 
 // The custom colours of the colour dialog, kept for the process.
@@ -215,8 +205,7 @@ void ShowValues(MixerPageState* p) {
   ComboSelectByData(p->context, p->window, kTextureBox, v->texture_choice);
   DialogSetShortPath(p->context, p->window, 102, v->mask_file);
   DialogSetShortPath(p->context, p->window, 106, v->texture_file);
-  for (const PercentRow& row : kPercents)
-    DialogSetInt(p->context, p->window, row.field, MixerPercentOf(p->values->*row.member));
+  PagePercentsShow(p->context, p->window, kPercents, v);
   ShowTexture(p);
   ShowPreview(p);
   DialogSetCheck(p->context, p->window, 116, (v->flags & MIXER_PAGE_INVERSE) ? BST_CHECKED : BST_UNCHECKED);
@@ -236,9 +225,7 @@ INT_PTR RunMove(MixerPageState* p, int which) {
   local.start = start;
   local.end = end;
   local.file = ContextStringDup(p->context, file);
-  PreviewPauseAll(p->context);
-  const INT_PTR result = RunMoveDialog(p->context, p->window, &local, &local, ROLE_LAYER, nullptr);
-  PreviewResumeAll(p->context);
+  const INT_PTR result = PageRunMove(p->context, p->window, &local, ROLE_LAYER, nullptr);
   if (result == 1) {
     // An alpha-file mask stays one unless a video input was chosen.
     if (choice < CHOICE_ALPHA_FILE || local.choice < CHOICE_FILE) choice = local.choice;
@@ -301,11 +288,8 @@ void FileFieldLeft(MixerPageState* p, int id) {
 
 // Files dropped on the contour colouring become the texture, anywhere else the mask (an
 // alpha-file mask stays one).
-void DropFiles(HWND window, HDROP drop) {
+void DropFiles(int target, CatalogueEntry* entry) {
   MixerPageState* p = &g_page;
-  int target = 0;
-  CatalogueEntry* entry = PageDropEntry(p->context, window, drop, &target);
-  if (!entry) return;
   MixerPageValues* v = p->values;
   if (target == kColourGroup || target == kSample) {
     ContextStringSet(p->context, &v->texture_file, CatalogueEntryName(entry, 0));
@@ -339,11 +323,7 @@ INT_PTR Command(MixerPageState* p, WORD id, WORD code) {
   if (p->modal && PageEndModal(p->window, id)) return 1;
   MixerPageValues* v = p->values;
   if (code == EN_UPDATE) {
-    for (const PercentRow& row : kPercents)
-      if (row.field == id) {
-        v->*row.member = MixerValueOfPercent(PagePercentTyped(p->context, p->window, id, row.trackbar));
-        ShowPreview(p);
-      }
+    if (PagePercentEdited(p->context, p->window, kPercents, v, id)) ShowPreview(p);
     return 1;
   }
   if (code == CBN_SELCHANGE && (id == kMaskBox || id == kTextureBox)) {
@@ -354,13 +334,7 @@ INT_PTR Command(MixerPageState* p, WORD id, WORD code) {
     FileFieldLeft(p, id);
     return 1;
   }
-  if (code == EN_KILLFOCUS) {
-    for (const PercentRow& row : kPercents)
-      if (row.field == id) {
-        PageFieldLeft(p->context, p->window, id, 0, 100, p->busy);
-        return 1;
-      }
-  }
+  if (code == EN_KILLFOCUS && PagePercentLeft(p->context, p->window, kPercents, id, p->busy)) return 1;
   switch (id) {
     case kMaskFile.button:
       PickMaskFile(p);
@@ -396,23 +370,19 @@ INT_PTR Command(MixerPageState* p, WORD id, WORD code) {
 }
 
 void TrackbarMoved(MixerPageState* p, int id, WORD code) {
-  for (const PercentRow& row : kPercents) {
-    if (row.trackbar != id) continue;
-    const std::uint16_t value =
-        MixerValueOfPercent(PageTrackbarMoved(p->context, p->window, row.trackbar, row.field, p->busy));
-    p->values->*row.member = value;
-    if (code == TB_THUMBTRACK) ShowStill(p, row, value);
-    if (code == TB_ENDTRACK) ShowPreview(p);
-  }
+  const PercentRow* row = PagePercentDragged(p->context, p->window, kPercents, p->values, id, p->busy);
+  if (!row) return;
+  if (code == TB_THUMBTRACK) ShowStill(p, *row, p->values->*row->member);
+  if (code == TB_ENDTRACK) ShowPreview(p);
 }
 
 void Setup(MixerPageState* p) {
   DialogApplyLabels(p->context, p->window, kLabels);
   ComboFill(p->context, p->window, kMaskBox, kMaskRows);
   ComboFill(p->context, p->window, kTextureBox, kTextureRows);
-  for (const PercentRow& row : kPercents) TrackbarSetup(p->context, p->window, row.trackbar, 0, 100, 10);
-  DialogSetIconButton(p->context, p->window, 103, 24);
-  DialogSetIconButton(p->context, p->window, 107, 24);
+  PagePercentsSetup(p->context, p->window, kPercents);
+  DialogSetIconButton(p->context, p->window, kMaskFile.button, 24);
+  DialogSetIconButton(p->context, p->window, kTextureFile.button, 24);
 }
 
 INT_PTR InitPage(HWND window) {
@@ -434,10 +404,8 @@ const PageHandlers kHandlers{
     .scroll = [](int id, WORD code) { TrackbarMoved(&g_page, id, code); },
     .drop = DropFiles,
     .help_topics = kHelp,
-    .help_rows = std::size(kHelp),
     .window = &g_page.window,
     .owner_drawn = kOwnerDrawn,
-    .owner_drawn_count = std::size(kOwnerDrawn),
 };
 
 INT_PTR MixerPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -447,15 +415,13 @@ INT_PTR MixerPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 HWND MixerPageCreateTab(const DLGTEMPLATE* tmpl, EditorContext* context, HWND parent, MixerPageValues* values) {
-  g_page = MixerPageState{context, values, nullptr, 1, 0};
-  return PageCreate(tmpl, parent, MixerPageProc);
+  return PageOpenTab(&g_page, context, values, tmpl, parent, MixerPageProc);
 }
 
 INT_PTR MixerPageRunModal(EditorContext* context, HWND parent, const MixerPageValues* source,
                           MixerPageValues* working) {
   if (working != source) MixerPageValuesCopy(context, working, source);
-  g_page = MixerPageState{context, working, nullptr, 1, 1};
-  return PageRunModal(kMixerPageDialog, parent, MixerPageProc);
+  return PageOpenModal(&g_page, context, working, kMixerPageDialog, parent, MixerPageProc);
 }
 
 void MixerPageReload(MixerPageValues* values) {

@@ -108,27 +108,18 @@ const MenuRow kQuickMenu[] = {{"Bewegung \xFC" "bertragen nach Mixer-Maske", MEN
                               {"Bewegung \xFC" "bertragen nach Video-B", MENU_ITEM, kToVideoB, nullptr},
                               {nullptr, 0, 0, nullptr}};
 
+// The four percent values: the trackbar, its field and what dragging it shows.
 enum class Still { kFadeWindow, kFadeMax, kLevel };
-struct PercentRow {
-  int trackbar;
-  int field;
-  std::uint16_t OverlayPageValues::*member;
-  Still still;
-};
-const PercentRow kPercents[] = {
+using PercentRow = PagePercentRow<OverlayPageValues, Still>;
+const PercentRow kPercentRows[] = {
     {117, 116, &OverlayPageValues::fade_start, Still::kFadeWindow},
     {118, 119, &OverlayPageValues::fade_end, Still::kFadeWindow},
     {123, 122, &OverlayPageValues::fade_max, Still::kFadeMax},
     {127, 128, &OverlayPageValues::mask_level, Still::kLevel},
 };
+const PagePercents<OverlayPageValues, Still> kPercents{kPercentRows, OverlayPercentOf, OverlayValueOfPercent};
 
-struct OverlayPageState {
-  HWND window;
-  EditorContext* context;
-  OverlayPageValues* values;
-  std::uint8_t busy;
-  std::uint8_t modal;  // run on its own rather than as a tab
-};
+using OverlayPageState = PageState<OverlayPageValues, std::uint8_t>;
 OverlayPageState g_page;
 FxSettings g_preview;
 FxSettings g_still;
@@ -192,10 +183,7 @@ void ShowValues(OverlayPageState* p) {
 }
 
 // Written with the busy counter at zero: the handlers store the shown whole percent again.
-void ShowPercents(OverlayPageState* p) {
-  for (const PercentRow& row : kPercents)
-    DialogSetInt(p->context, p->window, row.field, OverlayPercentOf(p->values->*row.member));
-}
+void ShowPercents(OverlayPageState* p) { PagePercentsShow(p->context, p->window, kPercents, p->values); }
 
 INT_PTR RunMove(OverlayPageState* p) {
   OverlayPageValues* v = p->values;
@@ -214,9 +202,7 @@ INT_PTR RunMove(OverlayPageState* p) {
     role = ROLE_OVERLAY_MASK;
   }
   local.file = ContextStringDup(p->context, file);
-  PreviewPauseAll(p->context);
-  const INT_PTR result = RunMoveDialog(p->context, p->window, &local, &local, role, base);
-  PreviewResumeAll(p->context);
+  const INT_PTR result = PageRunMove(p->context, p->window, &local, role, base);
   if (result == 1) {
     v->start = local.start;
     v->end = local.end;
@@ -291,11 +277,8 @@ void DropPair(OverlayPageState* p, CatalogueEntry* entry) {
   }
 }
 
-void DropFiles(HWND window, HDROP drop) {
+void DropFiles(int target, CatalogueEntry* entry) {
   OverlayPageState* p = &g_page;
-  int target = 0;
-  CatalogueEntry* entry = PageDropEntry(p->context, window, drop, &target);
-  if (!entry) return;
   OverlayPageValues* v = p->values;
   ++p->busy;
   if (target == kMaskGroup) {
@@ -326,11 +309,7 @@ INT_PTR Command(OverlayPageState* p, WORD id, WORD code) {
   if (p->modal && PageEndModal(p->window, id)) return 1;
   OverlayPageValues* v = p->values;
   if (code == EN_UPDATE) {
-    for (const PercentRow& row : kPercents)
-      if (row.field == id) {
-        v->*row.member = OverlayValueOfPercent(PagePercentTyped(p->context, p->window, id, row.trackbar));
-        ShowPreview(p);
-      }
+    if (PagePercentEdited(p->context, p->window, kPercents, v, id)) ShowPreview(p);
     if (id == kLoops) {
       const int typed = DialogGetInt(p->context, p->window, kLoops);
       v->loops = static_cast<std::uint8_t>(typed < 2 ? 1 : typed > 255 ? 255 : typed);
@@ -356,13 +335,7 @@ INT_PTR Command(OverlayPageState* p, WORD id, WORD code) {
     FileFieldLeft(p, id);
     return 1;
   }
-  if (code == EN_KILLFOCUS) {
-    for (const PercentRow& row : kPercents)
-      if (row.field == id) {
-        PageFieldLeft(p->context, p->window, id, 0, 100, p->busy);
-        return 1;
-      }
-  }
+  if (code == EN_KILLFOCUS && PagePercentLeft(p->context, p->window, kPercents, id, p->busy)) return 1;
   if (code != BN_CLICKED) return 0;
   switch (id) {
     case kGfxFile.button:
@@ -402,16 +375,12 @@ INT_PTR Command(OverlayPageState* p, WORD id, WORD code) {
 }
 
 void TrackbarMoved(OverlayPageState* p, int id, WORD code) {
-  for (const PercentRow& row : kPercents) {
-    if (row.trackbar != id) continue;
-    const std::uint16_t value =
-        OverlayValueOfPercent(PageTrackbarMoved(p->context, p->window, row.trackbar, row.field, p->busy));
-    p->values->*row.member = value;
-    if (code == TB_THUMBTRACK) ShowStill(p, row, value);
-    if (code == TB_ENDTRACK) {
-      PreviewCacheFlush();
-      ShowPreview(p);
-    }
+  const PercentRow* row = PagePercentDragged(p->context, p->window, kPercents, p->values, id, p->busy);
+  if (!row) return;
+  if (code == TB_THUMBTRACK) ShowStill(p, *row, p->values->*row->member);
+  if (code == TB_ENDTRACK) {
+    PreviewCacheFlush();
+    ShowPreview(p);
   }
 }
 
@@ -420,9 +389,9 @@ void Setup(OverlayPageState* p) {
   ComboFill(p->context, p->window, kGfxBox, kGfxRows);
   ComboFill(p->context, p->window, kMaskBox, kMaskRows);
   ComboFill(p->context, p->window, kPlayBox, kPlayRows);
-  for (const PercentRow& row : kPercents) TrackbarSetup(p->context, p->window, row.trackbar, 0, 100, 10);
-  DialogSetIconButton(p->context, p->window, 104, 24);
-  DialogSetIconButton(p->context, p->window, 108, 24);
+  PagePercentsSetup(p->context, p->window, kPercents);
+  DialogSetIconButton(p->context, p->window, kMaskFile.button, 24);
+  DialogSetIconButton(p->context, p->window, kGfxFile.button, 24);
 }
 
 INT_PTR InitPage(HWND window) {
@@ -443,10 +412,8 @@ const PageHandlers kHandlers{
     .scroll = [](int id, WORD code) { TrackbarMoved(&g_page, id, code); },
     .drop = DropFiles,
     .help_topics = kHelp,
-    .help_rows = std::size(kHelp),
     .window = &g_page.window,
     .owner_drawn = kOwnerDrawn,
-    .owner_drawn_count = std::size(kOwnerDrawn),
 };
 
 INT_PTR OverlayPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -463,15 +430,13 @@ const FxSettings* OverlayPagePreview(EditorContext* context, HWND window, const 
 }
 
 HWND OverlayPageCreateTab(const DLGTEMPLATE* tmpl, EditorContext* context, HWND parent, OverlayPageValues* values) {
-  g_page = OverlayPageState{nullptr, context, values, 1, 0};
-  return PageCreate(tmpl, parent, OverlayPageProc);
+  return PageOpenTab(&g_page, context, values, tmpl, parent, OverlayPageProc);
 }
 
 INT_PTR OverlayPageRunModal(EditorContext* context, HWND parent, const OverlayPageValues* source,
                             OverlayPageValues* working) {
   if (working != source) OverlayPageValuesCopy(context, working, source);
-  g_page = OverlayPageState{nullptr, context, working, 1, 1};
-  return PageRunModal(kOverlayPageDialog, parent, OverlayPageProc);
+  return PageOpenModal(&g_page, context, working, kOverlayPageDialog, parent, OverlayPageProc);
 }
 
 void OverlayPageReload(OverlayPageValues* values) {

@@ -100,6 +100,14 @@ namespace {
 
 HINSTANCE PageModule() { return winplat::ModuleOfAddress(reinterpret_cast<const void*>(&PageCreate)); }
 
+// The control under a drop and the catalogue entry the dropped files make (null: the drop gave
+// none); the drop is finished.
+CatalogueEntry* PageDropEntry(EditorContext* context, HWND window, HDROP drop, int* target) {
+  // The control first: making the entry finishes the drop.
+  *target = DropTargetControl(context, window, drop);
+  return DropFilesToEntry(context, window, drop);
+}
+
 }  // namespace
 
 const DLGTEMPLATE* PageTemplate(int number) {
@@ -189,7 +197,7 @@ INT_PTR PageDispatch(const PageHandlers& page, EditorContext* context, HWND wind
     }
     case WM_MEASUREITEM:
     case WM_DRAWITEM:
-      return PageOwnerDraw(context, page.owner_drawn, page.owner_drawn_count, window, message, wparam, lparam);
+      return PageOwnerDraw(context, page.owner_drawn.data(), page.owner_drawn.size(), window, message, wparam, lparam);
     case WM_TIMER:
       PreviewTick(context);
       return 1;
@@ -202,13 +210,16 @@ INT_PTR PageDispatch(const PageHandlers& page, EditorContext* context, HWND wind
     case WM_VSCROLL:
       page.scroll(GetDlgCtrlID(reinterpret_cast<HWND>(lparam)), LOWORD(wparam));
       return 1;
-    case WM_DROPFILES:
+    case WM_DROPFILES: {
       if (!page.drop) return 0;
-      page.drop(window, reinterpret_cast<HDROP>(wparam));
+      int target = 0;
+      if (CatalogueEntry* entry = PageDropEntry(context, window, reinterpret_cast<HDROP>(wparam), &target))
+        page.drop(target, entry);
       return 1;
+    }
     case WM_HELP:
       if (page.help) return page.help(window, lparam);
-      return PageShowHelp(context, window, lparam, page.help_topics, page.help_rows);
+      return PageShowHelp(context, window, lparam, page.help_topics.data(), page.help_topics.size());
     case WM_CLOSE:
       if (!page.close) return 0;
       page.close(window);
@@ -239,10 +250,12 @@ int PageCheckFile(EditorContext* context, HWND window, int field, char** file) {
   return GraphicsFileCheckReport(context, window, *file ? *file : "");
 }
 
-CatalogueEntry* PageDropEntry(EditorContext* context, HWND window, HDROP drop, int* target) {
-  // The control first: making the entry finishes the drop.
-  *target = DropTargetControl(context, window, drop);
-  return DropFilesToEntry(context, window, drop);
+INT_PTR PageRunMove(EditorContext* context, HWND page, SourcePageValues* layer, std::uint8_t role,
+                    const FxSettings* base) {
+  PreviewPauseAll(context);
+  const INT_PTR result = RunMoveDialog(context, page, layer, layer, role, base);
+  PreviewResumeAll(context);
+  return result;
 }
 
 DLGITEMTEMPLATE TemplateTrackbar(WORD id, short x, short y, short cx, short cy, bool vertical) {

@@ -87,13 +87,7 @@ const BorderRow kBorders[] = {
     {112, false, &RauchPageValues::bottom},
 };
 
-struct RauchPageState {
-  EditorContext* context;
-  RauchPageValues* values;
-  HWND window;
-  std::uint32_t busy;
-  std::uint8_t modal;  // run on its own rather than as a tab
-};
+using RauchPageState = PageState<RauchPageValues>;
 RauchPageState g_page;
 FxSettings g_preview;
 
@@ -249,7 +243,6 @@ const PageHandlers kHandlers{
     .command = [](WORD id, WORD code) { return Command(&g_page, id, code); },
     .scroll = [](int id, WORD code) { TrackbarMoved(&g_page, id, code); },
     .help_topics = kHelp,
-    .help_rows = std::size(kHelp),
     .window = &g_page.window,
 };
 
@@ -260,15 +253,13 @@ INT_PTR RauchPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 HWND RauchPageCreateTab(const DLGTEMPLATE* tmpl, EditorContext* context, HWND parent, RauchPageValues* values) {
-  g_page = RauchPageState{context, values, nullptr, 1, 0};
-  return PageCreate(tmpl, parent, RauchPageProc);
+  return PageOpenTab(&g_page, context, values, tmpl, parent, RauchPageProc);
 }
 
 INT_PTR RauchPageRunModal(EditorContext* context, HWND parent, const RauchPageValues* source,
                           RauchPageValues* working) {
   if (working != source) *working = *source;
-  g_page = RauchPageState{context, working, nullptr, 1, 1};
-  return PageRunModal(kRauchPageDialog, parent, RauchPageProc);
+  return PageOpenModal(&g_page, context, working, kRauchPageDialog, parent, RauchPageProc);
 }
 
 void RauchPageReload(RauchPageValues* values) {

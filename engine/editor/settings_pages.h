@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "engine/editor/dialog_kit.h"
 #include "engine/editor/page_values.h"
@@ -83,6 +84,32 @@ INT_PTR PageRunModal(int number, HWND parent, DLGPROC procedure);
 void PagePlace(EditorContext* context, HWND page, bool modal);
 // Commands 1 (OK) and 2 (Cancel) of a modal page end it with 1 and 0: 1 when the id was one.
 int PageEndModal(HWND page, WORD id);
+
+// What the mixer, diffusor and overlay pages keep while they are open: the record they edit,
+// their window, the busy counter of what the page writes itself (1 until the page has shown its
+// values) and whether the page runs on its own rather than as a tab. Each page has its own.
+template <typename Values, typename Busy = std::uint32_t>
+struct PageState {
+  EditorContext* context;
+  Values* values;
+  HWND window;
+  Busy busy;
+  std::uint8_t modal;
+};
+// Such a page opened on the record: as a tab of the parent from the template (its window or
+// null), or on its own as the modal dialog of that number (what PageRunModal answers).
+template <typename Values, typename Busy>
+HWND PageOpenTab(PageState<Values, Busy>* page, EditorContext* context, Values* values, const DLGTEMPLATE* tmpl,
+                 HWND parent, DLGPROC procedure) {
+  *page = PageState<Values, Busy>{context, values, nullptr, 1, 0};
+  return PageCreate(tmpl, parent, procedure);
+}
+template <typename Values, typename Busy>
+INT_PTR PageOpenModal(PageState<Values, Busy>* page, EditorContext* context, Values* values, int number, HWND parent,
+                      DLGPROC procedure) {
+  *page = PageState<Values, Busy>{context, values, nullptr, 1, 1};
+  return PageRunModal(number, parent, procedure);
+}
 // WM_HELP of a dialog whose controls have help topics in rows of (control, topic): the popup
 // of the control's topic; 1 (handled) also for a control without one.
 INT_PTR PageShowHelp(EditorContext* context, HWND window, LPARAM help, const int (*topics)[2], std::size_t rows);
@@ -131,25 +158,93 @@ int PageTrackbarMoved(EditorContext* context, HWND window, int trackbar, int fie
   return position;
 }
 
+// A page's 16-bit values shown as whole percents, each in a field with a trackbar of 0..100
+// beside it. `still` is the page's own word for what a drag of the trackbar shows.
+template <typename Values, typename Still>
+struct PagePercentRow {
+  int trackbar;
+  int field;
+  std::uint16_t Values::*member;
+  Still still;
+};
+// The rows with the page's conversions of a value to the percent shown and back.
+template <typename Values, typename Still>
+struct PagePercents {
+  std::span<const PagePercentRow<Values, Still>> rows;
+  int (*percent_of)(std::uint16_t value);
+  std::uint16_t (*value_of)(int percent);
+};
+// The trackbars, 0..100 with pages of 10.
+template <typename Values, typename Still>
+void PagePercentsSetup(EditorContext* context, HWND window, const PagePercents<Values, Still>& percents) {
+  for (const auto& row : percents.rows) TrackbarSetup(context, window, row.trackbar, 0, 100, 10);
+}
+// The values written into their fields. With the busy counter at zero each field's handler sets
+// its trackbar and stores the shown whole percent again.
+template <typename Values, typename Still>
+void PagePercentsShow(EditorContext* context, HWND window, const PagePercents<Values, Still>& percents,
+                      const Values* values) {
+  for (const auto& row : percents.rows)
+    DialogSetInt(context, window, row.field, percents.percent_of(values->*row.member));
+}
+// A field was typed into: when it is a percent's, the value becomes the typed percent (held to
+// 0..100, the trackbar following) and its row is answered; else null.
+template <typename Values, typename Still>
+const PagePercentRow<Values, Still>* PagePercentEdited(EditorContext* context, HWND window,
+                                                       const PagePercents<Values, Still>& percents, Values* values,
+                                                       int field) {
+  for (const auto& row : percents.rows)
+    if (row.field == field) {
+      values->*row.member = percents.value_of(PagePercentTyped(context, window, field, row.trackbar));
+      return &row;
+    }
+  return nullptr;
+}
+// The focus left a field: a percent's shows the percent it holds (PageFieldLeft). 1 when it was
+// one.
+template <typename Values, typename Still, typename Counter>
+int PagePercentLeft(EditorContext* context, HWND window, const PagePercents<Values, Still>& percents, int field,
+                    Counter& busy) {
+  for (const auto& row : percents.rows)
+    if (row.field == field) {
+      PageFieldLeft(context, window, field, 0, 100, busy);
+      return 1;
+    }
+  return 0;
+}
+// A trackbar moved: when it is a percent's, its field shows the position, the value becomes
+// that percent and its row is answered; else null.
+template <typename Values, typename Still, typename Counter>
+const PagePercentRow<Values, Still>* PagePercentDragged(EditorContext* context, HWND window,
+                                                        const PagePercents<Values, Still>& percents, Values* values,
+                                                        int trackbar, Counter& busy) {
+  for (const auto& row : percents.rows)
+    if (row.trackbar == trackbar) {
+      values->*row.member = percents.value_of(PageTrackbarMoved(context, window, trackbar, row.field, busy));
+      return &row;
+    }
+  return nullptr;
+}
+
 // What one page does with the messages of its dialog procedure. PageDispatch answers the
 // messages every page treats alike (the page's window kept from its creation until it is
-// destroyed, dropped files accepted by a page that takes them, owner-drawn boxes, the
-// previews' timer, help from a table) and hands the others to these; a null entry leaves its
-// message to the default handling.
+// destroyed, dropped files accepted by a page that takes them and made into a catalogue entry,
+// owner-drawn boxes, the previews' timer, help from a table) and hands the others to these; a
+// null entry leaves its message to the default handling.
 struct PageHandlers {
   INT_PTR (*init)(HWND window) = nullptr;
   INT_PTR (*command)(WORD id, WORD code) = nullptr;
   void (*scroll)(int trackbar, WORD code) = nullptr;  // WM_HSCROLL and WM_VSCROLL of its trackbars, by id
   void (*notify)(const NMHDR* header) = nullptr;
-  void (*drop)(HWND window, HDROP drop) = nullptr;
+  // Files dropped on the page: the control under the drop and the entry they made (a drop that
+  // made none does not reach the page).
+  void (*drop)(int target, CatalogueEntry* entry) = nullptr;
   void (*close)(HWND window) = nullptr;
   // WM_HELP: the function, else the page's rows of (control, topic).
   INT_PTR (*help)(HWND window, LPARAM help) = nullptr;
-  const int (*help_topics)[2] = nullptr;
-  std::size_t help_rows = 0;
+  std::span<const int[2]> help_topics = {};
   HWND* window = nullptr;  // the page state's window, cleared on WM_DESTROY
-  const IconComboTable* owner_drawn = nullptr;
-  std::size_t owner_drawn_count = 0;
+  std::span<const IconComboTable> owner_drawn = {};
 };
 INT_PTR PageDispatch(const PageHandlers& page, EditorContext* context, HWND window, UINT message, WPARAM wparam,
                      LPARAM lparam);
@@ -168,9 +263,10 @@ int PagePickFile(EditorContext* context, HWND window, const PageFileField& field
 // A file field that lost the focus: *file := its text, which is checked (a bad picture is
 // reported in a message box); 1 when it names a usable picture.
 int PageCheckFile(EditorContext* context, HWND window, int field, char** file);
-// The control under a drop and the catalogue entry the dropped files make (null: the drop
-// gave none); the drop is finished.
-CatalogueEntry* PageDropEntry(EditorContext* context, HWND window, HDROP drop, int* target);
+// The move dialog on a layer record that a page made of its values, the previews standing
+// still while it runs: 1 OK, 0 Cancel.
+INT_PTR PageRunMove(EditorContext* context, HWND page, SourcePageValues* layer, std::uint8_t role,
+                    const FxSettings* base);
 
 // ---- the pages -----------------------------------------------------------------------------
 

@@ -533,11 +533,8 @@ void PickFile(SourcePageState* p) {
   if (PagePickFile(p->context, p->window, kFile, &p->working->file, false)) Refresh(p);
 }
 
-void DropFiles(HWND, HDROP drop) {
+void DropFiles(int, CatalogueEntry* entry) {
   SourcePageState* p = &g_page;
-  int target = 0;
-  CatalogueEntry* entry = PageDropEntry(p->context, p->window, drop, &target);
-  if (!entry) return;
   ContextStringSet(p->context, &p->working->file, CatalogueEntryName(entry, 0));
   p->working->choice = CHOICE_FILE;
   ShowSource(p);
@@ -622,7 +619,6 @@ const PageHandlers kHandlers{
     .help = [](HWND, LPARAM help) { return Help(&g_page, reinterpret_cast<const HELPINFO*>(help)); },
     .window = &g_page.window,
     .owner_drawn = kOwnerDrawn,
-    .owner_drawn_count = std::size(kOwnerDrawn),
 };
 
 INT_PTR SourcePageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -3,6 +3,8 @@
 // and pinned pictures of every page.
 #include "engine/editor/settings_pages.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -10,6 +12,8 @@
 
 #include "editor_fixture.h"
 #include "engine/core/catalogue/catalogue.h"
+#include "engine/store/host_values.h"
+#include "engine/store/registry_values.h"
 #include "platform/ui/common_controls.h"
 #include "platform/ui/paint.h"
 #include "platform/win/scratch_dir.h"
@@ -385,6 +389,42 @@ TEST_F(SettingsDialogTest, MoveDialogOfAnAlphaMaskKeepsItsKind) {
   EXPECT_EQ(m->alpha_msk.start.rotation, 6553);
 }
 
+// The page's preview stands still while the move dialog of one of its layers is open.
+TEST_F(SettingsDialogTest, MoveDialogsOfTheMixerAndOverlayHoldThePagesPreview) {
+  FxMixer* m = FxSettingsMixer(context_->current);
+  m->mode = MODE_TEXTURE;
+  m->alpha_msk.kind = LAYER_VIDEO_A;
+  m->texture.kind = LAYER_VIDEO_B;
+  FxOverlay* o = FxSettingsOverlay(context_->current);
+  o->overlay_gfx.kind = LAYER_VIDEO_B;
+  o->overlay_msk.kind = LAYER_VIDEO_A;
+  struct Case {
+    int tab;
+    int preview;
+    int button;
+  };
+  const Case cases[] = {{TAB_MIXER, 128, 109}, {TAB_MIXER, 128, 132}, {TAB_OVERLAY, 101, 112}};
+  script::Dialog([&](HWND dialog) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "tab " << c.tab << ", button " << c.button);
+      ClickTab(dialog, c.tab);
+      HWND page = Page(dialog);
+      ASSERT_NE(page, nullptr);
+      const TickerNode* ticker = WinViewInstanceOf(GetDlgItem(page, c.preview))->ticker;
+      ASSERT_NE(ticker, nullptr);
+      script::Dialog([&](HWND move) {
+        EXPECT_EQ(ticker->paused, 1) << "held while the move dialog is open";
+        Click(GetDlgItem(move, IDCANCEL));
+      });
+      Click(GetDlgItem(page, c.button));
+      Pump();
+      EXPECT_EQ(ticker->paused, 0) << "running again once it closed";
+    }
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSettingsDialog(context_, nullptr, TAB_VIDEO_A, 0, nullptr), SETTINGS_OK);
+}
+
 // Typed numbers are held to their ranges while the field keeps what was typed; words that
 // read as no finite number count as 0.
 TEST_F(SettingsDialogTest, NumberFieldsHoldTheirRangesAndTheTrackbarsFollow) {
@@ -541,20 +581,21 @@ TEST_F(SettingsDialogTest, QuickChoiceMovesTheMotionAtOnce) {
 
 // ---- trackbar drags ------------------------------------------------------------------------
 
+// Presses a trackbar's thumb and moves it to a fraction of its channel, the button held.
+POINT GrabThumb(HWND bar, double fraction) {
+  RECT thumb{}, channel{};
+  SendMessageA(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  SendMessageA(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  const POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+  const POINT to{channel.left + static_cast<LONG>((channel.right - channel.left) * fraction), from.y};
+  winplat::ui::driver::MouseButton(bar, from, WM_LBUTTONDOWN);
+  winplat::ui::driver::MoveMouse(bar, to);
+  return to;
+}
+int Position(HWND bar) { return static_cast<int>(SendMessageA(bar, TBM_GETPOS, 0, 0)); }
+
 class TrackbarDragTest : public SettingsDialogTest {
  protected:
-  // Presses a trackbar's thumb and moves it to a fraction of its channel, the button held.
-  static POINT GrabThumb(HWND bar, double fraction) {
-    RECT thumb{}, channel{};
-    SendMessageA(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
-    SendMessageA(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
-    const POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
-    const POINT to{channel.left + static_cast<LONG>((channel.right - channel.left) * fraction), from.y};
-    winplat::ui::driver::MouseButton(bar, from, WM_LBUTTONDOWN);
-    winplat::ui::driver::MoveMouse(bar, to);
-    return to;
-  }
-  static int Position(HWND bar) { return static_cast<int>(SendMessageA(bar, TBM_GETPOS, 0, 0)); }
   static const WinViewInstance* Shown(HWND page, int preview) { return WinViewInstanceOf(GetDlgItem(page, preview)); }
   // The red of the preview's picture near its left edge: the left of input A is dark, input B
   // is red all over.
@@ -1088,7 +1129,112 @@ class GeometryDialogTest : public EditorControlsTest {
     InitCommonControls();
   }
   static void Count(int event, int, void* user) { static_cast<std::vector<int>*>(user)->push_back(event); }
+  // Drags the trackbar's thumb to a fraction of its channel and lets go: where it stopped.
+  static int Drag(HWND dialog, int trackbar, double fraction) {
+    HWND bar = GetDlgItem(dialog, trackbar);
+    winplat::ui::driver::MouseButton(bar, GrabThumb(bar, fraction), WM_LBUTTONUP);
+    return Position(bar);
+  }
+  static std::string Text(HWND dialog, int id) {
+    char text[64];
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+  }
 };
+
+// A dragged trackbar shows its position in its field (a whole number, or a percent with two
+// decimals) and puts it into the record; GfxOptions tells the caller where the drag began and
+// ended.
+TEST_F(GeometryDialogTest, DraggedTrackbarsWriteTheirFieldsAndTheRecord) {
+  std::vector<int> events;
+  GfxOptionsRecord g{Count, &events, 0.1, 0.1, 0, 1, 1, 0};
+  int border = -1;
+  script::Dialog([&](HWND dialog) {
+    events.clear();  // the fields' first showing
+    border = Drag(dialog, 103, 0.6);
+    EXPECT_EQ(Text(dialog, 104), std::to_string(border) + ".00");
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunGfxOptionsDialog(context_, nullptr, "Eigenschaften der Grafik", &g, &g, nullptr), 1);
+  ASSERT_GT(border, 0);
+  EXPECT_DOUBLE_EQ(g.border_y, border / 100.0);
+  EXPECT_NEAR(g.border_x, 0.1, 1e-6);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), 2);
+  EXPECT_EQ(events.back(), 3);
+
+  events.clear();
+  TimingRecord t{Count, &events, 0.2f, 0.6f};
+  int start = -1;
+  script::Dialog([&](HWND dialog) {
+    events.clear();
+    start = Drag(dialog, 102, 0.3);
+    EXPECT_EQ(Text(dialog, 101), std::to_string(start) + ".00");
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunTimingDialog(context_, nullptr, "Rotation / linear", &t, &t, nullptr), 1);
+  EXPECT_FLOAT_EQ(t.start, static_cast<float>(start) / 100.0f);
+  EXPECT_FLOAT_EQ(t.end, 0.6f);
+  EXPECT_FALSE(events.empty()) << "the caller is told of the drag";
+
+  SwingRecord w{nullptr, nullptr, CURVE_OSCILLATION, 3, 0.2f};
+  int oscillation = -1;
+  int damping = -1;
+  script::Dialog([&](HWND dialog) {
+    oscillation = Drag(dialog, 102, 0.8);
+    EXPECT_EQ(Text(dialog, 101), std::to_string(oscillation));
+    damping = Drag(dialog, 103, 0.4);
+    EXPECT_EQ(Text(dialog, 104), std::to_string(damping) + ".00");
+    Click(GetDlgItem(dialog, IDOK));
+  });
+  EXPECT_EQ(RunSwingDialog(context_, nullptr, "Rotation / schwingen1", &w, &w, nullptr), 1);
+  EXPECT_GT(oscillation, 3);
+  EXPECT_LE(oscillation, 20);
+  EXPECT_EQ(w.oscillation, oscillation);
+  EXPECT_FLOAT_EQ(w.steaming, static_cast<float>(damping) / 100.0f);
+}
+
+// Help on a control of each dialog shows that control's topic. The help file is read once per
+// process, so the dialogs run in a process of their own that finds one.
+TEST_F(GeometryDialogTest, HelpShowsTheTopicOfTheControl) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchDir scratch;
+  setenv("ORV_REGISTRY", scratch.Fs("registry.reg").c_str(), 1);
+  const auto child = [&] {
+    RegistryWriteString(REGISTRY_KEY_MACHINE, "HelpFile", "T:\\help\\orvalis.hlp");
+    HostValuesRead(nullptr);
+    // What F1 on the control sends the dialog.
+    const auto ask = [](HWND dialog, std::initializer_list<int> ids) {
+      for (const int id : ids) {
+        HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, id, GetDlgItem(dialog, id), 0, {}};
+        SendMessageA(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      }
+      Click(GetDlgItem(dialog, IDCANCEL));
+    };
+    winplat::ui::UiLogClear();
+    GfxOptionsRecord g{nullptr, nullptr, 0.1, 0.1, 0, 2, 1, 0};
+    script::Dialog([&](HWND dialog) { ask(dialog, {102, 113}); });
+    RunGfxOptionsDialog(context_, nullptr, nullptr, &g, &g, nullptr);
+    TimingRecord t{nullptr, nullptr, 0.2f, 0.6f};
+    script::Dialog([&](HWND dialog) { ask(dialog, {104}); });
+    RunTimingDialog(context_, nullptr, nullptr, &t, &t, nullptr);
+    SwingRecord w{nullptr, nullptr, CURVE_OSCILLATION, 3, 0.2f};
+    script::Dialog([&](HWND dialog) { ask(dialog, {101}); });
+    RunSwingDialog(context_, nullptr, nullptr, &w, &w, nullptr);
+    double c[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    KoorsRequest k{nullptr, nullptr, 0xF, {c[0], c[1], c[2], c[3]}};
+    script::Dialog([&](HWND dialog) { ask(dialog, {109, 121, 131, 300}); });
+    RunKoorsDialog(context_, nullptr, nullptr, &k, &k);
+    std::string topics;
+    const std::string popup = "help \"T:\\help\\orvalis.hlp\" command 8 data ";
+    for (const std::string& line : winplat::ui::UiLog())
+      if (line.starts_with(popup)) topics += line.substr(popup.size()) + " ";
+    std::fprintf(stderr, "topics shown: %s\n", topics.c_str());
+    std::_Exit(topics == "84 89 95 82 80 79 78 " ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+  unsetenv("ORV_REGISTRY");
+}
 
 TEST_F(GeometryDialogTest, GfxOptionsClampsBordersAndTiles) {
   std::vector<int> events;
